@@ -1,0 +1,19 @@
+// Process start-up steps shared by the desktop program and its headless run.
+#pragma once
+#include <optional>
+#include <string>
+
+namespace orvessa {
+
+class Database;
+
+// Removes SSLKEYLOGFILE so that no library writes TLS session keys to a file.
+void prepare_process_environment();
+
+// Starts the customer display process when customer_display_enabled is "1"; failures are printed only.
+void launch_customer_display_if_enabled();
+
+// sync_interval_seconds read as a number (8 when it is not one), clamped to 5 ... 120 seconds.
+int sync_interval_seconds(const std::optional<std::string>& setting);
+
+}  // namespace orvessa

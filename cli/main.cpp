@@ -1,0 +1,119 @@
+// orvessa-cli: the scriptable door to the store. Every registered operation is callable from a terminal.
+#include <iostream>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "store/core/backup.hpp"
+#include "store/core/clock.hpp"
+#include "store/core/database.hpp"
+#include "store/core/errors.hpp"
+#include "store/core/operation_registry.hpp"
+#include "store/core/paths.hpp"
+
+using namespace orvessa;
+
+namespace {
+
+constexpr int kRefused = 1;
+constexpr int kUsage = 2;
+
+const char* const kUsageText =
+    "usage: orvessa-cli [--db PATH] COMMAND\n"
+    "  init                                 open the store and create or upgrade its schema\n"
+    "  ops                                  list every operation with its parameters and defaults\n"
+    "  call NAME [ARGS_JSON [KWARGS_JSON]]  run an operation; prints its JSON result\n"
+    "  backup [--to DIR]                    write a consistent copy of the store\n";
+
+int usage(const std::string& problem) {
+    if (!problem.empty()) std::cerr << "orvessa-cli: " << problem << "\n";
+    std::cerr << kUsageText;
+    return kUsage;
+}
+
+bool parse_json_argument(const std::string& text, const char* what, Json& out) {
+    out = Json::parse(text, nullptr, false);
+    if (out.is_discarded()) {
+        std::cerr << "orvessa-cli: " << what << " is not valid JSON: " << text << "\n";
+        return false;
+    }
+    return true;
+}
+
+int list_operations() {
+    for (const Operation* operation : operations().all()) {
+        std::cout << operation->name << "(";
+        for (size_t i = 0; i < operation->params.size(); ++i) {
+            const Param& param = operation->params[i];
+            std::cout << (i ? ", " : "") << param.name;
+            if (param.default_value) std::cout << "=" << param.default_value->dump();
+        }
+        std::cout << ")\n";
+    }
+    return 0;
+}
+
+int call_operation(Database& db, const std::vector<std::string>& rest) {
+    if (rest.empty()) return usage("call needs an operation name");
+    if (rest.size() > 3) return usage("call takes at most NAME, ARGS_JSON and KWARGS_JSON");
+    Json args = Json::array(), kwargs = Json::object();
+    if (rest.size() > 1 && !parse_json_argument(rest[1], "ARGS_JSON", args)) return kUsage;
+    if (rest.size() > 2 && !parse_json_argument(rest[2], "KWARGS_JSON", kwargs)) return kUsage;
+    // "{}" as positional arguments means "none", as scripts often write it.
+    if (args.is_object() && args.empty()) args = Json::array();
+    if (!args.is_array()) return usage("ARGS_JSON must be a JSON array");
+    if (!kwargs.is_object()) return usage("KWARGS_JSON must be a JSON object");
+    Json result = db.call(rest[0], args, kwargs);
+    std::cout << result.dump() << std::endl;
+    return 0;
+}
+
+int backup(Database& db, const std::vector<std::string>& rest) {
+    fs::path folder;
+    if (rest.size() == 2 && rest[0] == "--to") {
+        folder = rest[1];
+    } else if (rest.empty()) {
+        folder = db.get_setting("backup_path", "backups").value_or("backups");
+        if (folder.is_relative()) folder = fs::path(db.db_path()).parent_path() / folder;
+    } else {
+        return usage("backup takes only --to DIR");
+    }
+    fs::create_directories(folder);
+    fs::path file = folder / ("orvessa_backup_" + compact_local_stamp() + ".db");
+    backup_to_file(db, file);
+    std::cout << file.string() << std::endl;
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> words(argv + 1, argv + argc);
+    std::string db_path;
+    if (words.size() >= 2 && words[0] == "--db") {
+        db_path = words[1];
+        words.erase(words.begin(), words.begin() + 2);
+    }
+    if (words.empty()) return usage("");
+    std::string command = words[0];
+    std::vector<std::string> rest(words.begin() + 1, words.end());
+
+    try {
+        if (command == "ops") return list_operations();
+        if (command != "init" && command != "call" && command != "backup") return usage("unknown command: " + command);
+        Database db = db_path.empty() ? Database() : Database(db_path);
+        if (command == "init") {
+            db.initialize();
+            std::cout << db.db_path() << std::endl;
+            return 0;
+        }
+        if (command == "call") return call_operation(db, rest);
+        return backup(db, rest);
+    } catch (const ArgumentError& error) {
+        std::cerr << "orvessa-cli: " << error.what() << "\n";
+        return kUsage;
+    } catch (const std::exception& error) {
+        std::cerr << error.what() << "\n";
+        return kRefused;
+    }
+}

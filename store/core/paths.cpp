@@ -1,0 +1,80 @@
+// Data folder, database path resolution and local_config.json.
+#include "store/core/paths.hpp"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace orvessa {
+
+fs::path data_folder() {
+    const char* local = std::getenv("LOCALAPPDATA");
+    fs::path base;
+    if (local && *local) {
+        base = local;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = home && *home ? fs::path(home) : fs::current_path();
+    }
+    fs::path folder = base / "OrvesaPOS";
+    std::error_code ignored;
+    fs::create_directories(folder, ignored);
+    return folder;
+}
+
+fs::path program_folder() {
+    std::error_code error;
+    fs::path self = fs::read_symlink("/proc/self/exe", error);
+    return error ? fs::current_path() : self.parent_path();
+}
+
+Json read_local_config(const fs::path& folder) {
+    std::ifstream in(folder / "local_config.json", std::ios::binary);
+    if (!in) return Json::object();
+    std::stringstream buffer;
+    buffer << in.rdbuf();
+    Json parsed = Json::parse(buffer.str(), nullptr, false);
+    return parsed.is_object() ? parsed : Json::object();
+}
+
+void update_local_config(const fs::path& folder, const std::function<void(Json&)>& change, int indent) {
+    Json config = read_local_config(folder);
+    change(config);
+    fs::path target = folder / "local_config.json";
+    fs::path temporary = folder / "local_config.json.tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) throw std::runtime_error("cannot write " + temporary.string());
+        out << config.dump(indent, ' ', false);
+        if (!out.flush()) throw std::runtime_error("cannot write " + temporary.string());
+    }
+    // Rename is atomic: a reader sees the old file or the new one, never half of it.
+    fs::rename(temporary, target);
+}
+
+fs::path resolve_database_path(const fs::path& folder) {
+    Json config = read_local_config(folder);
+    auto custom = config.find("custom_db_path");
+    if (custom != config.end() && custom->is_string() && !custom->get<std::string>().empty()) {
+        fs::path path = custom->get<std::string>();
+        std::error_code error;
+        if (path.has_parent_path() && fs::is_directory(path.parent_path(), error)) return path;
+    }
+    fs::path path = folder / "orvesa_pos.db";
+    std::error_code error;
+    if (!fs::exists(path, error)) {
+        fs::path seed = program_folder() / "resources" / "orvesa_pos.db";
+        if (fs::exists(seed, error)) fs::copy_file(seed, path, error);
+    }
+    return path;
+}
+
+const fs::path& get_database_path() {
+    static const fs::path path = resolve_database_path(data_folder());
+    return path;
+}
+
+}  // namespace orvessa

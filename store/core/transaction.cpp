@@ -1,0 +1,61 @@
+// Write guard implementation. Writers queue on SQLite's lock for the busy timeout; taking the lock
+// at BEGIN (IMMEDIATE) means numbers counted inside the transaction cannot clash between workstations.
+#include "store/core/transaction.hpp"
+
+#include "store/core/database.hpp"
+#include "store/core/sqlite.hpp"
+
+namespace orvessa {
+
+WriteTransaction::WriteTransaction(Database& db, bool commit, Durability durability)
+    : WriteTransaction(db.get_connection(), commit, durability) {}
+
+WriteTransaction::WriteTransaction(Connection& connection, bool commit, Durability durability)
+    : m_connection(connection) {
+    if (!connection.in_transaction()) {
+        // The safety level cannot change inside a transaction, so a durable commit is arranged here.
+        if (durability == Durability::Full) {
+            connection.exec("PRAGMA synchronous=FULL");
+            m_durable = true;
+        }
+        try {
+            connection.exec("BEGIN IMMEDIATE");
+        } catch (...) {
+            restore_synchronous();
+            throw;
+        }
+        // A step called with commit=false on a bare connection opens the transaction for its caller.
+        m_owner = commit;
+    }
+    ++m_connection.guard_depth();
+}
+
+WriteTransaction::~WriteTransaction() {
+    --m_connection.guard_depth();
+    if (m_owner && !m_done && m_connection.in_transaction()) {
+        try {
+            m_connection.exec("ROLLBACK");
+        } catch (...) {
+            // Nothing better to do in a destructor: SQLite ends the transaction when the connection closes.
+        }
+    }
+    restore_synchronous();
+}
+
+void WriteTransaction::commit() {
+    if (m_done) return;
+    if (m_owner && m_connection.in_transaction()) m_connection.exec("COMMIT");
+    m_done = true;
+    restore_synchronous();
+}
+
+void WriteTransaction::restore_synchronous() {
+    if (!m_durable) return;
+    m_durable = false;
+    try {
+        m_connection.exec("PRAGMA synchronous=NORMAL");
+    } catch (...) {
+    }
+}
+
+}  // namespace orvessa

@@ -1,0 +1,11 @@
+// The list of modules whose operations make up the store. A new module adds one line here.
+#include "store/core/operation_registry.hpp"
+#include "store/core/settings_operations.hpp"
+
+namespace orvessa {
+
+void register_all_operations(OperationRegistry& registry) {
+    register_settings_operations(registry);
+}
+
+}  // namespace orvessa

@@ -1,0 +1,40 @@
+// The order of initialize: tables before their indexes, triggers and upgrades, then the seeds.
+// A brand-new file gets the full schema in its first start; a current file is only looked at.
+#include <nlohmann/json.hpp>
+
+#include "store/core/database.hpp"
+#include "store/core/initialize.hpp"
+#include "store/core/sqlite.hpp"
+#include "store/schema/seeds.hpp"
+#include "store/schema/table_groups.hpp"
+#include "store/schema/upgrade.hpp"
+
+namespace orvessa {
+
+void run_initialize(Database& db) {
+    using namespace schema;
+    Connection& connection = db.get_connection();
+    UpgradeReport report;
+
+    // 1. System tables and the currencies they price in.
+    create_or_upgrade(connection, system_tables(), report);
+    create_or_upgrade(connection, *find_table("currencies"), report);
+    seed_default_currencies(db);
+
+    // 2-3. Every other table, created in full or upgraded column by column.
+    for (const auto* group : all_table_groups())
+        if (group != &system_tables()) create_or_upgrade(connection, *group, report);
+
+    // Secondary indexes as one batch whose errors are ignored, the component rule, backfills.
+    for (const auto* group : all_table_groups()) create_indexes(connection, *group);
+    create_component_triggers(connection);
+    backfill_invoices(connection, report);
+    seed_first_fiscal_year(db);
+
+    // 4. Seeds of the first start.
+    seed_first_branch(db);
+    seed_default_settings(db);
+    seed_default_categories(db);
+}
+
+}  // namespace orvessa

@@ -1,0 +1,26 @@
+// The table groups of the store, one file each under tables/.
+#pragma once
+#include <vector>
+
+#include "store/schema/table_def.hpp"
+
+namespace orvessa::schema {
+
+const std::vector<TableDef>& catalog_tables();
+const std::vector<TableDef>& stock_tables();
+const std::vector<TableDef>& sales_tables();
+const std::vector<TableDef>& purchasing_tables();
+const std::vector<TableDef>& parties_tables();
+const std::vector<TableDef>& pricing_tables();
+const std::vector<TableDef>& orders_tables();
+const std::vector<TableDef>& accounting_tables();
+const std::vector<TableDef>& finance_tables();
+const std::vector<TableDef>& workforce_tables();
+const std::vector<TableDef>& production_tables();
+const std::vector<TableDef>& system_tables();
+
+// Every group in creation order.
+std::vector<const std::vector<TableDef>*> all_table_groups();
+const TableDef* find_table(const std::string& name);
+
+}  // namespace orvessa::schema

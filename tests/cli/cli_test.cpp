@@ -1,0 +1,61 @@
+// orvessa-cli as a script uses it: exit codes, JSON results and messages.
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_dir.hpp"
+
+using namespace orvessa::testing;
+
+namespace {
+
+struct Cli {
+    TempDir temp;
+    std::string db = (temp.path() / "x.db").string();
+    CommandResult run(const std::string& arguments) {
+        return run_command("'" + (build_dir() / "cli" / "orvessa-cli").string() + "' --db '" + db + "' " + arguments,
+                           temp.path());
+    }
+};
+
+}  // namespace
+
+TEST(Cli, InitThenCallPrintsTheJsonResult) {
+    Cli cli;
+    ASSERT_EQ(cli.run("init").status, 0);
+    auto result = cli.run("call get_setting '[\"missing\", \"d\"]'");
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "\"d\"\n");
+    EXPECT_EQ(cli.run("call set_setting '[]' '{\"key\": \"k\", \"value\": \"v\"}'").status, 0);
+    EXPECT_EQ(cli.run("call get_setting '[\"k\"]'").out, "\"v\"\n");
+}
+
+TEST(Cli, BadCallsGiveAClearMessageAndANonZeroExit) {
+    Cli cli;
+    ASSERT_EQ(cli.run("init").status, 0);
+    struct Case {
+        std::string arguments;
+        int status;
+        std::string message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"call no_such_op", 2, "unknown operation: no_such_op"},
+             {"call get_setting '[\"a\"'", 2, "ARGS_JSON is not valid JSON"},
+             {"call get_setting '[]'", 2, "missing the argument 'key'"},
+             {"call get_setting '[1]' '[]'", 2, "KWARGS_JSON must be a JSON object"},
+             {"frobnicate", 2, "unknown command"},
+             {"", 2, "usage:"},
+         }) {
+        auto result = cli.run(c.arguments);
+        EXPECT_EQ(result.status, c.status) << c.arguments;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << c.arguments << ": " << result.err;
+    }
+}
+
+TEST(Cli, OpsListsParametersWithDefaultsAndBackupWritesACopy) {
+    Cli cli;
+    auto ops = cli.run("ops");
+    EXPECT_NE(ops.out.find("get_setting(key, default=null)"), std::string::npos);
+    ASSERT_EQ(cli.run("init").status, 0);
+    auto backup = cli.run("backup --to '" + (cli.temp.path() / "copies").string() + "'");
+    EXPECT_EQ(backup.status, 0) << backup.err;
+    EXPECT_TRUE(std::filesystem::exists(backup.out.substr(0, backup.out.size() - 1)));
+}

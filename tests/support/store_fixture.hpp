@@ -1,0 +1,40 @@
+// Test fixture: a fresh store in a temporary folder, on a fixed clock, in a zone east of UTC.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "store/core/clock.hpp"
+#include "store/core/database.hpp"
+#include "store/core/sqlite.hpp"
+#include "tests/support/temp_dir.hpp"
+
+namespace orvessa::testing {
+
+// 2026-03-14 22:30 UTC is 2026-03-15 01:30 in the test zone (UTC+3): local and UTC dates differ.
+TimePoint fixed_test_time();
+inline constexpr const char* kTestZone = "<+03>-3";
+
+class StoreTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Fixtures that need a bare file (no tables) override this.
+    virtual bool initialize_store() const { return true; }
+
+    Connection& conn() { return db->get_connection(); }
+    Json query(const std::string& sql, const Json& params = Json::array()) { return conn().query(sql, params); }
+    Json scalar(const std::string& sql, const Json& params = Json::array()) {
+        return conn().scalar(sql, params).value_or(Json(nullptr));
+    }
+    Json call(const std::string& name, const Json& args = Json::array(), const Json& kwargs = Json::object()) {
+        return db->call(name, args, kwargs);
+    }
+
+    TempDir temp;
+    std::shared_ptr<FixedClock> test_clock;
+    std::unique_ptr<Database> db;
+};
+
+}  // namespace orvessa::testing
