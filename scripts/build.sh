@@ -7,13 +7,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 dir="$root/build/$flavour"
 case "$flavour" in
   test) args=(-DCMAKE_BUILD_TYPE=Debug -DORVESSA_SANITIZE=ON) ;;
-  release) args=(-DCMAKE_BUILD_TYPE=Release -DORVESSA_SANITIZE=OFF) ;;
-  bench) args=(-DCMAKE_BUILD_TYPE=Release -DORVESSA_SANITIZE=OFF -DORVESSA_BENCH=ON) ;;
+  release) args=(-DCMAKE_BUILD_TYPE=Release -DORVESSA_SANITIZE=OFF -DORVESSA_TESTS=OFF) ;;
+  bench) args=(-DCMAKE_BUILD_TYPE=Release -DORVESSA_SANITIZE=OFF -DORVESSA_BENCH=ON -DORVESSA_TESTS=OFF) ;;
   *) echo "unknown build flavour: $flavour" >&2; exit 2 ;;
 esac
 exec 9>/tmp/orvessa-build.lock
 flock 9
-if [ ! -f "$dir/build.ninja" ]; then
-  cmake -S "$root" -B "$dir" -G Ninja "${args[@]}"
-fi
+cmake -S "$root" -B "$dir" -G Ninja "${args[@]}" >/dev/null
 cmake --build "$dir" -j "$(nproc)"
