@@ -3,14 +3,79 @@
 
 #include <nlohmann/json.hpp>
 
+#include "store/access/access_codes.hpp"
 #include "store/access/audit.hpp"
+#include "store/access/branches.hpp"
+#include "store/access/code_login.hpp"
+#include "store/access/devices.hpp"
 #include "store/access/permissions.hpp"
+#include "store/access/users.hpp"
 #include "store/core/database.hpp"
 #include "store/core/operation_registry.hpp"
 #include "store/core/sqlite.hpp"
 
 namespace orvessa {
 namespace {
+
+void register_login_operations(OperationRegistry& r) {
+    r.add("verify_login", {"username", "password"}, [](Database& db, const Args& a) -> Json {
+        return verify_login(db, a.str("username"), a.str("password"));
+    });
+    r.add("verify_login_with_access_code", {"code"}, [](Database& db, const Args& a) -> Json {
+        return verify_login_with_access_code(db, a.str("code"));
+    });
+    r.add("generate_access_code", {"role", {"label", nullptr}}, [](Database& db, const Args& a) -> Json {
+        return generate_access_code(db, a.str("role"), a.opt_str("label"));
+    });
+    r.add("get_access_codes", {}, [](Database& db, const Args&) -> Json { return get_access_codes(db); });
+    r.add("set_access_code_active", {"code_id", "is_active"}, [](Database& db, const Args& a) -> Json {
+        return set_access_code_active(db, a.integer("code_id"), a.flag("is_active"));
+    });
+}
+
+void register_user_operations(OperationRegistry& r) {
+    r.add("add_user", {"username", "password", "full_name", "role", "branch_id"}, [](Database& db, const Args& a) -> Json {
+        return add_user(db, a.str("username"), a.str("password"), a.str("full_name"), a.str("role"), a["branch_id"]);
+    });
+    r.add("change_password", {"user_id", "new_password"}, [](Database& db, const Args& a) -> Json {
+        change_password(db, a.integer("user_id"), a.str("new_password"));
+        return nullptr;
+    });
+    r.add("get_all_users", {}, [](Database& db, const Args&) -> Json { return get_all_users(db); });
+}
+
+void register_branch_operations(OperationRegistry& r) {
+    r.add("add_branch", {"name", "address", "phone", {"language", "ar"}}, [](Database& db, const Args& a) -> Json {
+        return add_branch(db, a.str("name"), a["address"], a["phone"], a.str("language"));
+    });
+    r.add("get_all_branches", {}, [](Database& db, const Args&) -> Json { return get_all_branches(db); });
+    r.add("get_branch_by_code", {"code"},
+          [](Database& db, const Args& a) -> Json { return get_branch_by_code(db, a.str("code")); });
+    r.add("get_branch_language", {"branch_id", {"default", "ar"}}, [](Database& db, const Args& a) -> Json {
+        return get_branch_language(db, a.integer("branch_id"), a.str("default"));
+    });
+    r.add("set_branch_language", {"branch_id", "language"}, [](Database& db, const Args& a) -> Json {
+        return set_branch_language(db, a.integer("branch_id"), a.str("language"));
+    });
+}
+
+void register_device_operations(OperationRegistry& r) {
+    r.add("register_device", {"machine_id", "device_name"}, [](Database& db, const Args& a) -> Json {
+        register_device(db, a.str("machine_id"), a["device_name"]);
+        return nullptr;
+    });
+    r.add("get_device_permissions", {"machine_id"},
+          [](Database& db, const Args& a) -> Json { return get_device_permissions(db, a.str("machine_id")); });
+    r.add("update_device_permissions", {"machine_id", "permissions"}, [](Database& db, const Args& a) -> Json {
+        update_device_permissions(db, a.str("machine_id"), a["permissions"]);
+        return nullptr;
+    });
+    r.add("get_all_devices", {}, [](Database& db, const Args&) -> Json { return get_all_devices(db); });
+    r.add("delete_device", {"machine_id"}, [](Database& db, const Args& a) -> Json {
+        delete_device(db, a.str("machine_id"));
+        return nullptr;
+    });
+}
 
 void register_permission_operations(OperationRegistry& r) {
     r.add("check_permission", {"role", "permission"}, [](Database& db, const Args& a) -> Json {
@@ -55,7 +120,11 @@ void register_audit_operations(OperationRegistry& r) {
 }  // namespace
 
 void register_access_operations(OperationRegistry& r) {
+    register_login_operations(r);
+    register_user_operations(r);
     register_permission_operations(r);
+    register_branch_operations(r);
+    register_device_operations(r);
     register_audit_operations(r);
 }
 

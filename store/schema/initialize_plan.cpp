@@ -2,6 +2,8 @@
 // A brand-new file gets the full schema in its first start; a current file is only looked at.
 #include <nlohmann/json.hpp>
 
+#include "store/access/permissions.hpp"
+#include "store/access/users.hpp"
 #include "store/core/database.hpp"
 #include "store/core/initialize.hpp"
 #include "store/core/sqlite.hpp"
@@ -33,8 +35,12 @@ void run_initialize(Database& db) {
 
     // 4. Seeds of the first start.
     seed_first_branch(db);
+    seed_administrator_account(db);
     seed_default_settings(db);
     seed_default_categories(db);
+
+    // Last: default role permissions, each only where no grant exists yet.
+    init_default_permissions(db);
 }
 
 }  // namespace orvessa
