@@ -4,6 +4,8 @@
 
 #include "store/access/permissions.hpp"
 #include "store/access/users.hpp"
+#include "store/accounting/account_mappings.hpp"
+#include "store/accounting/ledger_watch.hpp"
 #include "store/core/database.hpp"
 #include "store/core/initialize.hpp"
 #include "store/core/sqlite.hpp"
@@ -38,6 +40,8 @@ void run_initialize(Database& db) {
     seed_administrator_account(db);
     seed_default_settings(db);
     seed_default_categories(db);
+    seed_default_accounts(db);  // the default chart at the first start, its top-up at every later one
+    install_ledger_watch(db);
 
     // Last: default role permissions, each only where no grant exists yet.
     init_default_permissions(db);

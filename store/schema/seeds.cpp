@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "store/accounting/fiscal_years.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
 #include "store/core/sqlite.hpp"
@@ -160,14 +161,8 @@ void seed_default_categories(Database& db) {
 }
 
 void seed_first_fiscal_year(Database& db) {
-    Connection& connection = db.get_connection();
-    WriteTransaction transaction(connection);
-    if (table_is_empty(connection, "fiscal_years")) {
-        std::string year = today().substr(0, 4);
-        connection.execute("INSERT INTO fiscal_years (name, start_date, end_date, status) VALUES (?, ?, ?, 'open')",
-                           Json::array({"السنة المالية " + year, year + "-01-01", year + "-12-31"}));
-    }
-    transaction.commit();
+    // The calendar year of today opens when no fiscal year covers it, at the first start and every later one.
+    ensure_fiscal_year_for_date(db, today());
 }
 
 }  // namespace orvessa::schema

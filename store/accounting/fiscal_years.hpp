@@ -1,0 +1,17 @@
+// Fiscal years: which dates may be posted, and the calendar years that open by themselves.
+#pragma once
+#include <string>
+
+namespace orvessa {
+
+class Database;
+
+// Creates the calendar year of `date` (open, "السنة المالية {year}") when no fiscal year overlaps that
+// year; an existing year keeps its status. Returns true when a year was created.
+bool ensure_fiscal_year_for_date(Database& db, const std::string& date);
+
+// An empty date is accepted; otherwise its first ten characters must lie in an open fiscal year.
+// A calendar year not yet covered is opened first, so posting never stops at New Year.
+bool is_date_in_open_fiscal_year(Database& db, const std::string& date);
+
+}  // namespace orvessa

@@ -1,0 +1,190 @@
+// Ledger watch: trigger-maintained account totals and a queue of touched documents whose findings
+// are re-checked by the live audit. The full checks share their SQL with the incremental ones.
+#include "store/accounting/ledger_watch.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "store/core/database.hpp"
+#include "store/core/sqlite.hpp"
+#include "store/core/transaction.hpp"
+
+namespace orvessa {
+namespace {
+
+// One integrity finding: the ids it selects; "{scope}" narrows it to the queued ids of `kind`.
+struct IntegrityCheck {
+    const char* key;
+    const char* kind;
+    const char* id_column;
+    const char* select_ids;
+};
+
+const IntegrityCheck kChecks[] = {
+    {"unbalanced_entries", "entry", "l.entry_id",
+     "SELECT l.entry_id AS id FROM journal_entry_lines l JOIN journal_entries e ON e.id = l.entry_id WHERE 1 = 1 "
+     "{scope} GROUP BY l.entry_id "
+     "HAVING ABS(ROUND(SUM(COALESCE(l.debit, 0)), 2) - ROUND(SUM(COALESCE(l.credit, 0)), 2)) > 0.010000001"},
+    {"posted_invoices_without_journal", "invoice", "i.id",
+     "SELECT i.id FROM invoices i WHERE i.is_posted = 1 {scope} AND NOT EXISTS (SELECT 1 FROM journal_entries j "
+     "WHERE j.reference_type = 'invoice' AND j.reference_id = i.id)"},
+    {"returns_without_journal", "return", "r.id",
+     "SELECT r.id FROM returns r WHERE 1 = 1 {scope} AND NOT EXISTS (SELECT 1 FROM journal_entries j "
+     "WHERE j.reference_type = 'return' AND j.reference_id = r.id)"},
+    {"purchases_without_journal", "purchase", "p.id",
+     "SELECT p.id FROM purchases p WHERE LOWER(p.status) = 'completed' {scope} AND NOT EXISTS (SELECT 1 FROM "
+     "journal_entries j WHERE j.reference_type = 'purchase' AND j.reference_id = p.id)"},
+    // The discount may be a percentage or an amount, with or without the delivery fee.
+    {"invoice_math_mismatch", "invoice", "i.id",
+     "SELECT i.id FROM (SELECT id, ROUND(COALESCE(total, 0), 2) AS t, COALESCE(subtotal, 0) AS s, "
+     "COALESCE(discount_value, 0) AS d, COALESCE(tax_amount, 0) AS x, COALESCE(delivery_fee, 0) AS f FROM invoices) i "
+     "WHERE 1 = 1 {scope} AND ABS(i.t - ROUND(i.s - i.s * i.d / 100 + i.x, 2)) > 0.050000001 "
+     "AND ABS(i.t - ROUND(i.s - i.d + i.x, 2)) > 0.050000001 "
+     "AND ABS(i.t - ROUND(i.s - i.s * i.d / 100 + i.x + i.f, 2)) > 0.050000001 "
+     "AND ABS(i.t - ROUND(i.s - i.d + i.x + i.f, 2)) > 0.050000001"},
+};
+
+const char* const kNegativeLines = "SELECT COUNT(*) FROM journal_entry_lines WHERE debit < 0 OR credit < 0";
+
+std::string scoped(const IntegrityCheck& check, bool incremental) {
+    std::string sql = check.select_ids;
+    std::string scope = incremental ? std::string(" AND ") + check.id_column +
+                                          " IN (SELECT ref_id FROM accounting_audit_queue WHERE kind = '" +
+                                          check.kind + "')"
+                                    : std::string();
+    sql.replace(sql.find("{scope}"), 7, scope);
+    return sql;
+}
+
+const char* const kSchema = R"SQL(
+CREATE TABLE IF NOT EXISTS journal_account_totals (
+    account_id INTEGER PRIMARY KEY, debit REAL NOT NULL DEFAULT 0, credit REAL NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS accounting_audit_queue (
+    kind TEXT NOT NULL, ref_id INTEGER NOT NULL, PRIMARY KEY (kind, ref_id)) WITHOUT ROWID;
+CREATE TABLE IF NOT EXISTS accounting_audit_findings (
+    finding TEXT NOT NULL, ref_id INTEGER NOT NULL, PRIMARY KEY (finding, ref_id)) WITHOUT ROWID;
+CREATE INDEX IF NOT EXISTS idx_journal_lines_negative ON journal_entry_lines(entry_id) WHERE debit < 0 OR credit < 0;
+)SQL";
+
+struct TriggerDef {
+    const char* name;
+    const char* body;
+};
+
+const TriggerDef kTriggers[] = {
+    {"trg_ledger_line_insert",
+     "AFTER INSERT ON journal_entry_lines BEGIN "
+     "INSERT OR IGNORE INTO journal_account_totals (account_id) VALUES (NEW.account_id); "
+     "UPDATE journal_account_totals SET debit = debit + COALESCE(NEW.debit, 0), "
+     "credit = credit + COALESCE(NEW.credit, 0) WHERE account_id = NEW.account_id; "
+     "INSERT OR IGNORE INTO accounting_audit_queue VALUES ('entry', NEW.entry_id); END"},
+    {"trg_ledger_line_update",
+     "AFTER UPDATE OF account_id, entry_id, debit, credit ON journal_entry_lines BEGIN "
+     "UPDATE journal_account_totals SET debit = debit - COALESCE(OLD.debit, 0), "
+     "credit = credit - COALESCE(OLD.credit, 0) WHERE account_id = OLD.account_id; "
+     "INSERT OR IGNORE INTO journal_account_totals (account_id) VALUES (NEW.account_id); "
+     "UPDATE journal_account_totals SET debit = debit + COALESCE(NEW.debit, 0), "
+     "credit = credit + COALESCE(NEW.credit, 0) WHERE account_id = NEW.account_id; "
+     "INSERT OR IGNORE INTO accounting_audit_queue VALUES ('entry', OLD.entry_id); "
+     "INSERT OR IGNORE INTO accounting_audit_queue VALUES ('entry', NEW.entry_id); END"},
+    {"trg_ledger_line_delete",
+     "AFTER DELETE ON journal_entry_lines BEGIN "
+     "UPDATE journal_account_totals SET debit = debit - COALESCE(OLD.debit, 0), "
+     "credit = credit - COALESCE(OLD.credit, 0) WHERE account_id = OLD.account_id; "
+     "INSERT OR IGNORE INTO accounting_audit_queue VALUES ('entry', OLD.entry_id); END"},
+    {"trg_ledger_entry_insert",
+     "AFTER INSERT ON journal_entries WHEN NEW.reference_type IN ('invoice', 'return', 'purchase') BEGIN "
+     "INSERT OR IGNORE INTO accounting_audit_queue VALUES (NEW.reference_type, NEW.reference_id); END"},
+    {"trg_ledger_entry_update",
+     "AFTER UPDATE OF reference_type, reference_id ON journal_entries BEGIN "
+     "INSERT OR IGNORE INTO accounting_audit_queue SELECT OLD.reference_type, OLD.reference_id "
+     "WHERE OLD.reference_type IN ('invoice', 'return', 'purchase'); "
+     "INSERT OR IGNORE INTO accounting_audit_queue SELECT NEW.reference_type, NEW.reference_id "
+     "WHERE NEW.reference_type IN ('invoice', 'return', 'purchase'); END"},
+    {"trg_ledger_entry_delete",
+     "AFTER DELETE ON journal_entries BEGIN "
+     "INSERT OR IGNORE INTO accounting_audit_queue VALUES ('entry', OLD.id); "
+     "INSERT OR IGNORE INTO accounting_audit_queue SELECT OLD.reference_type, OLD.reference_id "
+     "WHERE OLD.reference_type IN ('invoice', 'return', 'purchase'); END"},
+    {"trg_ledger_invoice_insert",
+     "AFTER INSERT ON invoices BEGIN INSERT OR IGNORE INTO accounting_audit_queue VALUES ('invoice', NEW.id); END"},
+    {"trg_ledger_invoice_update",
+     "AFTER UPDATE OF is_posted, total, subtotal, discount_value, tax_amount, delivery_fee ON invoices BEGIN "
+     "INSERT OR IGNORE INTO accounting_audit_queue VALUES ('invoice', NEW.id); END"},
+    {"trg_ledger_invoice_delete",
+     "AFTER DELETE ON invoices BEGIN INSERT OR IGNORE INTO accounting_audit_queue VALUES ('invoice', OLD.id); END"},
+    {"trg_ledger_return_insert",
+     "AFTER INSERT ON returns BEGIN INSERT OR IGNORE INTO accounting_audit_queue VALUES ('return', NEW.id); END"},
+    {"trg_ledger_return_delete",
+     "AFTER DELETE ON returns BEGIN INSERT OR IGNORE INTO accounting_audit_queue VALUES ('return', OLD.id); END"},
+    {"trg_ledger_purchase_insert",
+     "AFTER INSERT ON purchases BEGIN INSERT OR IGNORE INTO accounting_audit_queue VALUES ('purchase', NEW.id); END"},
+    {"trg_ledger_purchase_update",
+     "AFTER UPDATE OF status ON purchases BEGIN "
+     "INSERT OR IGNORE INTO accounting_audit_queue VALUES ('purchase', NEW.id); END"},
+    {"trg_ledger_purchase_delete",
+     "AFTER DELETE ON purchases BEGIN INSERT OR IGNORE INTO accounting_audit_queue VALUES ('purchase', OLD.id); END"},
+};
+
+}  // namespace
+
+void install_ledger_watch(Database& db) {
+    Connection& connection = db.get_connection();
+    WriteTransaction transaction(connection);
+    connection.exec(kSchema);
+    bool complete = true;
+    Statement exists = connection.prepare("SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = ?");
+    for (const TriggerDef& trigger : kTriggers) {
+        exists.bind_text(1, trigger.name);
+        bool found = exists.step();
+        exists.reset();
+        if (found) continue;
+        complete = false;
+        connection.exec(std::string("CREATE TRIGGER ") + trigger.name + " " + trigger.body);
+    }
+    if (!complete) resync_ledger_watch(connection);
+    transaction.commit();
+}
+
+void resync_ledger_watch(Connection& connection) {
+    WriteTransaction transaction(connection);
+    connection.exec(
+        "DELETE FROM journal_account_totals;"
+        "INSERT INTO journal_account_totals (account_id, debit, credit) SELECT account_id, "
+        "TOTAL(debit), TOTAL(credit) FROM journal_entry_lines GROUP BY account_id;"
+        "DELETE FROM accounting_audit_queue; DELETE FROM accounting_audit_findings;");
+    for (const IntegrityCheck& check : kChecks)
+        connection.execute(std::string("INSERT OR IGNORE INTO accounting_audit_findings (finding, ref_id) SELECT '") +
+                               check.key + "', id FROM (" + scoped(check, false) + ")",
+                           nullptr);
+    transaction.commit();
+}
+
+std::map<std::string, long long> integrity_counts(Connection& connection, bool incremental) {
+    std::map<std::string, long long> counts;
+    if (incremental) {
+        for (const IntegrityCheck& check : kChecks) {
+            connection.execute(std::string("DELETE FROM accounting_audit_findings WHERE finding = ? AND ref_id IN "
+                                           "(SELECT ref_id FROM accounting_audit_queue WHERE kind = ?)"),
+                               Json::array({check.key, check.kind}));
+            connection.execute(std::string("INSERT OR IGNORE INTO accounting_audit_findings (finding, ref_id) SELECT '") +
+                                   check.key + "', id FROM (" + scoped(check, true) + ")",
+                               nullptr);
+        }
+        connection.exec("DELETE FROM accounting_audit_queue");
+        Statement count = connection.cached("SELECT COUNT(*) FROM accounting_audit_findings WHERE finding = ?");
+        for (const IntegrityCheck& check : kChecks) {
+            count.bind_text(1, check.key);
+            count.step();
+            counts[check.key] = count.get_int(0);
+            count.reset();
+        }
+    } else {
+        for (const IntegrityCheck& check : kChecks)
+            counts[check.key] = connection.scalar("SELECT COUNT(*) FROM (" + scoped(check, false) + ")", nullptr)
+                                    ->get<long long>();
+    }
+    counts["negative_journal_amount_lines"] = connection.scalar(kNegativeLines, nullptr)->get<long long>();
+    return counts;
+}
+
+}  // namespace orvessa
