@@ -1,8 +1,11 @@
 // The list of modules whose operations make up the store. A new module adds one line here.
 #include "store/access/access_operations.hpp"
 #include "store/accounting/accounting_operations.hpp"
+#include "store/commerce/catalog.hpp"
+#include "store/commerce/stock.hpp"
 #include "store/core/operation_registry.hpp"
 #include "store/core/settings_operations.hpp"
+#include "store/system/language_packs.hpp"
 
 namespace orvessa {
 
@@ -10,6 +13,9 @@ void register_all_operations(OperationRegistry& registry) {
     register_settings_operations(registry);
     register_access_operations(registry);
     register_accounting_operations(registry);
+    register_catalog_operations(registry);
+    register_stock_operations(registry);
+    register_language_pack_operations(registry);
 }
 
 }  // namespace orvessa

@@ -1,0 +1,34 @@
+// Small helpers shared by the catalog and stock code: text normalising, flags read from rows, product rows.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "store/core/json.hpp"
+
+namespace orvessa {
+class Connection;
+}
+
+namespace orvessa::commerce {
+
+std::string trim_text(std::string_view text);
+// "000123" gives "123"; a code of only zeros gives "0".
+std::string strip_leading_zeros(std::string_view text);
+// A JSON value as the text a user typed: numbers without a fraction lose their ".0"; null gives "".
+std::string as_text(const Json& value);
+// A quantity for a message: up to 4 decimals, trailing zeros dropped ("2", "2.5", "-0.001").
+std::string format_quantity(double value);
+// Null, "" and blanks-only text count as empty.
+bool is_blank(const Json& value);
+// A flag column of a row: 1/true/"1" are set, empty is not.
+bool row_flag(const Json& row, const char* column);
+double row_number(const Json& row, const char* column);
+// The id in a row column or argument, when it is a positive whole number.
+std::optional<int64_t> positive_id(const Json& value);
+
+// The raw `products` row, or nothing.
+std::optional<Json> product_row(Connection& connection, int64_t product_id);
+
+}  // namespace orvessa::commerce
