@@ -1,0 +1,101 @@
+// Language-pack releases and per-workstation pack state.
+#include "store/system/language_packs.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "store/core/clock.hpp"
+#include "store/core/database.hpp"
+#include "store/core/operation_registry.hpp"
+#include "store/core/sqlite.hpp"
+#include "store/core/transaction.hpp"
+
+namespace orvessa {
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+    const char* spaces = " \t\r\n\f\v";
+    size_t begin = text.find_first_not_of(spaces);
+    if (begin == std::string::npos) return {};
+    return text.substr(begin, text.find_last_not_of(spaces) - begin + 1);
+}
+
+std::optional<Json> latest_release(Connection& connection, const std::string& lang_code) {
+    Statement statement = connection.cached(
+        "SELECT * FROM language_pack_releases WHERE lang_code = ? ORDER BY id DESC LIMIT 1");
+    statement.bind_text(1, lang_code);
+    if (!statement.step()) return std::nullopt;
+    Json row = statement.row();
+    statement.reset();
+    return row;
+}
+
+}  // namespace
+
+int64_t register_language_pack_release(Database& db, const std::string& lang_code, const std::string& pack_version,
+                                       const std::string& content_hash, const std::string& source) {
+    Connection& connection = db.get_connection();
+    WriteTransaction tx(connection);
+    Statement insert = connection.cached(
+        "INSERT INTO language_pack_releases (lang_code, pack_version, content_hash, source) VALUES (?, ?, ?, ?)");
+    insert.bind_text(1, trimmed(lang_code)).bind_text(2, trimmed(pack_version)).bind_text(3, trimmed(content_hash));
+    insert.bind_text(4, trimmed(source).empty() ? "local" : trimmed(source));
+    insert.run();
+    int64_t id = connection.last_insert_rowid();
+    tx.commit();
+    return id;
+}
+
+std::optional<Json> get_latest_language_pack(Database& db, const std::string& lang_code) {
+    return latest_release(db.get_connection(), trimmed(lang_code));
+}
+
+Json sync_client_language_pack(Database& db, const std::string& machine_id, const std::string& lang_code) {
+    const std::string machine = trimmed(machine_id);
+    const std::string language = trimmed(lang_code);
+    Connection& connection = db.get_connection();
+    // Read and write under one write lock, so two starts of the same workstation agree on the answer.
+    WriteTransaction tx(connection);
+    std::optional<Json> latest = latest_release(connection, language);
+    if (!latest) {
+        tx.commit();
+        return Json{{"needs_update", false}, {"latest", nullptr}, {"client", nullptr}};
+    }
+    Statement read = connection.cached(
+        "SELECT * FROM client_language_pack_state WHERE machine_id = ? AND lang_code = ?");
+    read.bind_text(1, machine).bind_text(2, language);
+    Json client = nullptr;
+    if (read.step()) client = read.row();
+    read.reset();
+
+    const std::string latest_hash = (*latest)["content_hash"].is_string() ? (*latest)["content_hash"].get<std::string>() : "";
+    bool needs_update = client.is_null() || !client["content_hash"].is_string() ||
+                        trimmed(client["content_hash"].get<std::string>()) != latest_hash;
+    if (needs_update) {
+        Statement write = connection.cached(
+            "INSERT OR REPLACE INTO client_language_pack_state (machine_id, lang_code, pack_version, content_hash, applied_at) "
+            "VALUES (?, ?, ?, ?, ?)");
+        write.bind_text(1, machine).bind_text(2, language);
+        write.bind(3, (*latest)["pack_version"]).bind_text(4, latest_hash).bind_text(5, utc_timestamp());
+        write.run();
+    }
+    tx.commit();
+    return Json{{"needs_update", needs_update}, {"latest", *latest}, {"client", client}};
+}
+
+void register_language_pack_operations(OperationRegistry& registry) {
+    registry.add("register_language_pack_release", {"lang_code", "pack_version", "content_hash", {"source", "local"}},
+                 [](Database& db, const Args& a) -> Json {
+                     return register_language_pack_release(db, a.str("lang_code"), a.str("pack_version"),
+                                                           a.str("content_hash"), a.str("source"));
+                 });
+    registry.add("get_latest_language_pack", {"lang_code"}, [](Database& db, const Args& a) -> Json {
+        auto latest = get_latest_language_pack(db, a.str("lang_code"));
+        return latest ? *latest : Json(nullptr);
+    });
+    registry.add("sync_client_language_pack", {"machine_id", "lang_code"}, [](Database& db, const Args& a) -> Json {
+        return sync_client_language_pack(db, a.str("machine_id"), a.str("lang_code"));
+    });
+}
+
+}  // namespace orvessa

@@ -1,0 +1,158 @@
+// `t` and `tr`: the shipped table, the literal map and their fallbacks in both languages.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+
+#include "i18n/language.hpp"
+#include "i18n/literal_map.hpp"
+#include "i18n/translate.hpp"
+#include "tests/i18n/language_fixture.hpp"
+#include "tests/support/temp_dir.hpp"
+
+using namespace orvessa::i18n;
+using orvessa::testing::LanguageTest;
+
+TEST_F(LanguageTest, OnlyArabicAndEnglishCanBeSet) {
+    EXPECT_EQ(get_language(), "ar");
+    EXPECT_TRUE(is_rtl());
+    set_language("fr");
+    EXPECT_EQ(get_language(), "ar");
+    set_language("en");
+    EXPECT_EQ(get_language(), "en");
+    EXPECT_FALSE(is_rtl());
+    set_language("");
+    set_language("EN ");
+    EXPECT_EQ(get_language(), "en");
+}
+
+TEST_F(LanguageTest, CurrencyIsTheShekelSignUntilSet) {
+    EXPECT_EQ(get_currency(), "₪");
+    set_currency("ILS");
+    EXPECT_EQ(get_currency(), "ILS");
+}
+
+TEST_F(LanguageTest, KeyedTextsFollowTheLanguage) {
+    EXPECT_EQ(t("login"), "تسجيل الدخول");
+    EXPECT_EQ(t("pay_and_finish"), "دفع و إنهاء (F12)");
+    set_language("en");
+    EXPECT_EQ(t("login"), "Login");
+    EXPECT_EQ(t("integrated_system"), "orvessa Integrated System");
+    EXPECT_EQ(t("pay_and_finish"), "Pay & Finish (F12)");
+}
+
+TEST_F(LanguageTest, ALaterDefinitionOfAKeyWins) {
+    EXPECT_EQ(t("backup_path"), "مسار النسخ الاحتياطي");
+    set_language("en");
+    EXPECT_EQ(t("backup_path"), "Backup Path");
+}
+
+TEST_F(LanguageTest, MadeInPalestineIsEmptyInBothLanguages) {
+    EXPECT_EQ(t("made_in_palestine"), "");
+    set_language("en");
+    EXPECT_EQ(t("made_in_palestine"), "");
+}
+
+TEST_F(LanguageTest, MissingKeysAreTheKeyInArabicAndTheirWordsInEnglish) {
+    EXPECT_EQ(t("low_stock_alert"), "low_stock_alert");
+    EXPECT_EQ(t("nokey"), "nokey");
+    set_language("en");
+    EXPECT_EQ(t("low_stock_alert"), "Low Stock Alert");
+    EXPECT_EQ(t("_weekly__summary_"), "Weekly  Summary");
+    EXPECT_EQ(t("nokey"), "nokey");
+    EXPECT_EQ(t("نقطة البيع"), "Point of Sale");  // an Arabic key goes through tr
+}
+
+TEST(TranslateKey, AnEmptyTextFallsBackToArabicThenEnglish) {
+    TranslationTable table;
+    table.define("only_ar", {"نص", ""});
+    table.define("only_en", {"", "Text"});
+    auto literal = [](std::string_view text) { return std::string(text); };
+    EXPECT_EQ(translate_key(table, "only_ar", true, literal), "نص");
+    EXPECT_EQ(translate_key(table, "only_en", false, literal), "Text");
+    EXPECT_EQ(translate_key(table, "only_en", true, literal), "Text");
+}
+
+TEST_F(LanguageTest, TrChangesNothingWhileArabicIsActive) {
+    EXPECT_EQ(tr("نقطة البيع"), "نقطة البيع");
+    EXPECT_EQ(tr("كلام غير معروف"), "كلام غير معروف");
+}
+
+TEST_F(LanguageTest, TrUsesTheExtraLiteralsOverTheTable) {
+    set_language("en");
+    EXPECT_EQ(tr("نقطة البيع"), "Point of Sale");
+    EXPECT_EQ(tr("المستخدم"), "User");
+    EXPECT_EQ(tr("معرف الجهاز (Machine ID):"), "Device ID (Machine ID):");
+    EXPECT_EQ(tr("plain English"), "plain English");
+    EXPECT_EQ(tr("اسم المستخدم"), "Username");  // from the table
+}
+
+TEST_F(LanguageTest, TrReplacesKnownPhrasesAndTransliteratesTheRest) {
+    set_language("en");
+    // "نقطة البيع" is known; "فرع" and "الشمال" are not.
+    EXPECT_EQ(tr("  فرع   نقطة البيع  الشمال "), "fra Point of Sale alshmal");
+    // The longer phrase wins over the shorter phrase it contains.
+    EXPECT_EQ(tr("تقرير: العودة للوحة التحكم"), "tqryr: Back to Dashboard");
+}
+
+TEST(LiteralMap, TableTextsThenExtrasThenFileEntriesForNewTextsOnly) {
+    TranslationTable table;
+    table.define("a", {"نص", "First"});
+    table.define("b", {"نص", "Second"});        // same Arabic: the first key wins
+    table.define("c", {"قديم", "Old"});
+    table.define("d", {"فارغ", ""});             // not mapped
+    LiteralMap map = build_literal_map(table, {{"قديم", "Replaced"}}, {{"نص", "File"}, {"جديد", "New"}});
+    EXPECT_EQ(*map.find("نص"), "First");
+    EXPECT_EQ(*map.find("قديم"), "Replaced");
+    EXPECT_EQ(*map.find("جديد"), "New");
+    EXPECT_EQ(map.find("فارغ"), nullptr);
+    ASSERT_EQ(map.longest_first().size(), 3u);
+    EXPECT_EQ(map.longest_first().front()->first, "قديم");  // 4 letters; ties keep map order
+}
+
+struct NormalizeCase {
+    const char* raw;
+    const char* normalized;
+};
+class LiteralNormalization : public ::testing::TestWithParam<NormalizeCase> {};
+TEST_P(LiteralNormalization, TrimsAndStripsOnePairOfMatchingQuotes) {
+    EXPECT_EQ(normalize_literal(GetParam().raw), GetParam().normalized);
+}
+INSTANTIATE_TEST_SUITE_P(Cases, LiteralNormalization,
+                         ::testing::Values(NormalizeCase{"  نص  ", "نص"}, NormalizeCase{"\" نص \"", "نص"},
+                                           NormalizeCase{"' Text '", "Text"}, NormalizeCase{"\"\"نص\"\"", "\"نص\""},
+                                           NormalizeCase{"\"نص'", "\"نص'"}, NormalizeCase{"\"", "\""},
+                                           NormalizeCase{" '' ", ""}));
+
+TEST(LiteralFile, ReadsNormalisedEntriesAndIgnoresWhatItCannotUse) {
+    orvessa::testing::TempDir temp;
+    auto path = temp.path() / kLiteralFileName;
+    std::ofstream(path) << R"({" \"صباح الخير\" ": " 'Good morning' ", "فارغ": "  ", "   ": "x", "رقم": 5})";
+    LiteralPairs entries = read_literal_file(path);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].first, "صباح الخير");
+    EXPECT_EQ(entries[0].second, "Good morning");
+
+    EXPECT_TRUE(read_literal_file(temp.path() / "missing.json").empty());
+    std::ofstream(temp.path() / "broken.json") << "{not json";
+    EXPECT_TRUE(read_literal_file(temp.path() / "broken.json").empty());
+}
+
+TEST(ShippedTable, HoldsEveryKeyWithTextsInBothLanguages) {
+    const TranslationData& data = shipped_translations();
+    EXPECT_EQ(data.table.size(), 596u);
+    EXPECT_EQ(data.extra_literals.size(), 21u);
+    const std::regex key_shape("[a-z0-9]+(_[a-z0-9]+)*");
+    for (const auto& [key, texts] : data.table.entries()) {
+        EXPECT_TRUE(std::regex_match(key, key_shape)) << key;
+        if (key == "made_in_palestine") continue;
+        EXPECT_FALSE(texts.ar.empty()) << key;
+        EXPECT_FALSE(texts.en.empty()) << key;
+    }
+}
+
+TEST(ShippedTable, AMalformedResourceIsRefused) {
+    EXPECT_ANY_THROW(parse_translation_data(R"({"blocks": [{"k": "not a pair"}]})"));
+    EXPECT_ANY_THROW(parse_translation_data(R"({"blocks": [{"k": {"ar": 1}}]})"));
+    EXPECT_ANY_THROW(parse_translation_data(R"({"no_blocks": []})"));
+}
