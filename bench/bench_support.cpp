@@ -1,7 +1,11 @@
-// Scratch folders for benchmark stores.
+// Scratch folders for benchmark stores and the ratio report.
 #include "bench/bench_support.hpp"
 
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <vector>
 
 namespace orvessa::bench {
@@ -22,6 +26,17 @@ Cleanup& cleanup() {
     return instance;
 }
 
+// Keeps each run's real time per iteration while the console reporter prints as usual.
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (!run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
 }  // namespace
 
 std::filesystem::path scratch_folder(const std::string& name) {
@@ -29,6 +44,26 @@ std::filesystem::path scratch_folder(const std::string& name) {
     if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
     cleanup().folders.push_back(pattern);
     return pattern;
+}
+
+int run_with_ratios(int argc, char** argv, const std::vector<std::pair<std::string, std::string>>& pairs) {
+    benchmark::Initialize(&argc, argv);
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nRatios (measured / baseline, real time, same run):\n");
+    for (const auto& [measured, baseline] : pairs) {
+        for (const auto& [name, time] : reporter.times) {
+            if (name.rfind(measured, 0) != 0) continue;
+            std::string suffix = name.substr(measured.size());
+            if (!suffix.empty() && suffix[0] != '/') continue;
+            auto base = reporter.times.find(baseline + suffix);
+            if (base == reporter.times.end()) base = reporter.times.find(baseline);
+            if (base == reporter.times.end() || base->second <= 0) continue;
+            std::printf("  %-45s / %-35s = %8.2fx\n", name.c_str(), base->first.c_str(), time / base->second);
+        }
+    }
+    benchmark::Shutdown();
+    return 0;
 }
 
 }  // namespace orvessa::bench

@@ -76,4 +76,6 @@ void BM_OpenAndInitialize(benchmark::State& state) {
 
 BENCHMARK(BM_BareOpenAndSelect)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_OpenAndInitialize)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    return orvessa::bench::run_with_ratios(argc, argv, {{"BM_OpenAndInitialize", "BM_BareOpenAndSelect"}});
+}
