@@ -2,6 +2,8 @@
 #include "store/access/access_operations.hpp"
 #include "store/accounting/accounting_operations.hpp"
 #include "store/commerce/catalog.hpp"
+#include "store/commerce/party_operations.hpp"
+#include "store/commerce/pricing_operations.hpp"
 #include "store/commerce/stock.hpp"
 #include "store/core/operation_registry.hpp"
 #include "store/core/settings_operations.hpp"
@@ -15,6 +17,8 @@ void register_all_operations(OperationRegistry& registry) {
     register_accounting_operations(registry);
     register_catalog_operations(registry);
     register_stock_operations(registry);
+    register_party_operations(registry);
+    register_pricing_operations(registry);
     register_language_pack_operations(registry);
 }
 
