@@ -1,4 +1,4 @@
-// Expression indexes for barcode resolution: trimmed and as-text barcodes of products, units and variants.
+// Expression indexes for code resolution: trimmed and as-text barcodes of products, units and variants, scale PLUs.
 #include "store/commerce/catalog_indexes.hpp"
 
 #include "store/core/sqlite.hpp"
@@ -15,6 +15,7 @@ void create_catalog_lookup_indexes(Connection& connection) {
         "CREATE INDEX IF NOT EXISTS idx_product_variants_barcode_text ON product_variants(CAST(barcode AS TEXT))",
         "CREATE INDEX IF NOT EXISTS idx_product_serials_serial ON product_serials(serial_number, status)",
         "CREATE INDEX IF NOT EXISTS idx_products_weight_code ON products(weight_code)",
+        "CREATE INDEX IF NOT EXISTS idx_products_weight_code_digits ON products(ltrim(weight_code, '0'))",
     };
     for (const char* sql : kIndexes) {
         try {
