@@ -7,6 +7,7 @@
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
+#include "store/core/json_optional.hpp"
 #include "store/core/money.hpp"
 #include "store/core/number_text.hpp"
 #include "store/core/sqlite.hpp"
@@ -18,15 +19,19 @@ using namespace commerce;
 
 namespace {
 
-Json notes_or(const Json& notes, const char* fallback) { return is_blank(notes) ? Json(fallback) : notes; }
+std::string notes_or(const std::optional<std::string>& notes, const char* fallback) {
+    return notes && !trim_text(*notes).empty() ? *notes : std::string(fallback);
+}
 
 void insert_card_move(Connection& connection, int64_t card_id, const char* type, double amount, double balance_after,
-                      const Json& reference_type, const Json& reference_id, const Json& user_id, const Json& notes) {
+                      const Json& reference_type, const std::optional<int64_t>& reference_id,
+                      const std::optional<int64_t>& user_id, const std::string& notes) {
     Statement insert = connection.cached(
         "INSERT INTO gift_card_transactions (gift_card_id, transaction_type, amount, balance_after, reference_type, "
         "reference_id, user_id, notes, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     insert.bind_int(1, card_id).bind_text(2, type).bind_double(3, amount).bind_double(4, balance_after);
-    insert.bind(5, reference_type).bind(6, reference_id).bind(7, user_id).bind(8, notes).bind_text(9, utc_timestamp());
+    insert.bind(5, reference_type).bind(6, optional_json(reference_id)).bind(7, optional_json(user_id));
+    insert.bind_text(8, notes).bind_text(9, utc_timestamp());
     insert.run();
 }
 
@@ -47,11 +52,11 @@ int64_t issue_gift_card(Database& db, const GiftCardIssue& issue) {
     connection.execute(
         "INSERT INTO gift_cards (card_code, customer_id, original_amount, balance, currency_code, status, expires_at, "
         "issued_by, issued_at, notes) VALUES (?, ?, ?, ?, ?, 'active', ?, ?, ?, ?)",
-        Json::array({trim_text(issue.card_code), issue.customer_id, amount, amount,
-                     issue.currency_code.empty() ? "ILS" : issue.currency_code, issue.expires_at, issue.issued_by,
-                     utc_timestamp(), issue.notes}));
+        Json::array({trim_text(issue.card_code), optional_json(issue.customer_id), amount, amount,
+                     issue.currency_code.empty() ? "ILS" : issue.currency_code, optional_json(issue.expires_at),
+                     optional_json(issue.issued_by), utc_timestamp(), optional_json(issue.notes)}));
     int64_t card_id = connection.last_insert_rowid();
-    insert_card_move(connection, card_id, "issue", amount, amount, nullptr, nullptr, issue.issued_by,
+    insert_card_move(connection, card_id, "issue", amount, amount, nullptr, std::nullopt, issue.issued_by,
                      notes_or(issue.notes, "Gift card issued"));
     tx.commit();
     return card_id;
@@ -103,7 +108,7 @@ Json topup_gift_card(Database& db, const GiftCardMove& move) {
     double balance_after = round_money(row_number(card, "balance") + amount, 2);
     connection.execute("UPDATE gift_cards SET balance = ?, status = 'active' WHERE id = ?",
                        Json::array({balance_after, card_id}));
-    insert_card_move(connection, card_id, "topup", amount, balance_after, nullptr, nullptr, move.user_id,
+    insert_card_move(connection, card_id, "topup", amount, balance_after, nullptr, std::nullopt, move.user_id,
                      notes_or(move.notes, "Gift card topped up"));
     tx.commit();
     return {{"card_id", card_id}, {"balance_after", balance_after}};

@@ -1,6 +1,7 @@
 // Prepaid gift cards: issue, look-up, redemption and top-up, each move written to the card's ledger.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "store/core/json.hpp"
@@ -12,10 +13,10 @@ class Database;
 struct GiftCardIssue {
     std::string card_code;  // trimmed before use
     double amount = 0;
-    Json customer_id;
-    Json expires_at;
-    Json issued_by;
-    Json notes;
+    std::optional<int64_t> customer_id;
+    std::optional<std::string> expires_at;
+    std::optional<int64_t> issued_by;
+    std::optional<std::string> notes;
     std::string currency_code = "ILS";
 };
 
@@ -23,9 +24,9 @@ struct GiftCardMove {
     std::string card_code;
     double amount = 0;
     std::string reference_type = "sale";  // redemption only
-    Json reference_id;
-    Json user_id;
-    Json notes;
+    std::optional<int64_t> reference_id;
+    std::optional<int64_t> user_id;
+    std::optional<std::string> notes;
 };
 
 int64_t issue_gift_card(Database& db, const GiftCardIssue& issue);

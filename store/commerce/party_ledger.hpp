@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>  // PartyTransaction holds its row values by value
+
 #include "store/core/json.hpp"
 
 namespace orvessa {

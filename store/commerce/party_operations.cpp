@@ -59,7 +59,7 @@ void register_records(OperationRegistry& r) {
           {"name", {"phone", nullptr}, {"address", nullptr}, {"customer_type", "retail"}, {"credit_limit", 0},
            {"preferred_currency", "ILS"}},
           [](Database& db, const Args& a) -> Json {
-              return add_customer(db, {a.str("name"), a["phone"], a["address"], a.str("customer_type"),
+              return add_customer(db, {a.str("name"), a.opt_str("phone"), a.opt_str("address"), a.str("customer_type"),
                                        a.num("credit_limit"), a.str("preferred_currency")});
           });
     r.add("update_customer", with_columns({"customer_id"}, "customers"), [](Database& db, const Args& a) -> Json {
@@ -75,7 +75,7 @@ void register_records(OperationRegistry& r) {
     r.add("get_supplier_by_id", {"supplier_id"},
           [](Database& db, const Args& a) -> Json { return get_supplier_by_id(db, a.integer("supplier_id")); });
     r.add("add_supplier", {"name", {"phone", nullptr}, {"address", nullptr}}, [](Database& db, const Args& a) -> Json {
-        return add_supplier(db, a.str("name"), a["phone"], a["address"]);
+        return add_supplier(db, a.str("name"), a.opt_str("phone"), a.opt_str("address"));
     });
     r.add("update_supplier", with_columns({"supplier_id"}, "suppliers"), [](Database& db, const Args& a) -> Json {
         update_supplier(db, a.integer("supplier_id"), commerce::given_columns(a, "suppliers", kNotSettable));
@@ -150,8 +150,9 @@ void register_gift_cards_and_points(OperationRegistry& r) {
           {"card_code", "amount", {"customer_id", nullptr}, {"expires_at", nullptr}, {"issued_by", nullptr},
            {"notes", nullptr}, {"currency_code", "ILS"}},
           [](Database& db, const Args& a) -> Json {
-              return issue_gift_card(db, {a.str("card_code"), a.num("amount"), a["customer_id"], a["expires_at"],
-                                          a["issued_by"], a["notes"], a.str("currency_code")});
+              return issue_gift_card(db, {a.str("card_code"), a.num("amount"), a.opt_integer("customer_id"),
+                                          a.opt_str("expires_at"), a.opt_integer("issued_by"), a.opt_str("notes"),
+                                          a.str("currency_code")});
           });
     r.add("get_gift_card", {"card_code"},
           [](Database& db, const Args& a) -> Json { return get_gift_card(db, a.str("card_code")); });
@@ -160,11 +161,13 @@ void register_gift_cards_and_points(OperationRegistry& r) {
            {"notes", nullptr}},
           [](Database& db, const Args& a) -> Json {
               return redeem_gift_card(db, {a.str("card_code"), a.num("amount"), a.str("reference_type"),
-                                           a["reference_id"], a["user_id"], a["notes"]});
+                                           a.opt_integer("reference_id"), a.opt_integer("user_id"),
+                                           a.opt_str("notes")});
           });
     r.add("topup_gift_card", {"card_code", "amount", {"user_id", nullptr}, {"notes", nullptr}},
           [](Database& db, const Args& a) -> Json {
-              return topup_gift_card(db, {a.str("card_code"), a.num("amount"), "", nullptr, a["user_id"], a["notes"]});
+              return topup_gift_card(
+                  db, {a.str("card_code"), a.num("amount"), "", std::nullopt, a.opt_integer("user_id"), a.opt_str("notes")});
           });
     r.add("add_loyalty_points", {"customer_id", "points", {"commit", true}}, [](Database& db, const Args& a) -> Json {
         return add_loyalty_points(db, a.integer("customer_id"), a.num("points"), a.flag("commit"));

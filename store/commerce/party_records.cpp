@@ -8,6 +8,7 @@
 #include "store/commerce/party_kinds.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
+#include "store/core/json_optional.hpp"
 #include "store/core/money.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/core/transaction.hpp"
@@ -84,7 +85,7 @@ int64_t add_customer(Database& db, const NewCustomer& customer) {
     connection.execute(
         "INSERT INTO customers (name, phone, address, customer_type, credit_limit, preferred_currency, created_at) "
         "VALUES (?, ?, ?, ?, ?, ?, ?)",
-        Json::array({customer.name, customer.phone, customer.address,
+        Json::array({customer.name, optional_json(customer.phone), optional_json(customer.address),
                      customer.customer_type.empty() ? "retail" : customer.customer_type, customer.credit_limit,
                      customer.preferred_currency.empty() ? "ILS" : customer.preferred_currency, utc_timestamp()}));
     int64_t id = connection.last_insert_rowid();
@@ -99,11 +100,12 @@ void update_customer(Database& db, int64_t customer_id, const Json& fields) {
 Json get_all_suppliers(Database& db) { return active_parties(db, supplier_kind()); }
 Json get_supplier_by_id(Database& db, int64_t supplier_id) { return party_by_id(db, supplier_kind(), supplier_id); }
 
-int64_t add_supplier(Database& db, const std::string& name, const Json& phone, const Json& address) {
+int64_t add_supplier(Database& db, const std::string& name, const std::optional<std::string>& phone,
+                     const std::optional<std::string>& address) {
     Connection& connection = db.get_connection();
     WriteTransaction tx(connection);
     connection.execute("INSERT INTO suppliers (name, phone, address, created_at) VALUES (?, ?, ?, ?)",
-                       Json::array({name, phone, address, utc_timestamp()}));
+                       Json::array({name, optional_json(phone), optional_json(address), utc_timestamp()}));
     int64_t id = connection.last_insert_rowid();
     tx.commit();
     return id;

@@ -1,6 +1,7 @@
 // Customer and supplier records: reads, inserts, named-field updates and the searchable lists of the screens.
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "store/core/json.hpp"
@@ -11,8 +12,8 @@ class Database;
 
 struct NewCustomer {
     std::string name;
-    Json phone;
-    Json address;
+    std::optional<std::string> phone;
+    std::optional<std::string> address;
     std::string customer_type = "retail";
     double credit_limit = 0;
     std::string preferred_currency = "ILS";
@@ -26,7 +27,8 @@ void update_customer(Database& db, int64_t customer_id, const Json& fields);
 
 Json get_all_suppliers(Database& db);
 Json get_supplier_by_id(Database& db, int64_t supplier_id);
-int64_t add_supplier(Database& db, const std::string& name, const Json& phone, const Json& address);
+int64_t add_supplier(Database& db, const std::string& name, const std::optional<std::string>& phone,
+                     const std::optional<std::string>& address);
 void update_supplier(Database& db, int64_t supplier_id, const Json& fields);
 
 // One page of active parties whose name or phone contains the text (newest first), with totals over every match:

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>  // PromotionDiscount holds the promotion row by value
+
 #include "store/core/json.hpp"
 
 namespace orvessa {
