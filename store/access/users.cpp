@@ -29,9 +29,10 @@ Json verify_login(Database& db, const std::string& username, const std::string& 
     if (match == PasswordMatch::No) return nullptr;
     if (match == PasswordMatch::YesButRehash) {
         // Upgrade only the value that was checked, so a password changed meanwhile is not overwritten.
+        std::string upgraded = hash_password(password);  // before the write lock: hashing is slow on purpose
         WriteTransaction transaction(connection);
         connection.execute("UPDATE users SET password_hash = ? WHERE id = ? AND password_hash = ?",
-                           Json::array({hash_password(password), (*row)["id"], stored}));
+                           Json::array({upgraded, (*row)["id"], stored}));
         transaction.commit();
     }
     return public_user_row(std::move(*row));
