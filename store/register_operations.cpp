@@ -1,9 +1,12 @@
 // The list of modules whose operations make up the store. A new module adds one line here.
 #include "store/access/access_operations.hpp"
 #include "store/accounting/accounting_operations.hpp"
+#include "store/accounting/checks.hpp"
+#include "store/accounting/drawer_transactions.hpp"
 #include "store/commerce/catalog.hpp"
 #include "store/commerce/party_operations.hpp"
 #include "store/commerce/pricing_operations.hpp"
+#include "store/commerce/sales_operations.hpp"
 #include "store/commerce/stock.hpp"
 #include "store/core/operation_registry.hpp"
 #include "store/core/settings_operations.hpp"
@@ -19,6 +22,9 @@ void register_all_operations(OperationRegistry& registry) {
     register_stock_operations(registry);
     register_party_operations(registry);
     register_pricing_operations(registry);
+    register_sales_operations(registry);
+    register_drawer_transaction_operations(registry);
+    register_check_operations(registry);
     register_language_pack_operations(registry);
 }
 

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "store/commerce/catalog_indexes.hpp"
+#include "store/commerce/invoice_indexes.hpp"
 #include "store/access/permissions.hpp"
 #include "store/access/users.hpp"
 #include "store/accounting/account_mappings.hpp"
@@ -33,6 +34,7 @@ void run_initialize(Database& db) {
     // Secondary indexes as one batch whose errors are ignored, the component rule, backfills.
     for (const auto* group : all_table_groups()) create_indexes(connection, *group);
     commerce::create_catalog_lookup_indexes(connection);
+    sales::create_invoice_lookup_indexes(connection);
     create_component_triggers(connection);
     backfill_invoices(connection, report);
     seed_first_fiscal_year(db);

@@ -1,0 +1,66 @@
+// Drawer movements, each tied to the shift its user has open.
+#include "store/accounting/drawer_transactions.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "store/accounting/json_util.hpp"
+#include "store/core/clock.hpp"
+#include "store/core/database.hpp"
+#include "store/core/operation_registry.hpp"
+#include "store/core/sqlite.hpp"
+#include "store/core/transaction.hpp"
+
+namespace orvessa {
+
+using accounting::opt_json;
+
+std::optional<int64_t> active_shift_id(Database& db, std::optional<int64_t> user_id) {
+    if (!user_id) return std::nullopt;
+    Statement shift = db.get_connection().cached(
+        "SELECT id FROM shifts WHERE user_id = ? AND status = 'open' ORDER BY opened_at DESC, id DESC LIMIT 1");
+    shift.bind_int(1, *user_id);
+    std::optional<int64_t> id;
+    if (shift.step()) id = shift.get_int(0);
+    shift.reset();
+    return id;
+}
+
+int64_t add_drawer_transaction(Database& db, const DrawerTransaction& movement) {
+    Connection& connection = db.get_connection();
+    WriteTransaction transaction(connection, movement.commit);
+    Statement insert = connection.cached(
+        "INSERT INTO drawer_transactions (user_id, branch_id, type, amount, reference_type, reference_id, notes, "
+        "currency_code, exchange_rate, shift_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    insert.bind(1, opt_json(movement.user_id)).bind(2, opt_json(movement.branch_id)).bind_text(3, movement.type);
+    insert.bind_double(4, movement.amount).bind(5, opt_json(movement.reference_type));
+    insert.bind(6, opt_json(movement.reference_id)).bind(7, opt_json(movement.notes));
+    insert.bind_text(8, movement.currency_code.empty() ? "ILS" : movement.currency_code);
+    insert.bind_double(9, movement.exchange_rate > 0 ? movement.exchange_rate : 1.0);
+    insert.bind(10, opt_json(active_shift_id(db, movement.user_id))).bind_text(11, utc_timestamp());
+    insert.run();
+    int64_t id = connection.last_insert_rowid();
+    transaction.commit();
+    return id;
+}
+
+void register_drawer_transaction_operations(OperationRegistry& registry) {
+    registry.add("add_drawer_transaction",
+                 {"user_id", "branch_id", "type", "amount", {"reference_type", nullptr}, {"reference_id", nullptr},
+                  {"notes", nullptr}, {"currency_code", "ILS"}, {"exchange_rate", 1.0}, {"commit", true}},
+                 [](Database& db, const Args& a) -> Json {
+                     DrawerTransaction movement;
+                     movement.user_id = a.opt_integer("user_id");
+                     movement.branch_id = a.opt_integer("branch_id");
+                     movement.type = a.str("type");
+                     movement.amount = a.num("amount");
+                     movement.reference_type = a.opt_str("reference_type");
+                     movement.reference_id = a.opt_integer("reference_id");
+                     movement.notes = a.opt_str("notes");
+                     movement.currency_code = a.is_null("currency_code") ? "ILS" : a.str("currency_code");
+                     movement.exchange_rate = a.num("exchange_rate");
+                     movement.commit = a.flag("commit");
+                     return add_drawer_transaction(db, movement);
+                 });
+}
+
+}  // namespace orvessa
