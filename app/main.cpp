@@ -1,41 +1,187 @@
-// orvessa: the program's entry. Until the desktop window exists it runs the start-up path without a
-// window: store opened and initialised, start-up backup, error log, then the exit backup.
+// orvessa: the desktop program. Process start (single instance, customer display), then the window's
+// start-up sequence, the routes and, on close, the exit backup.
+#include <QApplication>
+#include <QTimer>
 #include <chrono>
+#include <cstdlib>
 #include <iostream>
+#include <nlohmann/json.hpp>
 #include <thread>
+#include <unistd.h>
 
 #include "app/backups.hpp"
 #include "app/crash_reporter.hpp"
 #include "app/single_instance.hpp"
 #include "app/startup.hpp"
 #include "app/workstation_id.hpp"
+#include "i18n/language.hpp"
+#include "i18n/qt/text_bindings.hpp"
 #include "store/core/database.hpp"
 #include "store/core/paths.hpp"
+#include "ui/shell/app_window.hpp"
+#include "ui/shell/background.hpp"
+#include "ui/shell/outside_services.hpp"
 
 using namespace orvessa;
+namespace fs = std::filesystem;
 
-int main() {
+namespace {
+
+struct Options {
+    fs::path data_folder;  // holds the database (unless custom_db_path says otherwise), config and workstation id
+    bool custom_folder = false;
+    bool exit_after_startup = false;  // close the window as soon as the first screen is up (tests, timing)
+    bool report_ready_time = false;
+};
+
+bool env_flag(const char* name) {
+    const char* value = std::getenv(name);
+    return value && std::string(value) == "1";
+}
+
+Options parse_options(int argc, char** argv) {
+    Options options;
+    if (const char* folder = std::getenv("ORVESSA_DATA_DIR"); folder && *folder) {
+        options.data_folder = folder;
+        options.custom_folder = true;
+    }
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--data-dir" && i + 1 < argc) {
+            options.data_folder = argv[++i];
+            options.custom_folder = true;
+        } else if (arg.rfind("--data-dir=", 0) == 0) {
+            options.data_folder = arg.substr(11);
+            options.custom_folder = true;
+        }
+    }
+    if (options.custom_folder) {
+        fs::create_directories(options.data_folder);
+    } else {
+        options.data_folder = data_folder();
+    }
+    options.exit_after_startup = env_flag("ORVESSA_EXIT_AFTER_STARTUP");
+    options.report_ready_time = env_flag("ORVESSA_REPORT_READY_TIME");
+    return options;
+}
+
+std::string computer_name() {
+    for (const char* name : {"COMPUTERNAME", "HOSTNAME"})
+        if (const char* value = std::getenv(name); value && *value) return value;
+    char host[256] = {};
+    return gethostname(host, sizeof host - 1) == 0 ? host : "";
+}
+
+// The Qt layer cannot start (no platform plugin and the like): that is a broken installation.
+void on_qt_message(QtMsgType type, const QMessageLogContext&, const QString& message) {
+    std::cerr << message.toStdString() << std::endl;
+    if (type != QtFatalMsg) return;
+    write_crash_log(message.toStdString());
+    std::cerr << "خطأ في التثبيت: أحد مكونات واجهة البرنامج مفقود، يرجى إعادة تثبيت البرنامج باستخدام المثبت المحدث."
+              << std::endl;
+    std::_Exit(1);
+}
+
+int run_window(QApplication& app, const Options& options) {
+    // 1. The window.
+    ui::WindowContext context;
+    ui::AppWindow window(context);
+    ui::style_application_window(&window);
+
+    // 2-3. The store. A configured LAN administrator would make this a LAN client; that client is not
+    // part of the program yet, so such a workstation works on its local store.
+    Json config = read_local_config(options.data_folder);
+    if (auto ip = config.find("admin_ip"); ip != config.end() && ip->is_string() && !ip->get<std::string>().empty())
+        std::cout << "LAN connect failed, fallback to local DB: the LAN client is not available in this build"
+                  << std::endl;
+    fs::path db_path = options.custom_folder ? resolve_database_path(options.data_folder) : get_database_path();
+    Database db(db_path.string());
+    db.initialize();
+
+    // 4. Permissions.
+    db.call("init_default_permissions", Json::array(), Json::object());
+
+    // 6. Language and currency.
+    std::string language = db.get_setting("language", "ar").value_or("ar");
+    if (language != "ar" && language != "en") language = "ar";
+    i18n::install_arabic_translator();
+    i18n::switch_language(language);
+    QApplication::setLayoutDirection(i18n::is_rtl() ? Qt::RightToLeft : Qt::LeftToRight);
+    i18n::set_currency(db.get_setting("currency", "ILS").value_or("ILS"));
+
+    // 7. The window store.
+    std::string machine_id = workstation_id(options.data_folder);
+    context.db = &db;
+    context.machine_id = machine_id;
+    context.computer_name = computer_name();
+    context.language = language;
+    context.currency = i18n::get_currency();
+
+    // 8. The error log.
+    if (get_reporter().setup_from_db(db)) get_reporter().report_startup();
+
+    // 9. The language pack state of this workstation.
+    try {
+        db.call("sync_client_language_pack", Json::array({machine_id, language}), Json::object());
+    } catch (const std::exception& error) {
+        std::cout << "LANG_PACK_SYNC_WARN: " << error.what() << std::endl;
+    }
+
+    // 10. Cloud synchronisation (local store only).
+    ui::UnconfiguredSync sync;
+    sync.start(sync_interval_seconds(db.get_setting("sync_interval_seconds")));
+    context.sync_engine = &sync;
+
+    std::cout << "Orvessa POS\n"
+              << "Data folder: " << options.data_folder.string() << "\n"
+              << "Database: " << db.db_path() << "\n"
+              << "Error log: " << get_reporter().log_file().string() << "\n"
+              << "Workstation: " << machine_id << "\n"
+              << "Language: " << language << std::endl;
+
+    // 11. Close: the start-up backup may still be running; then the exit backup.
+    window.on_close = [&db] {
+        ui::finish_background_work();
+        perform_exit_backup(db);
+    };
+
+    // 12. First route.
+    window.go(db.get_setting("setup_completed").value_or("") == "1" ? "/login" : "/setup");
+    window.show();
+
+    // 5. The start-up backup runs beside the window: it reads through its own connection and SQLite's
+    // online backup, so the first screen never waits for a copy of a large file.
+    ui::run_in_background(&window, [&db]() -> std::function<void()> {
+        perform_auto_backup(db);
+        db.close_connection();  // this pool thread's connection
+        return {};
+    });
+
+    QTimer::singleShot(0, &window, [&window, &options] {
+        if (options.report_ready_time) {
+            window.repaint();
+            auto now = std::chrono::system_clock::now().time_since_epoch();
+            std::cout << "READY_AT_NS " << std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()
+                      << std::endl;
+        }
+        if (options.exit_after_startup) window.close();
+    });
+    return app.exec();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
     prepare_process_environment();
     auto lock = SingleInstanceLock::acquire(SingleInstanceLock::default_lock_file());
     if (!lock) return 0;  // another copy is running: leave silently
 
+    Options options = parse_options(argc, argv);
+    launch_customer_display_if_enabled();
+    qInstallMessageHandler(on_qt_message);
     try {
-        launch_customer_display_if_enabled();
-        Database db;
-        db.initialize();
-        perform_auto_backup(db);
-        if (get_reporter().setup_from_db(db)) get_reporter().report_startup();
-
-        std::string machine = workstation_id(data_folder());
-        std::cout << "Orvessa POS\n"
-                  << "Data folder: " << data_folder().string() << "\n"
-                  << "Database: " << db.db_path() << "\n"
-                  << "Error log: " << get_reporter().log_file().string() << "\n"
-                  << "Workstation: " << machine << "\n"
-                  << "Language: " << db.get_setting("language", "ar").value_or("ar") << std::endl;
-
-        perform_exit_backup(db);
-        return 0;
+        QApplication app(argc, argv);
+        return run_window(app, options);
     } catch (...) {
         std::string details = describe_current_exception();
         write_crash_log(details);

@@ -1,0 +1,91 @@
+// orvessa-screenshots OUTDIR: shows the real window on the display it is given (Xvfb for the docs), on a
+// demonstration store in a temporary folder, and saves what the display shows: login in Arabic, login in
+// English, and the main window of the administrator.
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <iostream>
+#include <unistd.h>
+#include <nlohmann/json.hpp>
+
+#include "i18n/qt/text_bindings.hpp"
+#include "store/core/database.hpp"
+#include "ui/shell/app_window.hpp"
+#include "ui/shell/background.hpp"
+#include "ui/shell/login_screen.hpp"
+#include "ui/shell/main_layout.hpp"
+
+using namespace orvessa;
+namespace fs = std::filesystem;
+
+namespace {
+
+bool save_window(QWidget& window, const fs::path& file) {
+    QTest::qWait(400);  // let the display settle
+    QPixmap shot = window.screen()->grabWindow(window.winId());
+    bool saved = !shot.isNull() && shot.save(QString::fromStdString(file.string()), "PNG");
+    std::cout << (saved ? "saved " : "FAILED ") << file.string() << std::endl;
+    return saved;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::cerr << "usage: orvessa-screenshots OUTDIR" << std::endl;
+        return 2;
+    }
+    fs::path out = argv[1];
+    fs::create_directories(out);
+    fs::path folder = fs::temp_directory_path() / ("orvessa-shots-" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+
+    QApplication app(argc, argv);
+    i18n::install_arabic_translator();
+    int failures = 0;
+    {
+        Database db((folder / "orvesa_pos.db").string());
+        db.initialize();
+        db.call("init_default_permissions", Json::array(), Json::object());
+        Json admin = db.execute_query("SELECT id FROM users WHERE username = 'admin'", Json::array());
+        db.call("change_password", Json::array({admin[0]["id"], "demo-admin"}), Json::object());
+        db.set_setting("setup_completed", "1");
+        db.set_setting("first_login_pref_done", "1");
+        db.set_setting("language", "ar");
+
+        ui::WindowContext context;
+        ui::UnconfiguredSync sync;
+        context.db = &db;
+        context.machine_id = "WS-DEMO000000000001";
+        context.computer_name = "DEMO-PC";
+        context.sync_engine = &sync;
+        ui::AppWindow window(context);
+        ui::style_application_window(&window);
+        window.move(0, 0);
+        window.go("/login");
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window)) std::cout << "the window was not exposed" << std::endl;
+
+        failures += !save_window(window, out / "login_ar.png");
+        auto* login = qobject_cast<ui::LoginScreen*>(window.view());
+        login->change_language("en");
+        failures += !save_window(window, out / "login_en.png");
+        login->change_language("ar");
+
+        window.findChild<QLineEdit*>("username")->setText("admin");
+        window.findChild<QLineEdit*>("password")->setText("demo-admin");
+        window.findChild<QPushButton*>("login_button")->click();
+        if (!QTest::qWaitFor([&] { return window.route() == "/main"; }, 10000)) std::cout << "login failed" << std::endl;
+        QTest::qWait(300);
+        if (auto* message = window.findChild<QDialog*>("founder_message")) message->reject();
+        failures += !save_window(window, out / "main_admin.png");
+        ui::finish_background_work();
+    }
+    fs::remove_all(folder);
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,55 @@
+// The bootstrap from a code: only on an empty store, never over an existing client code, and a restore
+// that brought nothing back counts as a failure.
+#include "ui/shell/code_bootstrap.hpp"
+
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "store/core/store.hpp"
+#include "ui/shell/outside_services.hpp"
+
+namespace orvessa::ui {
+namespace {
+constexpr const char* kClientCodeKey = "customer_id_persistent_code";
+}
+
+bool store_holds_no_data(Store& db) {
+    static const char* tables[] = {"products", "customers", "suppliers", "invoices", "purchases", "journal_entries"};
+    for (const char* table : tables) {
+        Json rows = db.execute_query(std::string("SELECT 1 FROM ") + table + " LIMIT 1", Json::array());
+        if (!rows.empty()) return false;
+    }
+    return true;
+}
+
+BootstrapOutcome bootstrap_from_code(Store& db, SyncService* sync, const std::string& code) {
+    if (!sync) return BootstrapOutcome::NoSyncEngine;
+    try {
+        if (!db.get_setting(kClientCodeKey, "").value_or("").empty()) return BootstrapOutcome::ClientCodeExists;
+        if (!store_holds_no_data(db)) return BootstrapOutcome::StoreHoldsData;
+        std::string client_code = code;
+        if (code.rfind("ORV-", 0) != 0) {
+            auto resolved = sync->resolve_client_id_by_access_code(code);
+            if (!resolved || resolved->empty()) return BootstrapOutcome::UnknownCode;
+            client_code = *resolved;
+        }
+        db.set_setting(kClientCodeKey, client_code);
+        RestoreResult result;
+        try {
+            result = sync->restore_data();
+        } catch (...) {
+            db.set_setting(kClientCodeKey, "");
+            throw;
+        }
+        if (result.success && result.restored_rows > 0) return BootstrapOutcome::Restored;
+        db.set_setting(kClientCodeKey, "");
+        std::cout << "BOOTSTRAP_RESTORE_FAILED: "
+                  << (result.success ? std::string("the restore brought back no data") : result.message) << std::endl;
+        return BootstrapOutcome::RestoreFailed;
+    } catch (const std::exception& error) {
+        std::cout << "BOOTSTRAP_ERROR: " << error.what() << std::endl;
+        return BootstrapOutcome::RestoreFailed;
+    }
+}
+
+}  // namespace orvessa::ui

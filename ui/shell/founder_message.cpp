@@ -1,0 +1,53 @@
+// The founder message dialog: star badge, title, body, Close / Continue.
+#include "ui/shell/founder_message.hpp"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/shell/ui_text.hpp"
+
+namespace orvessa::ui {
+
+FounderMessage::FounderMessage(std::function<void()> seen, QWidget* parent) : QDialog(parent) {
+    setObjectName("founder_message");
+    setModal(true);
+    setFixedWidth(700);
+    setWindowTitle(pair_text("رسالة من فريق أورفيسا", "A message from the Orvessa team"));
+    auto* layout = new QVBoxLayout(this);
+    auto* badge = new QLabel("⭐", this);
+    badge->setAlignment(Qt::AlignCenter);
+    badge->setStyleSheet("font-size: 48px;");
+    auto* title = new QLabel(pair_text("شكراً لاختيارك أورفيسا", "Thank you for choosing Orvessa"), this);
+    title->setAlignment(Qt::AlignCenter);
+    title->setStyleSheet("font-size: 22px; font-weight: bold;");
+    auto* body = new QLabel(
+        pair_text("بنينا أورفيسا ليكون شريكاً يومياً لأصحاب المحلات والموزعين والورش: بيع سريع عند الكاشير، "
+                  "ومخزون واضح، وحسابات تُقيَّد بنفسها. نتمنى لك عملاً موفقاً، ويسعدنا سماع ملاحظاتك دائماً.",
+                  "We built Orvessa to be a daily partner for shops, distributors and workshops: fast selling at "
+                  "the counter, clear stock and books that keep themselves. We wish you good business, and we are "
+                  "always glad to hear your feedback."),
+        this);
+    body->setWordWrap(true);
+    layout->addWidget(badge);
+    layout->addWidget(title);
+    layout->addWidget(body);
+    auto* buttons = new QHBoxLayout;
+    auto* close = new QPushButton(pair_text("إغلاق", "Close"), this);
+    close->setObjectName("founder_close");
+    auto* proceed = new QPushButton(pair_text("رائع", "Continue"), this);
+    proceed->setObjectName("founder_continue");
+    buttons->addStretch();
+    buttons->addWidget(close);
+    buttons->addWidget(proceed);
+    layout->addLayout(buttons);
+    for (QPushButton* button : {close, proceed}) {
+        connect(button, &QPushButton::clicked, this, [this, seen] {
+            seen();
+            accept();
+        });
+    }
+}
+
+}  // namespace orvessa::ui

@@ -1,0 +1,32 @@
+// Reading the user row into the shell's CurrentUser.
+#include "ui/shell/window_context.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace orvessa::ui {
+namespace {
+std::string text_of(const Json& row, const char* key) {
+    auto it = row.find(key);
+    return it != row.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+bool flag_of(const Json& row, const char* key) {
+    auto it = row.find(key);
+    if (it == row.end() || it->is_null()) return false;
+    if (it->is_boolean()) return it->get<bool>();
+    if (it->is_number()) return it->get<double>() != 0;
+    return false;
+}
+}  // namespace
+
+CurrentUser CurrentUser::from_row(const Json& row) {
+    CurrentUser user;
+    if (auto it = row.find("id"); it != row.end() && it->is_number_integer()) user.id = it->get<int64_t>();
+    user.username = text_of(row, "username");
+    user.full_name = text_of(row, "full_name");
+    user.role = text_of(row, "role");
+    if (auto it = row.find("branch_id"); it != row.end() && it->is_number_integer()) user.branch_id = it->get<int64_t>();
+    user.via_code = flag_of(row, "auth_via_access_code");
+    return user;
+}
+
+}  // namespace orvessa::ui

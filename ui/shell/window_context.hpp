@@ -1,0 +1,52 @@
+// The window store: one plain object per window, handed to every screen (store, user, branch, language...).
+#pragma once
+#include <QPointer>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "store/core/json.hpp"
+#include "ui/shell/outside_services.hpp"
+
+namespace orvessa {
+class Store;
+}
+
+namespace orvessa::ui {
+
+class MainLayout;
+
+// The logged-in user as the shell uses it, read from the row the login returned.
+struct CurrentUser {
+    int64_t id = 0;
+    std::string username;
+    std::string full_name;
+    std::string role;
+    std::optional<int64_t> branch_id;
+    bool via_code = false;  // logged in by access code or client code
+
+    static CurrentUser from_row(const Json& row);
+};
+
+struct WindowContext {
+    Store* db = nullptr;
+    std::string machine_id;
+    std::string computer_name;  // from the environment; empty when unknown
+    std::optional<CurrentUser> current_user;
+    std::optional<int64_t> current_branch;
+    std::string language = "ar";
+    std::string currency = "ILS";
+    QPointer<MainLayout> main_layout;
+    std::string current_view;
+    bool show_founder_message_on_main = false;
+    std::string gemini_prefill;
+    SyncService* sync_engine = nullptr;  // none on a LAN client
+    // Builds the assistant for a main window; the stand-in reports it as not configured.
+    std::shared_ptr<AssistantService> assistant = std::make_shared<UnconfiguredAssistant>();
+    // Screen state that later screens keep per window (carts and the like), by name.
+    std::map<std::string, std::string> values;
+};
+
+}  // namespace orvessa::ui
