@@ -1,0 +1,154 @@
+// Posting a 6-line entry with the live audit on a ledger of 10,000 and of 1,000,000 lines (beside a bare
+// insert of the same rows), and the trial balance over 1,000,000 lines beside one bare GROUP BY account_id.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "bench/bench_support.hpp"
+#include "store/accounting/account_mappings.hpp"
+#include "store/accounting/journal.hpp"
+#include "store/accounting/live_audit.hpp"
+#include "store/accounting/trial_balance.hpp"
+#include "store/core/clock.hpp"
+#include "store/core/database.hpp"
+#include "store/core/sqlite.hpp"
+#include "store/core/transaction.hpp"
+
+using namespace orvessa;
+
+namespace {
+
+const char* const kCodes[] = {"111", "112", "113", "114", "211", "212", "41", "51", "52", "53"};
+
+std::vector<int64_t> account_ids(Database& db) {
+    std::vector<int64_t> ids;
+    for (const char* code : kCodes) ids.push_back(*get_account_id_by_code(db, code));
+    return ids;
+}
+
+// A store whose ledger holds `lines` journal lines in 6-line balanced entries spread over past days, as
+// a shop's history would be, plus the same 2,000 products and 500 customers at every size.
+Database& ledger_store(int64_t lines) {
+    static std::map<int64_t, std::unique_ptr<Database>> stores;
+    auto found = stores.find(lines);
+    if (found != stores.end()) return *found->second;
+    std::string path = (bench::scratch_folder("accounting-" + std::to_string(lines)) / "store.db").string();
+    auto db = std::make_unique<Database>(path);
+    db->initialize();
+    Connection& c = db->get_connection();
+    std::vector<int64_t> ids = account_ids(*db);
+    {
+        WriteTransaction tx(c);
+        Statement product = c.prepare("INSERT INTO products (name, sell_price, cost_price, stock_qty) VALUES (?, 10, 4, 5)");
+        for (int i = 0; i < 2000; ++i) product.bind_text(1, "p" + std::to_string(i)).run();
+        Statement customer = c.prepare("INSERT INTO customers (name, balance) VALUES (?, 3)");
+        for (int i = 0; i < 500; ++i) customer.bind_text(1, "c" + std::to_string(i)).run();
+        Statement entry = c.prepare(
+            "INSERT INTO journal_entries (entry_number, entry_date, description, reference_type, total_debit, "
+            "total_credit) VALUES (?, ?, 'history', 'manual', 60, 60)");
+        Statement line = c.prepare(
+            "INSERT INTO journal_entry_lines (entry_id, account_id, debit, credit, description) VALUES (?, ?, ?, ?, '')");
+        TimePoint first_day = parse_utc("2023-01-01 12:00:00");
+        const int64_t per_day = 300;
+        for (int64_t e = 0; e < lines / 6; ++e) {
+            std::string day = format_utc(first_day + std::chrono::hours(24 * (e / per_day)), "%Y%m%d");
+            std::string iso = day.substr(0, 4) + "-" + day.substr(4, 2) + "-" + day.substr(6, 2);
+            char sequence[16];
+            std::snprintf(sequence, sizeof sequence, "%04lld", static_cast<long long>(e % per_day + 1));
+            entry.bind_text(1, "JE-" + day + "-" + sequence).bind_text(2, iso).run();
+            int64_t id = c.last_insert_rowid();
+            for (int k = 0; k < 3; ++k) {
+                line.bind_int(1, id).bind_int(2, ids[(e + k) % ids.size()]).bind_double(3, 10 + k).bind_double(4, 0).run();
+                line.bind_int(1, id).bind_int(2, ids[(e + k + 5) % ids.size()]).bind_double(3, 0).bind_double(4, 10 + k).run();
+            }
+        }
+        tx.commit();
+    }
+    c.exec("UPDATE accounts SET current_balance = opening_balance + COALESCE((SELECT TOTAL(debit) - TOTAL(credit) "
+           "FROM journal_entry_lines WHERE account_id = accounts.id), 0)");
+    run_post_transaction_accounting_audit(*db, "bench");  // drains the queue the bulk load filled
+    c.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    return *stores.emplace(lines, std::move(db)).first->second;
+}
+
+std::vector<JournalLine> six_lines(const std::vector<int64_t>& ids) {
+    std::vector<JournalLine> lines;
+    for (int k = 0; k < 3; ++k) {
+        lines.push_back({ids[k], 25.5, 0, "bench"});
+        lines.push_back({ids[k + 6], 0, 25.5, "bench"});
+    }
+    return lines;
+}
+
+void BM_PostWithLiveAudit(benchmark::State& state) {
+    Database& db = ledger_store(state.range(0));
+    JournalEntryRequest request;
+    request.entry_date = today();
+    request.description = "bench";
+    request.lines = six_lines(account_ids(db));
+    for (auto _ : state) {
+        PostedEntry posted = create_journal_entry(db, request);
+        Json health = run_post_transaction_accounting_audit(db, "bench");
+        benchmark::DoNotOptimize(posted.id);
+        benchmark::DoNotOptimize(health);
+    }
+}
+
+// The same rows written with plain prepared statements in one durable transaction, no engine and no audit.
+void BM_BarePostSixLines(benchmark::State& state) {
+    Database& db = ledger_store(state.range(0));
+    Connection& c = db.get_connection();
+    std::vector<int64_t> ids = account_ids(db);
+    int64_t n = 0;
+    for (auto _ : state) {
+        WriteTransaction tx(c, true, Durability::Full);
+        Statement entry = c.cached(
+            "INSERT INTO journal_entries (entry_number, entry_date, description, total_debit, total_credit) "
+            "VALUES (?, ?, 'bare', 76.5, 76.5)");
+        entry.bind_text(1, "BARE-" + std::to_string(++n)).bind_text(2, today()).run();
+        int64_t id = c.last_insert_rowid();
+        Statement line = c.cached(
+            "INSERT INTO journal_entry_lines (entry_id, account_id, debit, credit, description) VALUES (?, ?, ?, ?, '')");
+        for (int k = 0; k < 3; ++k) {
+            line.bind_int(1, id).bind_int(2, ids[k]).bind_double(3, 25.5).bind_double(4, 0).run();
+            line.bind_int(1, id).bind_int(2, ids[k + 6]).bind_double(3, 0).bind_double(4, 25.5).run();
+        }
+        tx.commit();
+    }
+}
+
+void BM_TrialBalance(benchmark::State& state) {
+    Database& db = ledger_store(1000000);
+    std::optional<std::string> end;
+    if (state.range(0) == 1) end = today();  // the audit snapshot's form: no start, today as end
+    for (auto _ : state) benchmark::DoNotOptimize(trial_balance_rows(db, std::nullopt, end));
+}
+
+void BM_BareGroupBy(benchmark::State& state) {
+    Database& db = ledger_store(1000000);
+    Connection& c = db.get_connection();
+    for (auto _ : state) {
+        Statement statement =
+            c.cached("SELECT account_id, SUM(debit), SUM(credit) FROM journal_entry_lines GROUP BY account_id");
+        double sum = 0;
+        while (statement.step()) sum += statement.get_double(1);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_PostWithLiveAudit)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BarePostSixLines)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TrialBalance)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareGroupBy)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv) {
+    return orvessa::bench::run_with_ratios(
+        argc, argv,
+        {{"BM_PostWithLiveAudit/1000000", "BM_PostWithLiveAudit/10000"},
+         {"BM_PostWithLiveAudit", "BM_BarePostSixLines"},
+         {"BM_TrialBalance", "BM_BareGroupBy"}});
+}
