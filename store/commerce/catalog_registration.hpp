@@ -1,4 +1,4 @@
-// The catalog's operations, registered concern by concern (each lives beside its code).
+// The catalog's and the stock ledger's operations, registered concern by concern (each lives beside its code).
 #pragma once
 
 namespace orvessa {
@@ -16,5 +16,10 @@ void register_unit_operations(OperationRegistry& registry);
 void register_recipe_operations(OperationRegistry& registry);
 void register_product_list_operations(OperationRegistry& registry);
 void register_serial_operations(OperationRegistry& registry);
+
+void register_stock_movement_operations(OperationRegistry& registry);
+void register_stock_document_operations(OperationRegistry& registry);
+void register_reservation_operations(OperationRegistry& registry);
+void register_batch_operations(OperationRegistry& registry);
 
 }  // namespace orvessa::commerce

@@ -2,7 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include "store/commerce/catalog_support.hpp"
-#include "store/commerce/stock_registration.hpp"
+#include "store/commerce/catalog_registration.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
 #include "store/core/operation_registry.hpp"

@@ -4,7 +4,7 @@
 #include "store/access/audit.hpp"
 #include "store/commerce/catalog_support.hpp"
 #include "store/commerce/stock.hpp"
-#include "store/commerce/stock_registration.hpp"
+#include "store/commerce/catalog_registration.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"

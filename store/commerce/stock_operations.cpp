@@ -3,7 +3,7 @@
 
 #include "store/commerce/catalog_support.hpp"
 #include "store/commerce/stock.hpp"
-#include "store/commerce/stock_registration.hpp"
+#include "store/commerce/catalog_registration.hpp"
 #include "store/core/database.hpp"
 #include "store/core/operation_registry.hpp"
 

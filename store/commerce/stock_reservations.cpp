@@ -3,7 +3,7 @@
 
 #include "store/commerce/branch_stock.hpp"
 #include "store/commerce/catalog_support.hpp"
-#include "store/commerce/stock_registration.hpp"
+#include "store/commerce/catalog_registration.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
