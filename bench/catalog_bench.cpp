@@ -1,11 +1,13 @@
 // Barcode resolution on catalogs of 1,000 and 100,000 products (each with a unit, every tenth with a variant):
 // a product hit, a unit hit, a scale barcode (the POS path: barcode, serial, then PLU) and a complete miss,
-// each beside one bare indexed SELECT ... WHERE barcode = ? on the same store.
+// each beside one bare indexed SELECT ... WHERE barcode = ? on the same store; and the POS product cache
+// (get_pos_products_light, limit 12,000) beside a bare SELECT of the same columns into plain structs.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <map>
 #include <memory>
+#include <vector>
 #include <nlohmann/json.hpp>
 
 #include "bench/bench_support.hpp"
@@ -111,8 +113,52 @@ void BM_ResolveMiss(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(get_product_by_barcode(db, code));
 }
 
+struct LightRow {
+    int64_t id;
+    std::string name;
+    std::string barcode;
+    double sell_price, wholesale_price, distributor_price;
+    int64_t category_id;
+    int flags[6];
+};
+
+void BM_BareLightSelect(benchmark::State& state) {
+    Database& db = catalog_store(state.range(0));
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db.get_connection().handle(),
+                       "SELECT id, name, barcode, sell_price, wholesale_price, distributor_price, category_id, "
+                       "is_pinned, is_weighted, has_open_price, has_serials, is_service, is_restaurant_item "
+                       "FROM products LIMIT 12000",
+                       -1, &statement, nullptr);
+    for (auto _ : state) {
+        std::vector<LightRow> rows;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            LightRow row;
+            row.id = sqlite3_column_int64(statement, 0);
+            row.name = reinterpret_cast<const char*>(sqlite3_column_text(statement, 1));
+            row.barcode = reinterpret_cast<const char*>(sqlite3_column_text(statement, 2));
+            row.sell_price = sqlite3_column_double(statement, 3);
+            row.wholesale_price = sqlite3_column_double(statement, 4);
+            row.distributor_price = sqlite3_column_double(statement, 5);
+            row.category_id = sqlite3_column_int64(statement, 6);
+            for (int i = 0; i < 6; ++i) row.flags[i] = sqlite3_column_int(statement, 7 + i);
+            rows.push_back(std::move(row));
+        }
+        sqlite3_reset(statement);
+        benchmark::DoNotOptimize(rows.data());
+    }
+    sqlite3_finalize(statement);
+}
+
+void BM_PosProductsLight(benchmark::State& state) {
+    Database& db = catalog_store(state.range(0));
+    for (auto _ : state) benchmark::DoNotOptimize(db.call("get_pos_products_light", Json::array(), {{"limit", 12000}}));
+}
+
 }  // namespace
 
+BENCHMARK(BM_BareLightSelect)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PosProductsLight)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareIndexedSelect)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ResolveProductHit)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ResolveUnitHit)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
@@ -128,5 +174,6 @@ int main(int argc, char** argv) {
                                    {"BM_ResolveProductHit", "BM_BareIndexedSelect"},
                                    {"BM_ResolveUnitHit", "BM_BareIndexedSelect"},
                                    {"BM_ResolveScaleBarcode", "BM_BareIndexedSelect"},
-                                   {"BM_ResolveMiss", "BM_BareIndexedSelect"}});
+                                   {"BM_ResolveMiss", "BM_BareIndexedSelect"},
+                                   {"BM_PosProductsLight", "BM_BareLightSelect"}});
 }
