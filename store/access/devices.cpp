@@ -1,15 +1,11 @@
 // Workstation registration and permissions; each workstation registers itself at start-up.
 #include "store/access/devices.hpp"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "store/access/code_text.hpp"
-#include "store/access/sodium_tools.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
 #include "store/core/operation_registry.hpp"
-#include "store/core/paths.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/core/transaction.hpp"
 
@@ -18,15 +14,6 @@ namespace {
 
 constexpr const char* kDeviceFlags[] = {"is_authorized", "can_pos", "can_inventory", "can_reports", "can_hr",
                                         "can_settings"};
-
-std::string read_os_machine_id() {
-    for (const char* path : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
-        std::ifstream file(path);
-        std::string id;
-        if (file && std::getline(file, id) && !trim(id).empty()) return trim(id);
-    }
-    return {};
-}
 
 }  // namespace
 
@@ -88,28 +75,6 @@ void delete_device(Database& db, const std::string& machine_id) {
     WriteTransaction transaction(connection);
     connection.execute("DELETE FROM device_permissions WHERE machine_id = ?", Json::array({machine_id}));
     transaction.commit();
-}
-
-std::string workstation_id() {
-    static const std::string id = [] {
-        std::string os_id = read_os_machine_id();
-        if (!os_id.empty()) {
-            // Hashed with the product's own prefix so the raw OS id never travels over the LAN.
-            return sha256_hex("orvessa-workstation:" + os_id).substr(0, 32);
-        }
-        // No OS id (containers, other systems): a random one kept in this machine's local config.
-        std::string stored;
-        update_local_config(data_folder(), [&](Json& config) {
-            if (config.contains("workstation_id") && config["workstation_id"].is_string())
-                stored = config["workstation_id"].get<std::string>();
-            if (stored.empty()) {
-                stored = random_hex(16);
-                config["workstation_id"] = stored;
-            }
-        });
-        return stored;
-    }();
-    return id;
 }
 
 }  // namespace orvessa

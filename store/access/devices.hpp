@@ -18,7 +18,4 @@ void update_device_permissions(Database& db, const std::string& machine_id, cons
 Json get_all_devices(Database& db);  // newest created_at first
 void delete_device(Database& db, const std::string& machine_id);
 
-// This machine's workstation identifier: stable across runs, derived from the OS machine id.
-std::string workstation_id();
-
 }  // namespace orvessa

@@ -45,6 +45,8 @@ void run_initialize(Database& db) {
     seed_default_settings(db);
     seed_default_categories(db);
     seed_default_accounts(db);  // the default chart at the first start, its top-up at every later one
+    // A new file is topped up in the same start, so it is complete at once and the next start changes nothing.
+    ensure_default_account_mappings(db);
     install_ledger_watch(db);
 
     // Last: default role permissions, each only where no grant exists yet.

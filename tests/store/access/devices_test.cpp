@@ -1,7 +1,6 @@
 // Workstation registration: the first becomes the primary device, later ones wait for approval.
 #include <nlohmann/json.hpp>
 
-#include <regex>
 
 #include "store/access/devices.hpp"
 #include "tests/support/store_fixture.hpp"
@@ -62,12 +61,6 @@ TEST_F(StoreTest, DeviceUpdatesSetExactlyTheGivenFlags) {
     EXPECT_EQ(row["device_name"], "b");  // only the six flags can be changed this way
     call("update_device_permissions", {"WS-2", {{"can_pos", 0}}});
     EXPECT_EQ(call("get_device_permissions", {"WS-2"})["can_pos"], 0);
-}
-
-TEST(Workstation, TheIdentifierIsStableAndCarriesNoRawOsId) {
-    std::string id = workstation_id();
-    EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{32}"))) << id;
-    EXPECT_EQ(workstation_id(), id);
 }
 
 }  // namespace

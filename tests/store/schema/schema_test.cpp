@@ -1,6 +1,7 @@
 // The schema on a new file, a second start, foreign keys, unique keys and the component rule.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "store/core/errors.hpp"
@@ -20,7 +21,11 @@ std::string dump(Connection& c) {
         text += object.dump() + "\n";
         if (object["type"] != "table" || object["name"] == "sqlite_sequence") continue;
         std::string name = object["name"];
-        for (const Json& row : c.query("SELECT * FROM " + name + " ORDER BY rowid", nullptr)) text += row.dump() + "\n";
+        // Rows sorted as text: some tables have no rowid to order by.
+        std::vector<std::string> rows;
+        for (const Json& row : c.query("SELECT * FROM " + name, nullptr)) rows.push_back(row.dump());
+        std::sort(rows.begin(), rows.end());
+        for (const std::string& row : rows) text += row + "\n";
     }
     return text;
 }
