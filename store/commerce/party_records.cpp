@@ -9,6 +9,7 @@
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
 #include "store/core/json_optional.hpp"
+#include "store/core/like_pattern.hpp"
 #include "store/core/money.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/core/transaction.hpp"
@@ -41,23 +42,13 @@ void update_party(Database& db, const PartyKind& kind, int64_t id, const Json& f
     tx.commit();
 }
 
-// LIKE treats % and _ as wildcards; a typed "50%" must match those characters as they stand.
-std::string like_pattern(const std::string& text) {
-    std::string pattern = "%";
-    for (char c : text) {
-        if (c == '%' || c == '_' || c == '\\') pattern += '\\';
-        pattern += c;
-    }
-    return pattern + "%";
-}
-
 Json party_list(Database& db, const PartyKind& kind, const char* positive_total, const std::string& search_text,
                 int64_t limit, int64_t offset) {
     Connection& connection = db.get_connection();
     const std::string table = kind.table;
     const std::string where =
         " WHERE is_active = 1 AND (?1 = '' OR name LIKE ?2 ESCAPE '\\' OR COALESCE(phone, '') LIKE ?2 ESCAPE '\\')";
-    const Json match = Json::array({search_text, like_pattern(search_text)});
+    const Json match = Json::array({search_text, like_contains_pattern(search_text)});
 
     Json rows = connection.query("SELECT * FROM " + table + where + " ORDER BY id DESC LIMIT ?3 OFFSET ?4",
                                  Json::array({match[0], match[1], limit, offset}));
