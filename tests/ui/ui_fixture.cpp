@@ -78,3 +78,6 @@ void ShellTest::login_with_code(const std::string& code) {
 }
 
 }  // namespace orvessa::testing
+
+// Fontconfig keeps its font cache for the life of the process by design; that is not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

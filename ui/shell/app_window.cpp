@@ -56,6 +56,8 @@ void AppWindow::show_view(QWidget* view) {
     if (m_view) {
         m_layout->removeWidget(m_view);
         m_view->hide();
+        // Out of the window at once (no lookup finds it any more), deleted once its own handlers are done.
+        m_view->setParent(nullptr);
         m_view->deleteLater();
     }
     m_view = view;
@@ -95,7 +97,7 @@ void AppWindow::after_login(const Json& user) {
             Json language = m_context.db->call(
                 "get_branch_language", Json::array({*m_context.current_user->branch_id, m_context.language}), Json::object());
             if (language.is_string()) {
-                i18n::switch_language(language.get<std::string>());
+                apply_language(language.get<std::string>());
                 m_context.language = i18n::get_language();
             }
         } catch (const std::exception& error) {

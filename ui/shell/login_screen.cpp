@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <iostream>
@@ -48,6 +49,23 @@ std::string text_field(const Json& row, const char* key) {
 }
 
 std::string upper_trimmed(const QString& text) { return utf8(text.trimmed().toUpper()); }
+
+// The reveal-password mark, drawn so that it needs no image file.
+QIcon eye_icon() {
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor("#64748b"), 2.5));
+    QPainterPath outline;
+    outline.moveTo(3, 16);
+    outline.quadTo(16, 3, 29, 16);
+    outline.quadTo(16, 29, 3, 16);
+    painter.drawPath(outline);
+    painter.setBrush(QColor("#64748b"));
+    painter.drawEllipse(QPoint(16, 16), 5, 5);
+    return QIcon(pixmap);
+}
 
 // A login operation run off the UI thread; a store error becomes the message shown instead of a user.
 Json login_call(Store& db, const char* name, const Json& args, std::string& error) {
@@ -102,7 +120,7 @@ LoginScreen::LoginScreen(WindowContext& context, std::function<void(const Json&)
     if (language != "ar" && language != "en") language = "ar";
     std::string currency = db.get_setting("currency", "ILS").value_or("ILS");
     m_pending = db.get_setting("first_login_pref_done", "0").value_or("0") != "1";
-    i18n::switch_language(language);
+    apply_language(language);
     i18n::set_currency(currency);
     m_context.language = language;
     m_context.currency = currency;
@@ -241,8 +259,7 @@ QWidget* LoginScreen::build_form() {
     m_password->setObjectName("password");
     m_password->setEchoMode(QLineEdit::Password);
     m_texts->bind_key(m_password, "placeholderText", "password");
-    QAction* reveal = m_password->addAction(QIcon(), QLineEdit::TrailingPosition);
-    reveal->setText("👁");
+    QAction* reveal = m_password->addAction(eye_icon(), QLineEdit::TrailingPosition);
     reveal->setObjectName("reveal_password");
     connect(reveal, &QAction::triggered, this, [this] {
         m_password->setEchoMode(m_password->echoMode() == QLineEdit::Password ? QLineEdit::Normal : QLineEdit::Password);
@@ -312,7 +329,7 @@ void LoginScreen::apply_direction() {
 
 void LoginScreen::change_language(const std::string& code) {
     if (code != "ar" && code != "en") return;
-    i18n::switch_language(code);  // retranslates every bound text of the window
+    apply_language(code);  // retranslates every bound text of the window
     m_context.language = code;
     try {
         m_context.db->set_setting("language", code);

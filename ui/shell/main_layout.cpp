@@ -68,7 +68,7 @@ MainLayout::MainLayout(WindowContext& context, std::function<void()> logout, QWi
     m_collapsed = db.get_setting("sidebar_collapsed", "0").value_or("0") == "1";
     std::string language = db.get_setting("language", "ar").value_or("ar");
     if (language != "ar" && language != "en") language = "ar";
-    i18n::switch_language(language);
+    apply_language(language);
     m_context.language = language;
 
     auto* outer = new QHBoxLayout(this);
@@ -229,9 +229,13 @@ void MainLayout::build_main() {
                                           " font-size: 22px; }");
         connect(m_assistant_button, &QToolButton::clicked, this, [this] { open_quick_assistant(); });
     }
-    rebuild_sidebar();
-    restyle_header();
-    apply_width(width());
+    m_last_width = -1;
+    apply_width(content_width());
+}
+
+int MainLayout::content_width() const {
+    // The window's width: this layout may not have its final size yet while it is being built.
+    return window() ? window()->width() : width();
 }
 
 void MainLayout::rebuild_sidebar() {
@@ -265,6 +269,7 @@ void MainLayout::rebuild_sidebar() {
     auto* scroll = new QScrollArea(m_sidebar);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }");
     auto* list = new QWidget(scroll);
     m_menu_column = new QVBoxLayout(list);
@@ -311,7 +316,7 @@ void MainLayout::rebuild_sidebar() {
     }
     auto* leave = new QToolButton(footer);
     leave->setObjectName("logout_button");
-    leave->setText("⎋");
+    leave->setText("🚪");
     leave->setToolTip(key_text("logout"));
     connect(leave, &QToolButton::clicked, this, [this] { logout(); });
     footer_row->addWidget(leave);
@@ -344,8 +349,8 @@ void MainLayout::toggle_sidebar() {
 void MainLayout::apply_width(int width) {
     ResponsiveMetrics next = responsive_metrics(width);
     bool changed = m_last_width < 0 || next.compact != m_metrics.compact || next.small != m_metrics.small;
-    m_last_width = width;
     if (!changed) return;
+    m_last_width = width;
     bool entering_small = next.small && !m_metrics.small;
     m_metrics = next;
     if (entering_small) m_collapsed = true;
@@ -358,7 +363,7 @@ bool MainLayout::date_chip_visible() const { return m_date_chip && !m_date_chip-
 
 void MainLayout::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
-    if (m_mounted && m_sidebar) apply_width(width());
+    if (m_mounted && m_sidebar) apply_width(content_width());
     place_assistant_button();
 }
 
@@ -376,7 +381,7 @@ void MainLayout::showEvent(QShowEvent* event) {
     if (m_mounted) return;
     m_mounted = true;
     try {
-        if (m_sidebar) apply_width(width());
+        if (m_sidebar) apply_width(content_width());
         place_assistant_button();
         show_founder_message_if_due();
         start_warm_up();

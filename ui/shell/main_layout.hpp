@@ -73,6 +73,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    int content_width() const;
     void read_device();
     bool device_authorized() const;
     void build_main();

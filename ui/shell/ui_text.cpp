@@ -1,6 +1,7 @@
 // Text helpers over the i18n layer (`t`, `tr`, the current language).
 #include "ui/shell/ui_text.hpp"
 
+#include <QGuiApplication>
 #include <QVariant>
 
 #include "i18n/language.hpp"
@@ -11,6 +12,11 @@ namespace orvessa::ui {
 
 QString qs(std::string_view text) { return i18n::to_qstring(text); }
 std::string utf8(const QString& text) { return text.toUtf8().toStdString(); }
+
+void apply_language(std::string_view code) {
+    i18n::switch_language(code);
+    QGuiApplication::setLayoutDirection(i18n::is_rtl() ? Qt::RightToLeft : Qt::LeftToRight);
+}
 
 QString tr_text(std::string_view arabic) { return qs(i18n::tr(arabic)); }
 QString key_text(std::string_view key) { return qs(i18n::t(key)); }

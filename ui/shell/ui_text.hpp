@@ -22,6 +22,10 @@ QString pair_text(std::string_view arabic, std::string_view english);
 void bind_pair(i18n::TextBindings& texts, QObject* target, const char* property, std::string arabic,
                std::string english);
 
+// Switches the language ("ar" or "en") and always sets the window direction to match it, also when the
+// language was already the current one (the direction may have been changed meanwhile).
+void apply_language(std::string_view code);
+
 QString qs(std::string_view utf8);
 std::string utf8(const QString& text);
 
