@@ -178,7 +178,11 @@ void MainLayout::build_main() {
         "QFrame#sidebar { background: #1e1b4b; } QFrame#sidebar QLabel { color: #e0e7ff; }"
         "QFrame#sidebar QToolButton { color: #e0e7ff; background: transparent; border: none; border-radius: 8px;"
         " padding: 8px; text-align: left; } QFrame#sidebar QToolButton:hover { background: rgba(255,255,255,0.10); }"
-        "QFrame#sidebar QToolButton[current=\"true\"] { background: rgba(255,255,255,0.22); font-weight: bold; }");
+        "QFrame#sidebar QToolButton[current=\"true\"] { background: rgba(255,255,255,0.22); font-weight: bold; }"
+        "QFrame#sidebar QScrollBar:vertical { width: 6px; background: transparent; border: none; }"
+        "QFrame#sidebar QScrollBar::handle:vertical { background: rgba(255,255,255,0.25); border-radius: 3px; }"
+        "QFrame#sidebar QScrollBar::add-line, QFrame#sidebar QScrollBar::sub-line { height: 0; }"
+        "QFrame#sidebar QScrollBar::add-page, QFrame#sidebar QScrollBar::sub-page { background: transparent; }");
     new QVBoxLayout(m_sidebar);
     row->addWidget(m_sidebar);
 
