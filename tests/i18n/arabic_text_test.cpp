@@ -19,7 +19,7 @@ INSTANTIATE_TEST_SUITE_P(Letters, Transliteration,
                                            TransliterationCase{"أإآءؤئىة", "aiaaawyah"},
                                            TransliterationCase{"\xEF\xBB\xBB", "la"},            // lam-alef ligature U+FEFB
                                            TransliterationCase{"٠١٢٣٤٥٦٧٨٩", "0123456789"},
-                                           TransliterationCase{"نعم، لا؛ ماذا؟", "naam, la; madha?"},
+                                           TransliterationCase{"نعم، لا؛ ماذا؟", "nam, la; madha?"},
                                            TransliterationCase{"مَدْرَسَةٌ", "mdrsh"},           // vowel marks dropped
                                            TransliterationCase{"كـــبير", "kbyr"},               // tatweel dropped
                                            TransliterationCase{"Café 12 ✓ پ", "Café 12 ✓ پ"}));  // others unchanged

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "i18n/qt/text_bindings.hpp"
+#include "i18n/translate.hpp"
 #include "tests/i18n/language_fixture.hpp"
 
 using namespace orvessa::i18n;

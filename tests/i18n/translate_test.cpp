@@ -32,36 +32,31 @@ TEST_F(LanguageTest, CurrencyIsTheShekelSignUntilSet) {
     EXPECT_EQ(get_currency(), "ILS");
 }
 
-TEST_F(LanguageTest, KeyedTextsFollowTheLanguage) {
-    EXPECT_EQ(t("login"), "تسجيل الدخول");
-    EXPECT_EQ(t("pay_and_finish"), "دفع و إنهاء (F12)");
+struct KeyedCase {
+    const char* key;
+    const char* arabic;
+    const char* english;
+};
+
+class KeyedText : public LanguageTest, public ::testing::WithParamInterface<KeyedCase> {};
+
+TEST_P(KeyedText, FollowsTheLanguageAndFallsBackForMissingKeys) {
+    EXPECT_EQ(t(GetParam().key), GetParam().arabic);
     set_language("en");
-    EXPECT_EQ(t("login"), "Login");
-    EXPECT_EQ(t("integrated_system"), "orvessa Integrated System");
-    EXPECT_EQ(t("pay_and_finish"), "Pay & Finish (F12)");
+    EXPECT_EQ(t(GetParam().key), GetParam().english);
 }
 
-TEST_F(LanguageTest, ALaterDefinitionOfAKeyWins) {
-    EXPECT_EQ(t("backup_path"), "مسار النسخ الاحتياطي");
-    set_language("en");
-    EXPECT_EQ(t("backup_path"), "Backup Path");
-}
-
-TEST_F(LanguageTest, MadeInPalestineIsEmptyInBothLanguages) {
-    EXPECT_EQ(t("made_in_palestine"), "");
-    set_language("en");
-    EXPECT_EQ(t("made_in_palestine"), "");
-}
-
-TEST_F(LanguageTest, MissingKeysAreTheKeyInArabicAndTheirWordsInEnglish) {
-    EXPECT_EQ(t("low_stock_alert"), "low_stock_alert");
-    EXPECT_EQ(t("nokey"), "nokey");
-    set_language("en");
-    EXPECT_EQ(t("low_stock_alert"), "Low Stock Alert");
-    EXPECT_EQ(t("_weekly__summary_"), "Weekly  Summary");
-    EXPECT_EQ(t("nokey"), "nokey");
-    EXPECT_EQ(t("نقطة البيع"), "Point of Sale");  // an Arabic key goes through tr
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeyedText,
+    ::testing::Values(KeyedCase{"login", "تسجيل الدخول", "Login"},
+                      KeyedCase{"pay_and_finish", "دفع و إنهاء (F12)", "Pay & Finish (F12)"},
+                      KeyedCase{"integrated_system", "نظام أورفيسا المتكامل", "orvessa Integrated System"},
+                      KeyedCase{"backup_path", "مسار النسخ الاحتياطي", "Backup Path"},  // the later definition wins
+                      KeyedCase{"made_in_palestine", "", ""},                          // empty in both
+                      KeyedCase{"low_stock_alert", "low_stock_alert", "Low Stock Alert"},
+                      KeyedCase{"_weekly__summary_", "_weekly__summary_", "Weekly  Summary"},
+                      KeyedCase{"nokey", "nokey", "nokey"},
+                      KeyedCase{"نقطة البيع", "نقطة البيع", "Point of Sale"}));  // an Arabic key goes through tr
 
 TEST(TranslateKey, AnEmptyTextFallsBackToArabicThenEnglish) {
     TranslationTable table;

@@ -4,6 +4,17 @@ import sys
 
 import openpyxl
 
+
+def column_widths(sheet):
+    """Width of every used column; a stored width may cover a range of columns (min..max)."""
+    widths = [None] * sheet.max_column
+    for dimension in sheet.column_dimensions.values():
+        for column in range(dimension.min or 1, (dimension.max or 0) + 1):
+            if column <= sheet.max_column:
+                widths[column - 1] = dimension.width
+    return widths
+
+
 book = openpyxl.load_workbook(sys.argv[1])
 sheets = []
 for sheet in book.worksheets:
@@ -17,7 +28,6 @@ for sheet in book.worksheets:
         "header_valign": [cell.alignment.vertical for cell in header],
         "header_fill": [cell.fill.fgColor.rgb for cell in header],
         "header_border": [cell.border.left.style for cell in header],
-        "widths": [sheet.column_dimensions[openpyxl.utils.get_column_letter(c)].width
-                   for c in range(1, sheet.max_column + 1)],
+        "widths": column_widths(sheet),
     })
 print(json.dumps({"sheets": sheets}, ensure_ascii=False, default=str))
