@@ -2,12 +2,13 @@
 // insert of the same rows), and the trial balance over 1,000,000 lines beside one bare GROUP BY account_id.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 
 #include "bench/bench_support.hpp"
-#include "store/accounting/account_mappings.hpp"
+#include "store/accounting/accounts.hpp"
 #include "store/accounting/journal.hpp"
 #include "store/accounting/live_audit.hpp"
 #include "store/accounting/trial_balance.hpp"
@@ -101,7 +102,7 @@ void BM_BarePostSixLines(benchmark::State& state) {
     Database& db = ledger_store(state.range(0));
     Connection& c = db.get_connection();
     std::vector<int64_t> ids = account_ids(db);
-    int64_t n = 0;
+    static int64_t n = 0;  // the function runs several times: numbers must stay unique across runs
     for (auto _ : state) {
         WriteTransaction tx(c, true, Durability::Full);
         Statement entry = c.cached(

@@ -119,7 +119,7 @@ Json normalize_negative_journal_lines(Database& db) {
         WriteTransaction transaction(connection);
         Json lines = connection.query(
             "SELECT id, COALESCE(debit, 0) AS debit, COALESCE(credit, 0) AS credit FROM journal_entry_lines "
-            "WHERE debit < 0 OR credit < 0",
+            "INDEXED BY idx_journal_lines_negative WHERE debit < 0 OR credit < 0",
             nullptr);
         Statement update = connection.cached("UPDATE journal_entry_lines SET debit = ?, credit = ? WHERE id = ?");
         for (const Json& line : lines) {

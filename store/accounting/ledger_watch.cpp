@@ -24,8 +24,9 @@ const IntegrityCheck kChecks[] = {
      "SELECT l.entry_id AS id FROM journal_entry_lines l JOIN journal_entries e ON e.id = l.entry_id WHERE 1 = 1 "
      "{scope} GROUP BY l.entry_id "
      "HAVING ABS(ROUND(SUM(COALESCE(l.debit, 0)), 2) - ROUND(SUM(COALESCE(l.credit, 0)), 2)) > 0.010000001"},
+    // "+" keeps the is_posted index out of the plan, so the incremental check looks up only the queued ids.
     {"posted_invoices_without_journal", "invoice", "i.id",
-     "SELECT i.id FROM invoices i WHERE i.is_posted = 1 {scope} AND NOT EXISTS (SELECT 1 FROM journal_entries j "
+     "SELECT i.id FROM invoices i WHERE +i.is_posted = 1 {scope} AND NOT EXISTS (SELECT 1 FROM journal_entries j "
      "WHERE j.reference_type = 'invoice' AND j.reference_id = i.id)"},
     {"returns_without_journal", "return", "r.id",
      "SELECT r.id FROM returns r WHERE 1 = 1 {scope} AND NOT EXISTS (SELECT 1 FROM journal_entries j "
@@ -43,7 +44,9 @@ const IntegrityCheck kChecks[] = {
      "AND ABS(i.t - ROUND(i.s - i.d + i.x + i.f, 2)) > 0.050000001"},
 };
 
-const char* const kNegativeLines = "SELECT COUNT(*) FROM journal_entry_lines WHERE debit < 0 OR credit < 0";
+// Named, because the planner prefers scanning the covering amounts index: the partial index holds only the faults.
+const char* const kNegativeLines =
+    "SELECT COUNT(*) FROM journal_entry_lines INDEXED BY idx_journal_lines_negative WHERE debit < 0 OR credit < 0";
 
 std::string scoped(const IntegrityCheck& check, bool incremental) {
     std::string sql = check.select_ids;

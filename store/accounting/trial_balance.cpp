@@ -28,11 +28,12 @@ void collect(Statement& statement, SumsByAccount& into) {
 }
 
 // Lines of entries whose calendar date lies before `start` (`entry_date < start` is the same test, on the index).
+// CROSS JOIN keeps the entries' date index as the outer loop: the planner would otherwise scan every line.
 SumsByAccount sums_before(Connection& connection, const std::string& start) {
     SumsByAccount sums;
     Statement statement = connection.cached(
         "SELECT l.account_id, TOTAL(l.debit), TOTAL(l.credit) FROM journal_entries e "
-        "JOIN journal_entry_lines l ON l.entry_id = e.id WHERE e.entry_date < ?1 GROUP BY l.account_id");
+        "CROSS JOIN journal_entry_lines l ON l.entry_id = e.id WHERE e.entry_date < ?1 GROUP BY l.account_id");
     statement.bind_text(1, start);
     collect(statement, sums);
     return sums;
@@ -43,7 +44,7 @@ SumsByAccount sums_after(Connection& connection, const std::string& end) {
     SumsByAccount sums;
     Statement statement = connection.cached(
         "SELECT l.account_id, TOTAL(l.debit), TOTAL(l.credit) FROM journal_entries e "
-        "JOIN journal_entry_lines l ON l.entry_id = e.id "
+        "CROSS JOIN journal_entry_lines l ON l.entry_id = e.id "
         "WHERE e.entry_date > ?1 AND substr(e.entry_date, 1, 10) > ?1 GROUP BY l.account_id");
     statement.bind_text(1, end);
     collect(statement, sums);

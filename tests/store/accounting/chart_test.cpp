@@ -25,7 +25,17 @@ protected:
     }
 };
 
-TEST_F(ChartTest, FirstStartHasTheTwentyAccountsWithTheirLevelsAndSixteenMappings) {
+// The start tops a new file up at once; these two tests take the seed's two steps one at a time.
+class ChartSeedTest : public ChartTest {
+protected:
+    void SetUp() override {
+        ChartTest::SetUp();
+        conn().exec("PRAGMA foreign_keys=OFF; DELETE FROM account_mapping; DELETE FROM accounts; PRAGMA foreign_keys=ON");
+        seed_default_accounts(*db);
+    }
+};
+
+TEST_F(ChartSeedTest, EmptyChartReceivesTheTwentyAccountsWithTheirLevelsAndSixteenMappings) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM accounts").get<int>(), 20);
     Json levels = query("SELECT a.code, a.level, p.code AS parent FROM accounts a LEFT JOIN accounts p ON p.id = a.parent_id");
     for (const Json& row : levels) {
@@ -42,8 +52,8 @@ TEST_F(ChartTest, FirstStartHasTheTwentyAccountsWithTheirLevelsAndSixteenMapping
     EXPECT_EQ(scalar("SELECT name FROM accounts WHERE code = '52'").get<std::string>(), "مصروفات تشغيلية");
 }
 
-TEST_F(ChartTest, SecondStartTopsUpAccountsAndMovesProductionKeys) {
-    restart();
+TEST_F(ChartSeedTest, NextSeedTopsUpAccountsAndMovesProductionKeys) {
+    seed_default_accounts(*db);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM accounts").get<int>(), 26);
     EXPECT_EQ(mapped_code("production_raw_material_inventory"), "116");
     EXPECT_EQ(mapped_code("production_wip"), "117");
@@ -53,6 +63,8 @@ TEST_F(ChartTest, SecondStartTopsUpAccountsAndMovesProductionKeys) {
     EXPECT_EQ(mapped_code("production_waste_expense"), "52");
     EXPECT_EQ(scalar("SELECT name FROM accounts WHERE code = '52'").get<std::string>(), "مصروفات تشغيلية");
     EXPECT_EQ(scalar("SELECT level FROM accounts WHERE code = '3199'").get<int>(), 3);
+    restart();  // a complete chart is left as it is
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM accounts").get<int>(), 26);
 }
 
 TEST_F(ChartTest, AnAdministratorsMappingSurvivesRestartsButAVanishedTargetIsRestored) {
@@ -151,9 +163,10 @@ INSTANTIATE_TEST_SUITE_P(Types, AccountTypeTest,
                                            TypeCase{"income", nullptr}, TypeCase{"", nullptr}));
 
 TEST_F(ChartTest, EmptyCodeOrNameIsRefusedBeforeWriting) {
+    Json before = scalar("SELECT COUNT(*) FROM accounts");
     EXPECT_THROW(call("add_or_update_account_by_code", Json::array({" ", "x", "asset"})), UserError);
     EXPECT_THROW(call("add_or_update_account_by_code", Json::array({"9", "  ", "asset"})), UserError);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM accounts").get<int>(), 20);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM accounts"), before);
 }
 
 TEST_F(ChartTest, MappingListingNamesTheAccounts) {
