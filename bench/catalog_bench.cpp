@@ -96,7 +96,7 @@ void BM_ResolveUnitHit(benchmark::State& state) {
 void BM_ResolveScaleBarcode(benchmark::State& state) {
     Database& db = catalog_store(state.range(0));
     std::string plu = std::to_string(10000 + middle(state.range(0)) / 50);
-    Json code = "2" + plu + "012505";
+    Json code = "2" + plu + "0125050";
     Json digits = plu;
     for (auto _ : state) {
         Json hit = get_product_by_barcode(db, code);

@@ -81,11 +81,16 @@ Json variant_hit(const Json& row, bool own_prices) {
     return hit;
 }
 
-std::optional<Json> first_row(Connection& connection, const std::string& sql, const std::string& candidate) {
+// Scans run many times a minute: their statements are prepared once per connection.
+std::optional<Json> cached_row(Connection& connection, const std::string& sql, const Json& params) {
     Statement statement = connection.cached(sql);
-    statement.bind_text(1, candidate).bind_text(2, strip_leading_zeros(candidate));
+    statement.bind_all(params);
     if (!statement.step()) return std::nullopt;
     return statement.row();
+}
+
+std::optional<Json> first_row(Connection& connection, const std::string& sql, const std::string& candidate) {
+    return cached_row(connection, sql, Json::array({candidate, strip_leading_zeros(candidate)}));
 }
 
 Json resolve_candidate(Connection& connection, const std::string& candidate) {
@@ -100,16 +105,15 @@ Json resolve_candidate(Connection& connection, const std::string& candidate) {
 }
 
 Json get_product_by_weight_code(Database& db, const Json& weight_code) {
-    return db.get_connection()
-        .query_one("SELECT * FROM products WHERE is_active = 1 AND weight_code = ? LIMIT 1",
-                   Json::array({as_text(weight_code)}))
+    return cached_row(db.get_connection(), "SELECT * FROM products WHERE is_active = 1 AND weight_code = ? LIMIT 1",
+                      Json::array({as_text(weight_code)}))
         .value_or(Json(nullptr));
 }
 
 Json get_product_by_variant_barcode(Database& db, const Json& barcode) {
     std::string code = as_text(barcode);
     if (code.empty()) return nullptr;
-    auto row = db.get_connection().query_one(
+    auto row = cached_row(db.get_connection(),
         "SELECT v.*, p.name AS product_name, p.category_id, p.image_path FROM product_variants v "
         "JOIN products p ON p.id = v.product_id WHERE v.barcode = ? AND v.is_active = 1 AND p.is_active = 1 "
         "ORDER BY v.id LIMIT 1",
@@ -196,7 +200,7 @@ Json get_product_by_plu(Database& db, const Json& plu_code) {
     std::string code = commerce::trim_text(commerce::as_text(plu_code));
     if (code.empty()) return nullptr;
     std::string stripped = commerce::strip_leading_zeros(code);
-    auto row = db.get_connection().query_one(
+    auto row = commerce::cached_row(db.get_connection(),
         "SELECT * FROM products WHERE is_active = 1 AND is_weighted = 1 AND (weight_code = ?1 OR weight_code = ?2 OR "
         "ltrim(weight_code, '0') = ?2) ORDER BY weight_code = ?1 DESC, id LIMIT 1",
         Json::array({code, stripped}));
@@ -206,7 +210,7 @@ Json get_product_by_plu(Database& db, const Json& plu_code) {
 Json get_product_by_serial(Database& db, const Json& serial_number) {
     std::string serial = commerce::trim_text(commerce::as_text(serial_number));
     if (serial.empty()) return nullptr;
-    auto row = db.get_connection().query_one(
+    auto row = commerce::cached_row(db.get_connection(),
         "SELECT p.* FROM product_serials s JOIN products p ON p.id = s.product_id "
         "WHERE s.serial_number = ? AND s.status = 'in_stock' ORDER BY s.id LIMIT 1",
         Json::array({serial}));
