@@ -5,8 +5,10 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 runs=${1:-5}
-"$root/scripts/setup-deps.sh" >/dev/null
-"$root/scripts/build.sh" release >/dev/null
+if [ "${ORVESSA_TIMING_NO_BUILD:-0}" != 1 ]; then  # 1: use the release build already there
+  "$root/scripts/setup-deps.sh" >/dev/null
+  "$root/scripts/build.sh" release >/dev/null
+fi
 app="$root/build/release/app/orvessa"
 baseline="$root/build/release/app/orvessa-empty-window"
 cli="$root/build/release/cli/orvessa-cli"
@@ -34,29 +36,35 @@ COMMIT;
 SQL
 }
 
-# Milliseconds from just before exec to the program's READY_AT_NS line.
+# Milliseconds from just before exec to the program's READY_AT_NS line, and to the process's end.
 time_one() {
-  local start ready
+  local start ready end
   start=$(date +%s%N)
-  ready=$("$@" | sed -n 's/^READY_AT_NS //p')
-  echo $(( (ready - start) / 1000000 ))
+  ready=$("$@" 2>/dev/null | sed -n 's/^READY_AT_NS //p')
+  end=$(date +%s%N)
+  echo "$(( (ready - start) / 1000000 )) $(( (end - start) / 1000000 ))"
 }
 
 median() { sort -n | awk '{v[NR]=$1} END {print v[int((NR+1)/2)]}'; }
 
 run_case() {  # label, folder
-  local label=$1 folder=$2 app_times=() base_times=()
+  local label=$1 folder=$2 app_times=() end_times=() base_times=() measured
   for _ in $(seq "$runs"); do
-    base_times+=("$(time_one "$baseline")")
-    # "disabled" backups would hide the cost under test: keep the daily policy, forget the last day.
+    measured=$(time_one "$baseline")
+    base_times+=("${measured% *}")
+    # "disabled" backups would hide the cost under test: keep the daily policy, forget the last day,
+    # so that every start makes its start-up backup.
     "$cli" --db "$folder/orvesa_pos.db" call set_setting '["last_backup_date", ""]' >/dev/null
-    app_times+=("$(TMPDIR="$work" ORVESSA_EXIT_AFTER_STARTUP=1 ORVESSA_REPORT_READY_TIME=1 time_one "$app" --data-dir "$folder")")
+    measured=$(TMPDIR="$work" ORVESSA_EXIT_AFTER_STARTUP=1 ORVESSA_REPORT_READY_TIME=1 time_one "$app" --data-dir "$folder")
+    app_times+=("${measured% *}")
+    end_times+=("${measured#* }")
   done
-  local a b
+  local a b e
   a=$(printf '%s\n' "${app_times[@]}" | median)
   b=$(printf '%s\n' "${base_times[@]}" | median)
-  printf '%-34s orvessa %6d ms   empty Qt window %5d ms   ratio %.2f   (median of %d)\n' \
-    "$label" "$a" "$b" "$(echo "$a / $b" | bc -l)" "$runs"
+  e=$(printf '%s\n' "${end_times[@]}" | median)
+  printf '%-34s first screen %6d ms   empty Qt window %5d ms   ratio %.2f   (process end, after the backup: %d ms; median of %d)\n' \
+    "$label" "$a" "$b" "$(echo "$a / $b" | bc -l)" "$e" "$runs"
 }
 
 make_store "$work/empty" 0 0
