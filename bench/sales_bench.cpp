@@ -7,6 +7,7 @@
 
 #include "bench/bench_support.hpp"
 #include "store/accounting/account_mappings.hpp"
+#include "store/accounting/live_audit.hpp"
 #include "store/commerce/invoice_engine.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
@@ -64,11 +65,14 @@ BenchStore& store_with(int history) {
     db.initialize();
     for (int i = 0; i < 5; ++i)
         store.products.push_back(db.call("add_product", Json::array(),
-                                         {{"name", "صنف " + std::to_string(i)}, {"barcode", "B" + std::to_string(i)},
+                                         {{"name", "صنف " + std::to_string(i)}, {"barcode", "B" + std::to_string(i)}, {"category_id", nullptr}, {"unit", "قطعة"},
                                           {"cost_price", 4 + i}, {"sell_price", 10 + i}, {"stock_qty", 1e9}})
                                      .get<int64_t>());
     store.customer = db.call("add_customer", Json::array({"زبون"}), Json::object()).get<int64_t>();
     add_history(db.get_connection(), history);
+    // The ledger watch queued every history row; its first audit drains that queue once, as a store's own
+    // start-up after an import would, so that the timed sales meet the steady state.
+    run_post_transaction_accounting_audit(db, "bench_setup");
     db.get_connection().exec("PRAGMA wal_checkpoint(TRUNCATE)");
     return store;
 }
