@@ -78,11 +78,17 @@ TEST_F(SalesReliabilityTest, TillKilledAtRandomMomentsLeavesOnlyWholeSales) {
         close(report[1]);
         char ready = 0;
         ASSERT_EQ(read(report[0], &ready, 1), 1);
+        int64_t acknowledged = 0;
+        // Every fourth round first waits for a finished sale, so sales commit however slow the machine is.
+        if (kill_number % 4 == 3) {
+            char sold = 0;
+            ASSERT_EQ(read(report[0], &sold, 1), 1) << "the till stopped before its first sale";
+            acknowledged = 1;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms(random)));
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
-        int64_t acknowledged = 0;
         char buffer[256];
         for (ssize_t n; (n = read(report[0], buffer, sizeof buffer)) > 0;) acknowledged += n;
         close(report[0]);
