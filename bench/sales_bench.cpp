@@ -24,12 +24,13 @@ struct BenchStore {
     int64_t customer = 0;
 };
 
-// History spread over past days, as a store accumulates it: one line per invoice and a two-line entry each.
+// History spread over past days, as a store accumulates it: one line per invoice and a two-line entry each,
+// all sound (the live audit keeps a row per finding, so flawed history would be counted at every sale).
 void add_history(Connection& c, int invoices) {
     WriteTransaction tx(c);
     Statement invoice = c.prepare(
-        "INSERT INTO invoices (invoice_number, invoice_barcode, branch_id, user_id, total, paid_amount, status, "
-        "created_at) VALUES (?, ?, 1, 1, 10, 10, 'completed', ?)");
+        "INSERT INTO invoices (invoice_number, invoice_barcode, branch_id, user_id, subtotal, total, paid_amount, status, "
+        "created_at) VALUES (?, ?, 1, 1, 10, 10, 10, 'completed', ?)");
     Statement item = c.prepare(
         "INSERT INTO invoice_items (invoice_id, product_id, quantity, unit_price, cost_price, total) "
         "VALUES (?, 1, 1, 10, 5, 10)");
