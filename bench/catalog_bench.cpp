@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/bench_support.hpp"
-#include "store/commerce/catalog.hpp"
+#include "store/catalog/catalog.hpp"
 #include "store/core/database.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/core/transaction.hpp"

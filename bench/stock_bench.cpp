@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "bench/bench_support.hpp"
-#include "store/commerce/stock.hpp"
+#include "store/stock/stock.hpp"
 #include "store/core/database.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/core/transaction.hpp"

@@ -2,8 +2,8 @@
 // A brand-new file gets the full schema in its first start; a current file is only looked at.
 #include <nlohmann/json.hpp>
 
-#include "store/commerce/catalog_indexes.hpp"
-#include "store/commerce/invoice_indexes.hpp"
+#include "store/catalog/catalog_indexes.hpp"
+#include "store/sales/invoice_indexes.hpp"
 #include "store/access/permissions.hpp"
 #include "store/access/users.hpp"
 #include "store/accounting/account_mappings.hpp"

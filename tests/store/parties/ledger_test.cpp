@@ -1,7 +1,7 @@
 // Party ledgers: the direction rule, base-currency movement, joined transactions and refusals.
 #include <gtest/gtest.h>
 
-#include "store/commerce/party_ledger.hpp"
+#include "store/parties/party_ledger.hpp"
 #include "store/core/errors.hpp"
 #include "store/core/transaction.hpp"
 #include "tests/store/parties/party_fixture.hpp"

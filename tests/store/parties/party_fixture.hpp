@@ -2,7 +2,7 @@
 #pragma once
 #include <string>
 
-#include "store/commerce/party_ledger.hpp"
+#include "store/parties/party_ledger.hpp"
 #include "tests/support/store_fixture.hpp"
 
 namespace orvessa::testing {

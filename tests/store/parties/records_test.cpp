@@ -1,8 +1,8 @@
 // Customer and supplier records: named-field updates, searchable lists, balance reports, totals and the audience.
 #include <gtest/gtest.h>
 
-#include "store/commerce/party_records.hpp"
-#include "store/commerce/party_reports.hpp"
+#include "store/parties/party_records.hpp"
+#include "store/parties/party_reports.hpp"
 #include "store/core/errors.hpp"
 #include "tests/store/parties/party_fixture.hpp"
 

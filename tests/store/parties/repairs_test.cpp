@@ -1,7 +1,7 @@
 // Ledger repairs: balances rebuilt from the lines, negative lines, overpaid documents and legacy annotations.
 #include <gtest/gtest.h>
 
-#include "store/commerce/party_repairs.hpp"
+#include "store/parties/party_repairs.hpp"
 #include "tests/store/parties/party_fixture.hpp"
 
 using namespace orvessa;

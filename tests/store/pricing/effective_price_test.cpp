@@ -1,7 +1,7 @@
 // Effective prices: agreements, price-category tiers and the base price; the price level by customer type.
 #include <gtest/gtest.h>
 
-#include "store/commerce/pricing_rules.hpp"
+#include "store/pricing/pricing_rules.hpp"
 #include "tests/store/parties/party_fixture.hpp"
 
 using namespace orvessa;

@@ -1,7 +1,7 @@
 // Promotions: active by date, the store's choice and discount, the POS feed and choice, bundles and updates.
 #include <gtest/gtest.h>
 
-#include "store/commerce/promotions_store.hpp"
+#include "store/pricing/promotions_store.hpp"
 #include "store/core/errors.hpp"
 #include "tests/store/parties/party_fixture.hpp"
 

@@ -1,7 +1,7 @@
 // create_invoice and post_invoice: statuses, drawer, customer ledger, the sale entry, stock, costs, loyalty, refusals.
 #include <nlohmann/json.hpp>
 
-#include "store/commerce/catalog.hpp"
+#include "store/catalog/catalog.hpp"
 #include "store/core/errors.hpp"
 #include "tests/store/sales/sales_fixture.hpp"
 

@@ -5,7 +5,7 @@
 #include <tuple>
 #include <vector>
 
-#include "tests/store/commerce/commerce_fixture.hpp"
+#include "tests/store/catalog/commerce_fixture.hpp"
 
 namespace orvessa::testing {
 

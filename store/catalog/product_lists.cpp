@@ -1,0 +1,162 @@
+// Lists hanging off a product that are replaced whole: alternatives, identifiers and specifications.
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "store/catalog/catalog_registration.hpp"
+#include "store/catalog/catalog_support.hpp"
+#include "store/core/clock.hpp"
+#include "store/core/database.hpp"
+#include "store/core/errors.hpp"
+#include "store/core/operation_registry.hpp"
+#include "store/core/sqlite.hpp"
+#include "store/core/transaction.hpp"
+
+namespace orvessa::commerce {
+namespace {
+
+Json trimmed_or_null(const Json& value) {
+    std::string text = trim_text(as_text(value));
+    return text.empty() ? Json(nullptr) : Json(text);
+}
+
+const Json& member(const Json& entry, const char* name) {
+    static const Json kNull = nullptr;
+    auto found = entry.find(name);
+    return found == entry.end() ? kNull : *found;
+}
+
+// Deletes the product's rows of `table` and returns how many went.
+int64_t clear_rows(Connection& connection, const std::string& table, int64_t product_id) {
+    return connection.execute("DELETE FROM " + table + " WHERE product_id = ?", Json::array({product_id}));
+}
+
+void add_alternative(Database& db, int64_t product_id, const Json& alternative, const Json& note, bool commit) {
+    auto alternative_id = positive_id(alternative);
+    if (!alternative_id) throw UserError("Invalid product id for alternatives");
+    if (*alternative_id == product_id) throw UserError("Product cannot be alternative to itself");
+    Connection& connection = db.get_connection();
+    WriteTransaction tx(connection, commit);
+    connection.execute(
+        "INSERT OR IGNORE INTO product_alternatives (product_id, alternative_product_id, note) VALUES (?, ?, ?)",
+        Json::array({product_id, *alternative_id, trimmed_or_null(note)}));
+    tx.commit();
+}
+
+void set_alternatives(Database& db, int64_t product_id, const Json& ids, const Json& note, bool commit) {
+    Connection& connection = db.get_connection();
+    WriteTransaction tx(connection, commit);
+    clear_rows(connection, "product_alternatives", product_id);
+    std::set<int64_t> seen;
+    if (ids.is_array()) {
+        for (const Json& value : ids) {
+            auto id = positive_id(value);
+            if (!id || *id == product_id || !seen.insert(*id).second) continue;
+            connection.execute(
+                "INSERT INTO product_alternatives (product_id, alternative_product_id, note) VALUES (?, ?, ?)",
+                Json::array({product_id, *id, trimmed_or_null(note)}));
+        }
+    }
+    tx.commit();
+}
+
+void replace_identifiers(Database& db, int64_t product_id, const Json& identifiers, bool commit) {
+    Connection& connection = db.get_connection();
+    WriteTransaction tx(connection, commit);
+    clear_rows(connection, "product_identifiers", product_id);
+    for (const Json& entry : identifiers.is_array() ? identifiers : Json::array()) {
+        if (!entry.is_object()) continue;
+        std::string type = trim_text(as_text(member(entry, "code_type")));
+        std::string value = trim_text(as_text(member(entry, "code_value")));
+        if (type.empty() || value.empty()) continue;
+        const Json& primary = member(entry, "is_primary");
+        bool is_primary = (primary.is_number() && json_number(primary) == 1) || primary == true || primary == "1";
+        connection.execute(
+            "INSERT INTO product_identifiers (product_id, code_type, code_value, is_primary, notes, created_at) "
+            "VALUES (?, ?, ?, ?, ?, ?)",
+            Json::array({product_id, type, value, is_primary ? 1 : 0, trimmed_or_null(member(entry, "notes")),
+                         utc_timestamp()}));
+    }
+    tx.commit();
+}
+
+void replace_specifications(Database& db, int64_t product_id, const Json& specifications, bool commit) {
+    Connection& connection = db.get_connection();
+    WriteTransaction tx(connection, commit);
+    clear_rows(connection, "product_specifications", product_id);
+    int64_t position = 0;
+    for (const Json& entry : specifications.is_array() ? specifications : Json::array()) {
+        ++position;
+        if (!entry.is_object()) continue;
+        std::string key = trim_text(as_text(member(entry, "spec_key")));
+        std::string value = trim_text(as_text(member(entry, "spec_value")));
+        if (key.empty() || value.empty()) continue;
+        std::string language = trim_text(as_text(member(entry, "language_code")));
+        const Json& sort_order = member(entry, "sort_order");
+        connection.execute(
+            "INSERT INTO product_specifications (product_id, spec_group, spec_key, spec_value, spec_unit, "
+            "language_code, sort_order, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)",
+            Json::array({product_id, trimmed_or_null(member(entry, "spec_group")), key, value,
+                         trimmed_or_null(member(entry, "spec_unit")), language.empty() ? "ar" : language,
+                         is_blank(sort_order) ? Json(position) : sort_order, utc_timestamp()}));
+    }
+    tx.commit();
+}
+
+}  // namespace
+
+void register_product_list_operations(OperationRegistry& registry) {
+    registry.add("get_product_alternatives", {"product_id"}, [](Database& db, const Args& a) -> Json {
+        return db.get_connection().query(
+            "SELECT pa.id, pa.product_id, pa.alternative_product_id, pa.note, p.name AS alternative_name, "
+            "p.barcode AS alternative_barcode FROM product_alternatives pa "
+            "JOIN products p ON p.id = pa.alternative_product_id WHERE pa.product_id = ? AND p.is_active = 1 "
+            "ORDER BY p.name COLLATE NOCASE, pa.id",
+            Json::array({a["product_id"]}));
+    });
+    registry.add("add_product_alternative", {"product_id", "alternative_product_id", {"note", nullptr}, {"commit", true}},
+                 [](Database& db, const Args& a) -> Json {
+                     add_alternative(db, a.integer("product_id"), a["alternative_product_id"], a["note"],
+                                     a.flag("commit"));
+                     return true;
+                 });
+    registry.add("clear_product_alternatives", {"product_id", {"commit", true}}, [](Database& db, const Args& a) -> Json {
+        Connection& connection = db.get_connection();
+        WriteTransaction tx(connection, a.flag("commit"));
+        int64_t deleted = clear_rows(connection, "product_alternatives", a.integer("product_id"));
+        tx.commit();
+        return deleted;
+    });
+    registry.add("set_product_alternatives",
+                 {"product_id", "alternative_ids", {"note", nullptr}, {"commit", true}},
+                 [](Database& db, const Args& a) -> Json {
+                     set_alternatives(db, a.integer("product_id"), a["alternative_ids"], a["note"], a.flag("commit"));
+                     return true;
+                 });
+    registry.add("get_product_identifiers", {"product_id"}, [](Database& db, const Args& a) -> Json {
+        return db.get_connection().query(
+            "SELECT * FROM product_identifiers WHERE product_id = ? ORDER BY is_primary DESC, id",
+            Json::array({a["product_id"]}));
+    });
+    registry.add("replace_product_identifiers", {"product_id", "identifiers", {"commit", true}},
+                 [](Database& db, const Args& a) -> Json {
+                     replace_identifiers(db, a.integer("product_id"), a["identifiers"], a.flag("commit"));
+                     return true;
+                 });
+    registry.add("get_product_specifications", {"product_id", {"language_code", nullptr}},
+                 [](Database& db, const Args& a) -> Json {
+                     std::string sql = "SELECT * FROM product_specifications WHERE product_id = ?";
+                     Json params = Json::array({a["product_id"]});
+                     if (!is_blank(a["language_code"])) {
+                         sql += " AND language_code = ?";
+                         params.push_back(a.str("language_code"));
+                     }
+                     return db.get_connection().query(sql + " ORDER BY sort_order, id", params);
+                 });
+    registry.add("replace_product_specifications", {"product_id", "specifications", {"commit", true}},
+                 [](Database& db, const Args& a) -> Json {
+                     replace_specifications(db, a.integer("product_id"), a["specifications"], a.flag("commit"));
+                     return true;
+                 });
+}
+
+}  // namespace orvessa::commerce

@@ -1,0 +1,251 @@
+// Product reads: lists for the screens and the POS cache, single products, the stock summary and low stock.
+#include <nlohmann/json.hpp>
+
+#include "store/catalog/catalog.hpp"
+#include "store/catalog/catalog_registration.hpp"
+#include "store/catalog/catalog_support.hpp"
+#include "store/core/database.hpp"
+#include "store/core/operation_registry.hpp"
+#include "store/core/sqlite.hpp"
+
+namespace orvessa {
+namespace commerce {
+namespace {
+
+// A substring pattern for LIKE in which the user's own % and _ are plain characters.
+std::string like_pattern(const std::string& text) {
+    std::string pattern = "%";
+    for (char c : text) {
+        if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+        pattern += c;
+    }
+    return pattern + "%";
+}
+
+std::string lower_ascii(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// A carton reports the pieces of its linked product counted in cartons. `zero_keeps_own`: the single-product
+// read keeps the carton's own figure when the divisor is 0, lists divide by 1.
+void apply_carton_stock(Json& row, bool zero_keeps_own) {
+    Json linked = row["linked_stock_qty"];
+    row.erase("linked_stock_qty");
+    if (!row_flag(row, "is_composite") || row["linked_product_id"].is_null() || linked.is_null()) return;
+    double pieces = row_number(row, "pieces_per_unit");
+    if (pieces == 0) {
+        if (zero_keeps_own) return;
+        pieces = 1;
+    }
+    double stock = json_number(linked) / pieces;
+    row["stock_qty"] = stock;
+    if (zero_keeps_own) row["virtual_stock"] = stock;
+}
+
+struct ProductFilter {
+    Json category_id;
+    std::string search_text;
+    bool only_pos_visible = false;
+    bool only_pinned = false;
+    bool only_composite = false;
+    bool only_raw_material = false;
+    bool only_restaurant = false;
+    Json limit;
+    int64_t offset = 0;
+    Json branch_id;
+};
+
+Json read_all_products(Database& db, const ProductFilter& filter) {
+    std::string sql =
+        "SELECT p.*, c.name AS category_name, lp.stock_qty AS linked_stock_qty";
+    Json params = Json::array();
+    bool by_branch = !filter.branch_id.is_null();
+    if (by_branch) sql += ", COALESCE(bs.quantity, 0) AS branch_stock_qty";
+    sql +=
+        " FROM products p LEFT JOIN categories c ON c.id = p.category_id"
+        " LEFT JOIN products lp ON lp.id = p.linked_product_id";
+    if (by_branch) {
+        sql += " LEFT JOIN branch_stock bs ON bs.product_id = p.id AND bs.branch_id = ?";
+        params.push_back(filter.branch_id);
+    }
+    sql += " WHERE p.is_active = 1";
+    if (!filter.category_id.is_null()) {
+        sql += " AND p.category_id = ?";
+        params.push_back(filter.category_id);
+    }
+    if (filter.only_pos_visible)
+        sql += " AND COALESCE(p.is_hidden_in_pos, 0) = 0 AND COALESCE(p.is_raw_material, 0) = 0";
+    if (filter.only_pinned) sql += " AND p.is_pinned = 1";
+    if (filter.only_composite) sql += " AND p.is_composite = 1";
+    if (filter.only_raw_material) sql += " AND p.is_raw_material = 1";
+    if (filter.only_restaurant) sql += " AND p.is_restaurant_item = 1";
+    if (!filter.search_text.empty()) {
+        sql +=
+            " AND (p.name LIKE ? ESCAPE '\\' OR CAST(p.barcode AS TEXT) LIKE ? ESCAPE '\\' OR EXISTS (SELECT 1 "
+            "FROM product_serials s WHERE s.product_id = p.id AND s.serial_number LIKE ? ESCAPE '\\'))";
+        for (int i = 0; i < 3; ++i) params.push_back(like_pattern(filter.search_text));
+    }
+    sql += " ORDER BY COALESCE(p.is_pinned, 0) DESC, p.name";
+    if (!filter.limit.is_null()) {
+        sql += " LIMIT ? OFFSET ?";
+        params.push_back(filter.limit);
+        params.push_back(filter.offset);
+    }
+    Json rows = db.get_connection().query(sql, params);
+    for (Json& row : rows) apply_carton_stock(row, false);
+    return rows;
+}
+
+Json get_all_products_memoised(Database& db, ProductFilter filter) {
+    filter.search_text = lower_ascii(trim_text(filter.search_text));
+    Json key = Json::array({"get_all_products", filter.category_id, filter.search_text, filter.only_pos_visible,
+                            filter.only_pinned, filter.only_composite, filter.only_raw_material,
+                            filter.only_restaurant, filter.limit, filter.offset, filter.branch_id});
+    if (auto cached = db.memo().get(key)) return *cached;
+    Json rows = read_all_products(db, filter);
+    db.memo().set(key, rows, memo_lifetime("get_all_products"));
+    return rows;
+}
+
+Json get_pos_products_light(Database& db, const std::string& search_text, bool only_pos_visible,
+                            bool only_restaurant, int64_t limit, int64_t offset, const Json& branch_id) {
+    std::string sql =
+        "SELECT p.id, p.name, p.barcode, p.sell_price, p.wholesale_price, p.distributor_price, p.category_id, "
+        "COALESCE(p.is_pinned, 0) AS is_pinned, COALESCE(p.is_weighted, 0) AS is_weighted, "
+        "COALESCE(p.has_open_price, 0) AS has_open_price, COALESCE(p.has_serials, 0) AS has_serials, "
+        "COALESCE(p.is_service, 0) AS is_service, COALESCE(p.is_restaurant_item, 0) AS is_restaurant_item";
+    Json params = Json::array();
+    bool by_branch = !branch_id.is_null();
+    if (by_branch) {
+        sql += ", COALESCE((SELECT quantity FROM branch_stock bs WHERE bs.product_id = p.id AND bs.branch_id = ?), 0) "
+               "AS branch_stock_qty";
+        params.push_back(branch_id);
+    }
+    sql += " FROM products p WHERE p.is_active = 1 AND COALESCE(p.is_raw_material, 0) = 0";
+    if (only_pos_visible) sql += " AND COALESCE(p.is_hidden_in_pos, 0) = 0";
+    if (only_restaurant) sql += " AND p.is_restaurant_item = 1";
+    std::string search = trim_text(search_text);
+    if (!search.empty()) {
+        sql += " AND (p.name LIKE ? ESCAPE '\\' OR CAST(p.barcode AS TEXT) LIKE ? ESCAPE '\\')";
+        params.push_back(like_pattern(search));
+        params.push_back(like_pattern(search));
+    }
+    sql += " ORDER BY p.is_pinned DESC, p.id DESC LIMIT ? OFFSET ?";
+    params.push_back(limit);
+    params.push_back(offset);
+    Statement statement = db.get_connection().cached(sql);
+    statement.bind_all(params);
+    Json rows = Json::array();
+    while (statement.step()) rows.push_back(statement.row());
+    return rows;
+}
+
+Json get_product_by_name(Database& db, const std::string& name, const Json& ignore_id) {
+    std::string sql = "SELECT * FROM products WHERE is_active = 1 AND name = ?";
+    Json params = Json::array({trim_text(name)});
+    if (!ignore_id.is_null()) {
+        sql += " AND id != ?";
+        params.push_back(ignore_id);
+    }
+    return db.get_connection().query_one(sql + " LIMIT 1", params).value_or(Json(nullptr));
+}
+
+Json get_product_by_web_id(Database& db, const Json& web_id) {
+    if (is_blank(web_id)) return nullptr;
+    return db.get_connection()
+        .query_one("SELECT * FROM products WHERE web_id = ? LIMIT 1", Json::array({web_id}))
+        .value_or(Json(nullptr));
+}
+
+Json get_inventory_summary(Database& db) {
+    Json key = Json::array({"get_inventory_summary"});
+    if (auto cached = db.memo().get(key)) return *cached;
+    auto row = db.get_connection().query_one(
+        "SELECT "
+        "COUNT(CASE WHEN COALESCE(is_composite, 0) = 0 THEN 1 END) AS total_items, "
+        "COALESCE(SUM(CASE WHEN COALESCE(is_composite, 0) = 0 THEN stock_qty END), 0) AS total_pieces, "
+        "COALESCE(SUM(CASE WHEN COALESCE(is_composite, 0) = 0 THEN stock_qty * cost_price END), 0) AS total_value, "
+        "COALESCE(SUM(CASE WHEN is_composite = 1 THEN stock_qty END), 0) AS total_cartons, "
+        "COUNT(CASE WHEN COALESCE(is_composite, 0) = 0 AND stock_qty <= min_stock_qty THEN 1 END) AS low_stock_count "
+        "FROM products WHERE is_active = 1",
+        Json::array());
+    Json summary = row.value_or(Json::object());
+    db.memo().set(key, summary, memo_lifetime("get_inventory_summary"));
+    return summary;
+}
+
+Json get_low_stock_products(Database& db, int64_t limit, int64_t offset) {
+    Json key = Json::array({"get_low_stock_products", limit, offset});
+    if (auto cached = db.memo().get(key)) return *cached;
+    Json rows = db.get_connection().query(
+        "SELECT * FROM products WHERE is_active = 1 AND COALESCE(is_composite, 0) = 0 AND stock_qty <= min_stock_qty "
+        "ORDER BY stock_qty * 1.0 / (CASE WHEN min_stock_qty IS NULL OR min_stock_qty = 0 THEN 1 ELSE min_stock_qty "
+        "END) ASC, id LIMIT ? OFFSET ?",
+        Json::array({limit, offset}));
+    db.memo().set(key, rows, memo_lifetime("get_low_stock_products"));
+    return rows;
+}
+
+}  // namespace
+
+void register_product_read_operations(OperationRegistry& registry) {
+    registry.add("get_all_products",
+                 {{"category_id", nullptr}, {"search_text", nullptr}, {"only_pos_visible", false},
+                  {"only_pinned", false}, {"only_composite", false}, {"only_raw_material", false},
+                  {"only_restaurant", false}, {"limit", nullptr}, {"offset", 0}, {"branch_id", nullptr}},
+                 [](Database& db, const Args& a) -> Json {
+                     ProductFilter filter;
+                     filter.category_id = a["category_id"];
+                     filter.search_text = a.str("search_text");
+                     filter.only_pos_visible = a.flag("only_pos_visible");
+                     filter.only_pinned = a.flag("only_pinned");
+                     filter.only_composite = a.flag("only_composite");
+                     filter.only_raw_material = a.flag("only_raw_material");
+                     filter.only_restaurant = a.flag("only_restaurant");
+                     if (auto limit = a.opt_integer("limit")) filter.limit = *limit;
+                     filter.offset = a.integer("offset");
+                     filter.branch_id = a["branch_id"];
+                     return get_all_products_memoised(db, std::move(filter));
+                 });
+    registry.add("get_pos_products_light",
+                 {{"search_text", nullptr}, {"only_pos_visible", true}, {"only_restaurant", false}, {"limit", 500},
+                  {"offset", 0}, {"branch_id", nullptr}},
+                 [](Database& db, const Args& a) -> Json {
+                     return get_pos_products_light(db, a.str("search_text"), a.flag("only_pos_visible"),
+                                                   a.flag("only_restaurant"), a.opt_integer("limit").value_or(500),
+                                                   a.integer("offset"), a["branch_id"]);
+                 });
+    registry.add("get_product_by_id", {"product_id"}, [](Database& db, const Args& a) -> Json {
+        return orvessa::get_product_by_id(db, a.integer("product_id"));
+    });
+    registry.add("get_product_by_name", {"name", {"ignore_id", nullptr}}, [](Database& db, const Args& a) -> Json {
+        return get_product_by_name(db, a.str("name"), a["ignore_id"]);
+    });
+    registry.add("get_product_by_web_id", {"web_id"}, [](Database& db, const Args& a) -> Json {
+        return get_product_by_web_id(db, a["web_id"]);
+    });
+    registry.add("get_inventory_summary", {}, [](Database& db, const Args&) -> Json {
+        return get_inventory_summary(db);
+    });
+    registry.add("get_low_stock_products", {{"limit", 50}, {"offset", 0}}, [](Database& db, const Args& a) -> Json {
+        return get_low_stock_products(db, a.integer("limit"), a.integer("offset"));
+    });
+}
+
+}  // namespace commerce
+
+Json get_product_by_id(Database& db, int64_t product_id) {
+    Statement statement = db.get_connection().cached(
+        "SELECT p.*, c.name AS category_name, lp.stock_qty AS linked_stock_qty FROM products p "
+        "LEFT JOIN categories c ON c.id = p.category_id LEFT JOIN products lp ON lp.id = p.linked_product_id "
+        "WHERE p.id = ?");
+    statement.bind_int(1, product_id);
+    if (!statement.step()) return nullptr;
+    Json row = statement.row();
+    commerce::apply_carton_stock(row, true);
+    return row;
+}
+
+}  // namespace orvessa

@@ -1,0 +1,221 @@
+// Components and size recipes, the composite cost cascade and frozen recipe versions.
+#include <nlohmann/json.hpp>
+#include <set>
+
+#include "store/catalog/catalog.hpp"
+#include "store/catalog/catalog_registration.hpp"
+#include "store/catalog/catalog_support.hpp"
+#include "store/core/database.hpp"
+#include "store/core/errors.hpp"
+#include "store/core/money.hpp"
+#include "store/core/operation_registry.hpp"
+#include "store/core/sqlite.hpp"
+#include "store/core/transaction.hpp"
+
+namespace orvessa {
+namespace commerce {
+namespace {
+
+// The checks of a recipe line; `not_raw_tail` ends the message for a component that is not a raw material.
+void validate_component(Connection& connection, const Json& component_id, double quantity, const char* not_raw_tail) {
+    if (quantity <= 0) throw UserError("كمية المكون يجب أن تكون أكبر من صفر");
+    auto component = positive_id(component_id) ? product_row(connection, *positive_id(component_id)) : std::nullopt;
+    if (!component) throw UserError("المكون المحدد غير موجود");
+    if (!row_flag(*component, "is_raw_material"))
+        throw UserError("الصنف '" + as_text((*component)["name"]) + "' ليس مادة خام، " + not_raw_tail);
+}
+
+void add_product_component(Database& db, const Json& product_id, const Json& component_id, double quantity) {
+    Connection& connection = db.get_connection();
+    validate_component(connection, component_id, quantity, "ولا يمكن إضافته كمكون");
+    WriteTransaction tx(connection);
+    connection.execute("INSERT INTO product_components (product_id, component_product_id, quantity) VALUES (?, ?, ?)",
+                       Json::array({product_id, component_id, quantity}));
+    tx.commit();
+}
+
+void add_size_component(Database& db, const Json& product_id, const Json& component_id, double quantity,
+                        const Json& size_id) {
+    Connection& connection = db.get_connection();
+    validate_component(connection, component_id, quantity, "ولا يمكن إضافته للوصفة");
+    WriteTransaction tx(connection);
+    connection.execute(
+        "INSERT INTO product_size_components (product_id, size_id, component_product_id, quantity) VALUES (?, ?, ?, ?)",
+        Json::array({product_id, is_blank(size_id) ? Json(nullptr) : size_id, component_id, quantity}));
+    tx.commit();
+}
+
+std::vector<int64_t> ids_of(Connection& connection, const std::string& sql, int64_t id) {
+    std::vector<int64_t> ids;
+    Statement statement = connection.cached(sql);
+    statement.bind_int(1, id);
+    while (statement.step()) ids.push_back(statement.get_int(0));
+    return ids;
+}
+
+std::optional<double> sum_of(Connection& connection, const std::string& sql, int64_t id) {
+    Statement statement = connection.cached(sql);
+    statement.bind_int(1, id);
+    if (!statement.step() || statement.is_null(0)) return std::nullopt;
+    return statement.get_double(0);
+}
+
+// `path` holds the products being recalculated above this one: reaching one of them again means a cycle.
+void cascade(Connection& connection, int64_t changed, std::set<int64_t>& path) {
+    path.insert(changed);
+    struct Rule {
+        const char* users;
+        const char* cost;
+    };
+    static const Rule kRules[] = {
+        {"SELECT DISTINCT product_id FROM product_components WHERE component_product_id = ? ORDER BY product_id",
+         "SELECT SUM(pc.quantity * c.cost_price) FROM product_components pc "
+         "JOIN products c ON c.id = pc.component_product_id WHERE pc.product_id = ?"},
+        {"SELECT DISTINCT product_id FROM product_size_components WHERE component_product_id = ? ORDER BY product_id",
+         "SELECT SUM(sc.quantity * c.cost_price) FROM product_size_components sc "
+         "JOIN products c ON c.id = sc.component_product_id WHERE sc.product_id = ? AND sc.size_id IS NULL"},
+    };
+    for (const Rule& rule : kRules) {
+        for (int64_t user : ids_of(connection, rule.users, changed)) {
+            if (path.count(user)) continue;
+            auto cost = sum_of(connection, rule.cost, user);
+            if (!cost) continue;
+            Statement update = connection.cached("UPDATE products SET cost_price = ? WHERE id = ?");
+            update.bind_double(1, round_cost(*cost)).bind_int(2, user).run();
+            cascade(connection, user, path);
+        }
+    }
+    path.erase(changed);
+}
+
+struct VersionLine {
+    int64_t component_id;
+    double quantity;
+    double unit_cost;
+};
+
+const Json& first_present(const Json& entry, const char* name, const char* fallback) {
+    static const Json kNull = nullptr;
+    if (entry.contains(name) && !entry[name].is_null()) return entry[name];
+    return entry.contains(fallback) ? entry[fallback] : kNull;
+}
+
+std::vector<VersionLine> version_lines(Connection& connection, int64_t product_id, const Json& components) {
+    Json entries = components;
+    if (!entries.is_array() || entries.empty())
+        entries = connection.query(
+            "SELECT pc.component_product_id, pc.quantity, c.cost_price AS unit_cost FROM product_components pc "
+            "LEFT JOIN products c ON c.id = pc.component_product_id WHERE pc.product_id = ? ORDER BY pc.id",
+            Json::array({product_id}));
+    std::vector<VersionLine> lines;
+    for (const Json& entry : entries) {
+        if (!entry.is_object()) continue;
+        double quantity = json_number(first_present(entry, "quantity", "qty"));
+        auto component = positive_id(first_present(entry, "component_product_id", "id"));
+        if (quantity <= 0 || !component) continue;
+        lines.push_back({*component, quantity, json_number(entry.value("unit_cost", Json(0)))});
+    }
+    return lines;
+}
+
+}  // namespace
+
+void register_recipe_operations(OperationRegistry& registry) {
+    registry.add("get_product_components", {"product_id"}, [](Database& db, const Args& a) -> Json {
+        return db.get_connection().query(
+            "SELECT pc.*, c.name AS product_name, c.unit AS product_unit FROM product_components pc "
+            "LEFT JOIN products c ON c.id = pc.component_product_id WHERE pc.product_id = ? ORDER BY pc.id",
+            Json::array({a["product_id"]}));
+    });
+    registry.add("add_product_component", {"product_id", "component_product_id", "quantity"},
+                 [](Database& db, const Args& a) -> Json {
+                     add_product_component(db, a["product_id"], a["component_product_id"], a.num("quantity"));
+                     return nullptr;
+                 });
+    registry.add("add_size_component", {"product_id", "component_product_id", "quantity", {"size_id", nullptr}},
+                 [](Database& db, const Args& a) -> Json {
+                     add_size_component(db, a["product_id"], a["component_product_id"], a.num("quantity"),
+                                        a["size_id"]);
+                     return nullptr;
+                 });
+    registry.add("clear_product_components", {"product_id"}, [](Database& db, const Args& a) -> Json {
+        Connection& connection = db.get_connection();
+        WriteTransaction tx(connection);
+        connection.execute("DELETE FROM product_components WHERE product_id = ?", Json::array({a["product_id"]}));
+        tx.commit();
+        return nullptr;
+    });
+    registry.add("get_size_components", {"product_id", {"size_id", nullptr}}, [](Database& db, const Args& a) -> Json {
+        std::string sql =
+            "SELECT sc.*, c.name AS component_name, c.unit FROM product_size_components sc "
+            "LEFT JOIN products c ON c.id = sc.component_product_id WHERE sc.product_id = ? AND ";
+        Json params = Json::array({a["product_id"]});
+        if (is_blank(a["size_id"])) {
+            sql += "sc.size_id IS NULL";
+        } else {
+            sql += "sc.size_id = ?";
+            params.push_back(a["size_id"]);
+        }
+        return db.get_connection().query(sql + " ORDER BY sc.id", params);
+    });
+    registry.add("recalculate_composite_costs", {"product_id", {"cursor", nullptr}},
+                 [](Database& db, const Args& a) -> Json {
+                     orvessa::recalculate_composite_costs(db, a.integer("product_id"));
+                     return nullptr;
+                 });
+    registry.add("create_product_recipe_version",
+                 {"product_id", {"components", nullptr}, {"notes", nullptr}, {"created_by", nullptr}},
+                 [](Database& db, const Args& a) -> Json {
+                     return orvessa::create_product_recipe_version(db, a.integer("product_id"), a["components"],
+                                                                   a["notes"], a["created_by"], true);
+                 });
+    registry.add("get_product_recipe_versions", {"product_id", {"limit", 20}}, [](Database& db, const Args& a) -> Json {
+        return db.get_connection().query(
+            "SELECT v.*, u.full_name AS created_by_name FROM product_recipe_versions v "
+            "LEFT JOIN users u ON u.id = v.created_by WHERE v.product_id = ? ORDER BY v.version_no DESC, v.id DESC "
+            "LIMIT ?",
+            Json::array({a["product_id"], a.integer("limit")}));
+    });
+    registry.add("get_recipe_version_items", {"recipe_version_id"}, [](Database& db, const Args& a) -> Json {
+        return db.get_connection().query(
+            "SELECT i.*, c.name AS component_name, c.unit AS component_unit FROM product_recipe_version_items i "
+            "LEFT JOIN products c ON c.id = i.component_product_id WHERE i.recipe_version_id = ? "
+            "ORDER BY c.name, i.id",
+            Json::array({a["recipe_version_id"]}));
+    });
+}
+
+}  // namespace commerce
+
+void recalculate_composite_costs(Database& db, int64_t product_id) {
+    // Joins the caller's transaction when one is open (purchases), else is its own.
+    WriteTransaction tx(db);
+    std::set<int64_t> path;
+    commerce::cascade(db.get_connection(), product_id, path);
+    tx.commit();
+}
+
+int64_t create_product_recipe_version(Database& db, int64_t product_id, const Json& components, const Json& notes,
+                                      const Json& created_by, bool commit) {
+    Connection& connection = db.get_connection();
+    WriteTransaction tx(connection, commit);
+    auto lines = commerce::version_lines(connection, product_id, components);
+    int64_t version_no = connection
+                             .scalar("SELECT COALESCE(MAX(version_no), 0) + 1 FROM product_recipe_versions "
+                                     "WHERE product_id = ?",
+                                     Json::array({product_id}))
+                             ->get<int64_t>();
+    connection.execute(
+        "INSERT INTO product_recipe_versions (product_id, version_no, notes, created_by) VALUES (?, ?, ?, ?)",
+        Json::array({product_id, version_no, notes, commerce::positive_id(created_by) ? created_by : Json(nullptr)}));
+    int64_t version_id = connection.last_insert_rowid();
+    for (const auto& line : lines)
+        connection.execute(
+            "INSERT INTO product_recipe_version_items (recipe_version_id, component_product_id, quantity, unit_cost) "
+            "VALUES (?, ?, ?, ?)",
+            Json::array({version_id, line.component_id, line.quantity, line.unit_cost}));
+    tx.commit();
+    return version_id;
+}
+
+}  // namespace orvessa

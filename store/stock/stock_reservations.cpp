@@ -1,0 +1,89 @@
+// Reservations: stock set aside in a branch for special orders, without changing branch stock.
+#include <nlohmann/json.hpp>
+
+#include "store/stock/branch_stock.hpp"
+#include "store/catalog/catalog_support.hpp"
+#include "store/stock/stock_registration.hpp"
+#include "store/core/clock.hpp"
+#include "store/core/database.hpp"
+#include "store/core/errors.hpp"
+#include "store/core/money.hpp"
+#include "store/core/operation_registry.hpp"
+#include "store/core/sqlite.hpp"
+#include "store/core/transaction.hpp"
+
+namespace orvessa::commerce {
+namespace {
+
+struct InventoryState {
+    double on_hand;
+    double reserved;
+    double available;
+};
+
+InventoryState inventory_state(Connection& connection, int64_t product_id, int64_t branch_id) {
+    double on_hand = branch_quantity(connection, branch_id, product_id).value_or(0.0);
+    Statement statement = connection.cached(
+        "SELECT COALESCE(SUM(quantity), 0) FROM inventory_reservations WHERE product_id = ? AND branch_id = ? "
+        "AND reservation_state = 'reserved'");
+    statement.bind_int(1, product_id).bind_int(2, branch_id).step();
+    double reserved = statement.get_double(0);
+    return {round_cost(on_hand), round_cost(reserved), round_cost(on_hand - reserved)};
+}
+
+int64_t reserve_inventory(Database& db, int64_t product_id, int64_t branch_id, double quantity, const Args& a) {
+    if (quantity <= 0) throw UserError("Quantity must be greater than zero");
+    Connection& connection = db.get_connection();
+    // Checked under the write lock, so two reservations cannot both take the last units.
+    WriteTransaction tx(connection);
+    InventoryState state = inventory_state(connection, product_id, branch_id);
+    if (state.available + kMoneyTolerance < quantity)
+        throw UserError("Insufficient available stock. available=" + format_quantity(state.available) +
+                        ", requested=" + format_quantity(quantity));
+    connection.execute(
+        "INSERT INTO inventory_reservations (product_id, branch_id, quantity, reservation_state, source_type, "
+        "source_id, notes, created_by, created_at) VALUES (?, ?, ?, 'reserved', ?, ?, ?, ?, ?)",
+        Json::array({product_id, branch_id, quantity, a.is_null("source_type") ? "manual" : a.str("source_type"),
+                     a["source_id"], a["notes"], a["created_by"], utc_timestamp()}));
+    int64_t id = connection.last_insert_rowid();
+    tx.commit();
+    return id;
+}
+
+bool end_reservation(Database& db, int64_t reservation_id, const char* state) {
+    Connection& connection = db.get_connection();
+    WriteTransaction tx(connection);
+    int64_t changed = connection.execute(
+        "UPDATE inventory_reservations SET reservation_state = ?, released_at = CASE WHEN ? = 'released' THEN ? "
+        "ELSE released_at END WHERE id = ? AND reservation_state = 'reserved'",
+        Json::array({state, state, utc_timestamp(), reservation_id}));
+    tx.commit();
+    return changed > 0;
+}
+
+}  // namespace
+
+void register_reservation_operations(OperationRegistry& registry) {
+    registry.add("get_inventory_state_summary", {"product_id", {"branch_id", 1}}, [](Database& db, const Args& a) -> Json {
+        int64_t product_id = a.integer("product_id");
+        int64_t branch_id = positive_id(a["branch_id"]).value_or(1);
+        InventoryState state = inventory_state(db.get_connection(), product_id, branch_id);
+        return Json{{"product_id", product_id}, {"branch_id", branch_id}, {"on_hand", state.on_hand},
+                    {"reserved", state.reserved}, {"available", state.available}};
+    });
+    registry.add("reserve_inventory",
+                 {"product_id", "branch_id", "quantity", {"source_type", "manual"}, {"source_id", nullptr},
+                  {"notes", nullptr}, {"created_by", nullptr}},
+                 [](Database& db, const Args& a) -> Json {
+                     return reserve_inventory(db, a.integer("product_id"), positive_id(a["branch_id"]).value_or(1),
+                                              a.num("quantity"), a);
+                 });
+    registry.add("release_inventory_reservation", {"reservation_id"}, [](Database& db, const Args& a) -> Json {
+        return end_reservation(db, a.integer("reservation_id"), "released");
+    });
+    registry.add("consume_inventory_reservation", {"reservation_id"}, [](Database& db, const Args& a) -> Json {
+        return end_reservation(db, a.integer("reservation_id"), "consumed");
+    });
+}
+
+}  // namespace orvessa::commerce
