@@ -99,7 +99,7 @@ int run_window(QApplication& app, const Options& options) {
     db.initialize();
 
     // 4. Permissions.
-    db.call("init_default_permissions", Json::array(), Json::object());
+    db.call(Actor::local_owner(), "init_default_permissions", Json::array(), Json::object());
 
     // 6. Language and currency.
     std::string language = db.get_setting("language", "ar").value_or("ar");
@@ -122,7 +122,7 @@ int run_window(QApplication& app, const Options& options) {
 
     // 9. The language pack state of this workstation.
     try {
-        db.call("sync_client_language_pack", Json::array({machine_id, language}), Json::object());
+        db.call(Actor::local_owner(), "sync_client_language_pack", Json::array({machine_id, language}), Json::object());
     } catch (const std::exception& error) {
         std::cout << "LANG_PACK_SYNC_WARN: " << error.what() << std::endl;
     }

@@ -51,9 +51,9 @@ int main(int argc, char** argv) {
     {
         Database db((folder / "orvesa_pos.db").string());
         db.initialize();
-        db.call("init_default_permissions", Json::array(), Json::object());
+        db.call(Actor::local_owner(), "init_default_permissions", Json::array(), Json::object());
         Json admin = db.execute_query("SELECT id FROM users WHERE username = 'admin'", Json::array());
-        db.call("change_password", Json::array({admin[0]["id"], "demo-admin"}), Json::object());
+        db.call(Actor::local_owner(), "change_password", Json::array({admin[0]["id"], "demo-admin"}), Json::object());
         db.set_setting("setup_completed", "1");
         db.set_setting("first_login_pref_done", "1");
         db.set_setting("language", "ar");

@@ -152,7 +152,7 @@ void BM_BareLightSelect(benchmark::State& state) {
 
 void BM_PosProductsLight(benchmark::State& state) {
     Database& db = catalog_store(state.range(0));
-    for (auto _ : state) benchmark::DoNotOptimize(db.call("get_pos_products_light", Json::array(), {{"limit", 12000}}));
+    for (auto _ : state) benchmark::DoNotOptimize(db.call(Actor::local_owner(), "get_pos_products_light", Json::array(), {{"limit", 12000}}));
 }
 
 }  // namespace

@@ -65,11 +65,11 @@ BenchStore& store_with(int history) {
     Database& db = *store.db;
     db.initialize();
     for (int i = 0; i < 5; ++i)
-        store.products.push_back(db.call("add_product", Json::array(),
+        store.products.push_back(db.call(Actor::local_owner(), "add_product", Json::array(),
                                          {{"name", "صنف " + std::to_string(i)}, {"barcode", "B" + std::to_string(i)}, {"category_id", nullptr}, {"unit", "قطعة"},
                                           {"cost_price", 4 + i}, {"sell_price", 10 + i}, {"stock_qty", 1e9}})
                                      .get<int64_t>());
-    store.customer = db.call("add_customer", Json::array({"زبون"}), Json::object()).get<int64_t>();
+    store.customer = db.call(Actor::local_owner(), "add_customer", Json::array({"زبون"}), Json::object()).get<int64_t>();
     add_history(db.get_connection(), history);
     // The ledger watch queued every history row; its first audit drains that queue once, as a store's own
     // start-up after an import would, so that the timed sales meet the steady state.

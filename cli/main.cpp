@@ -1,5 +1,7 @@
 // orvessa-cli: the scriptable door to the store. Every registered operation is callable from a terminal.
+#include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -19,9 +21,12 @@ constexpr int kRefused = 1;
 constexpr int kUsage = 2;
 
 const char* const kUsageText =
-    "usage: orvessa-cli [--db PATH] COMMAND\n"
+    "usage: orvessa-cli [--db PATH] [--as USERNAME] COMMAND\n"
+    "  --as USERNAME  call operations as that user, with that user's rights; the password is read from\n"
+    "                 ORVESSA_PASSWORD or, when it is not set, from the first line of standard input.\n"
+    "                 Without --as the command acts as the store's local owner.\n"
     "  init                                 open the store and create or upgrade its schema\n"
-    "  ops                                  list every operation with its parameters and defaults\n"
+    "  ops                                  list every operation with its parameters, defaults and right\n"
     "  call NAME [ARGS_JSON [KWARGS_JSON]]  run an operation; prints its JSON result\n"
     "  backup [--to DIR]                    write a consistent copy of the store\n";
 
@@ -40,6 +45,34 @@ bool parse_json_argument(const std::string& text, const char* what, Json& out) {
     return true;
 }
 
+std::string access_text(const Access& access) {
+    switch (access.kind) {
+        case Access::Kind::Anyone: return "anyone";
+        case Access::Kind::LoggedIn: return "logged in";
+        case Access::Kind::Permission: return access.permission;
+        case Access::Kind::LocalOwner: return "local owner";
+    }
+    return "";
+}
+
+// Signs in USERNAME through the store's own login; the password never appears on the command line.
+bool sign_in(Database& db, const std::string& username, Actor& actor) {
+    std::string password;
+    if (const char* from_env = std::getenv("ORVESSA_PASSWORD")) {
+        password = from_env;
+    } else {
+        std::getline(std::cin, password);
+        if (!password.empty() && password.back() == '\r') password.pop_back();
+    }
+    Json user = db.call(Actor::anonymous(), "verify_login", Json::array({username, password}), Json::object());
+    if (!user.is_object() || !user.contains("id")) {
+        std::cerr << "orvessa-cli: login failed for " << username << "\n";
+        return false;
+    }
+    actor = Actor::user(user["id"].get<int64_t>(), username);
+    return true;
+}
+
 int list_operations() {
     for (const Operation* operation : operations().all()) {
         std::cout << operation->name << "(";
@@ -48,12 +81,12 @@ int list_operations() {
             std::cout << (i ? ", " : "") << param.name;
             if (param.default_value) std::cout << "=" << param.default_value->dump();
         }
-        std::cout << ")\n";
+        std::cout << ")  [" << access_text(operation->access) << "]\n";
     }
     return 0;
 }
 
-int call_operation(Database& db, const std::vector<std::string>& rest) {
+int call_operation(Database& db, const Actor& actor, const std::vector<std::string>& rest) {
     if (rest.empty()) return usage("call needs an operation name");
     if (rest.size() > 3) return usage("call takes at most NAME, ARGS_JSON and KWARGS_JSON");
     Json args = Json::array(), kwargs = Json::object();
@@ -63,7 +96,7 @@ int call_operation(Database& db, const std::vector<std::string>& rest) {
     if (args.is_object() && args.empty()) args = Json::array();
     if (!args.is_array()) return usage("ARGS_JSON must be a JSON array");
     if (!kwargs.is_object()) return usage("KWARGS_JSON must be a JSON object");
-    Json result = db.call(rest[0], args, kwargs);
+    Json result = db.call(actor, rest[0], args, kwargs);
     std::cout << result.dump() << std::endl;
     return 0;
 }
@@ -90,8 +123,9 @@ int backup(Database& db, const std::vector<std::string>& rest) {
 int main(int argc, char** argv) {
     std::vector<std::string> words(argv + 1, argv + argc);
     std::string db_path;
-    if (words.size() >= 2 && words[0] == "--db") {
-        db_path = words[1];
+    std::optional<std::string> as_user;
+    while (words.size() >= 2 && (words[0] == "--db" || words[0] == "--as")) {
+        (words[0] == "--db" ? db_path : as_user.emplace()) = words[1];
         words.erase(words.begin(), words.begin() + 2);
     }
     if (words.empty()) return usage("");
@@ -107,11 +141,21 @@ int main(int argc, char** argv) {
             std::cout << db.db_path() << std::endl;
             return 0;
         }
-        if (command == "call") return call_operation(db, rest);
+        if (command == "call") {
+            Actor actor = Actor::local_owner();
+            if (as_user && !sign_in(db, *as_user, actor)) return kRefused;
+            return call_operation(db, actor, rest);
+        }
+        // A backup copies the file itself: only whoever can open the file may do it.
+        if (as_user) return usage("backup acts as the local owner; --as applies to call only");
         return backup(db, rest);
     } catch (const ArgumentError& error) {
         std::cerr << "orvessa-cli: " << error.what() << "\n";
         return kUsage;
+    } catch (const UserError& error) {
+        std::cerr << error.what() << (error.english().empty() ? "" : " / " + error.english()) << " [" << error.code()
+                  << "]\n";
+        return kRefused;
     } catch (const std::exception& error) {
         std::cerr << error.what() << "\n";
         return kRefused;

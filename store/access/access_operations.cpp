@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "store/access/access_codes.hpp"
+#include "store/access/access_policy.hpp"
 #include "store/access/audit.hpp"
 #include "store/access/branches.hpp"
 #include "store/access/code_login.hpp"
@@ -18,108 +19,109 @@ namespace orvessa {
 namespace {
 
 void register_login_operations(OperationRegistry& r) {
-    r.add("verify_login", {"username", "password"}, [](Database& db, const Args& a) -> Json {
+    r.add({"verify_login", {"username", "password"}, Access::anyone()}, [](Database& db, const Args& a) -> Json {
         return verify_login(db, a.str("username"), a.str("password"));
     });
-    r.add("verify_login_with_access_code", {"code"}, [](Database& db, const Args& a) -> Json {
+    r.add({"verify_login_with_access_code", {"code"}, Access::anyone()}, [](Database& db, const Args& a) -> Json {
         return verify_login_with_access_code(db, a.str("code"));
     });
-    r.add("generate_access_code", {"role", {"label", nullptr}}, [](Database& db, const Args& a) -> Json {
+    r.add({"generate_access_code", {"role", {"label", nullptr}}, Access::needs("users_manage")}, [](Database& db, const Args& a) -> Json {
         return generate_access_code(db, a.str("role"), a.opt_str("label"));
     });
-    r.add("get_access_codes", {}, [](Database& db, const Args&) -> Json { return get_access_codes(db); });
-    r.add("set_access_code_active", {"code_id", "is_active"}, [](Database& db, const Args& a) -> Json {
+    r.add({"get_access_codes", {}, Access::needs("users_manage")}, [](Database& db, const Args&) -> Json { return get_access_codes(db); });
+    r.add({"set_access_code_active", {"code_id", "is_active"}, Access::needs("users_manage")}, [](Database& db, const Args& a) -> Json {
         return set_access_code_active(db, a.integer("code_id"), a.flag("is_active"));
     });
 }
 
 void register_user_operations(OperationRegistry& r) {
-    r.add("add_user", {"username", "password", "full_name", "role", "branch_id"}, [](Database& db, const Args& a) -> Json {
+    r.add({"add_user", {"username", "password", "full_name", "role", "branch_id"}, Access::needs("users_manage")}, [](Database& db, const Args& a) -> Json {
         return add_user(db, a.str("username"), a.str("password"), a.str("full_name"), a.str("role"), a["branch_id"]);
     });
-    r.add("change_password", {"user_id", "new_password"}, [](Database& db, const Args& a) -> Json {
+    r.add({"change_password", {"user_id", "new_password"}, Access::needs("users_manage")}, [](Database& db, const Args& a) -> Json {
         change_password(db, a.integer("user_id"), a.str("new_password"));
         return nullptr;
     });
-    r.add("get_all_users", {}, [](Database& db, const Args&) -> Json { return get_all_users(db); });
+    r.add({"get_all_users", {}, Access::needs("users_manage")}, [](Database& db, const Args&) -> Json { return get_all_users(db); });
 }
 
 void register_branch_operations(OperationRegistry& r) {
-    r.add("add_branch", {"name", "address", "phone", {"language", "ar"}}, [](Database& db, const Args& a) -> Json {
+    r.add({"add_branch", {"name", "address", "phone", {"language", "ar"}}, Access::needs("settings_access")}, [](Database& db, const Args& a) -> Json {
         return add_branch(db, a.str("name"), a["address"], a["phone"], a.str("language"));
     });
-    r.add("get_all_branches", {}, [](Database& db, const Args&) -> Json { return get_all_branches(db); });
-    r.add("get_branch_by_code", {"code"},
+    r.add({"get_all_branches", {}, Access::logged_in()}, [](Database& db, const Args&) -> Json { return get_all_branches(db); });
+    r.add({"get_branch_by_code", {"code"}, Access::anyone()},
           [](Database& db, const Args& a) -> Json { return get_branch_by_code(db, a.str("code")); });
-    r.add("get_branch_language", {"branch_id", {"default", "ar"}}, [](Database& db, const Args& a) -> Json {
+    r.add({"get_branch_language", {"branch_id", {"default", "ar"}}, Access::anyone()}, [](Database& db, const Args& a) -> Json {
         return get_branch_language(db, a.integer("branch_id"), a.str("default"));
     });
-    r.add("set_branch_language", {"branch_id", "language"}, [](Database& db, const Args& a) -> Json {
+    r.add({"set_branch_language", {"branch_id", "language"}, Access::needs("settings_access")}, [](Database& db, const Args& a) -> Json {
         return set_branch_language(db, a.integer("branch_id"), a.str("language"));
     });
 }
 
 void register_device_operations(OperationRegistry& r) {
-    r.add("register_device", {"machine_id", "device_name"}, [](Database& db, const Args& a) -> Json {
+    r.add({"register_device", {"machine_id", "device_name"}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
         register_device(db, a.str("machine_id"), a["device_name"]);
         return nullptr;
     });
-    r.add("get_device_permissions", {"machine_id"},
+    r.add({"get_device_permissions", {"machine_id"}, Access::logged_in()},
           [](Database& db, const Args& a) -> Json { return get_device_permissions(db, a.str("machine_id")); });
-    r.add("update_device_permissions", {"machine_id", "permissions"}, [](Database& db, const Args& a) -> Json {
+    r.add({"update_device_permissions", {"machine_id", "permissions"}, Access::needs("users_manage")}, [](Database& db, const Args& a) -> Json {
         update_device_permissions(db, a.str("machine_id"), a["permissions"]);
         return nullptr;
     });
-    r.add("get_all_devices", {}, [](Database& db, const Args&) -> Json { return get_all_devices(db); });
-    r.add("delete_device", {"machine_id"}, [](Database& db, const Args& a) -> Json {
+    r.add({"get_all_devices", {}, Access::needs("users_manage")}, [](Database& db, const Args&) -> Json { return get_all_devices(db); });
+    r.add({"delete_device", {"machine_id"}, Access::needs("users_manage")}, [](Database& db, const Args& a) -> Json {
         delete_device(db, a.str("machine_id"));
         return nullptr;
     });
 }
 
 void register_permission_operations(OperationRegistry& r) {
-    r.add("check_permission", {"role", "permission"}, [](Database& db, const Args& a) -> Json {
+    r.add({"check_permission", {"role", "permission"}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
         return check_permission(db, a.str("role"), a.str("permission"));
     });
-    r.add("get_role_permissions", {"role"}, [](Database& db, const Args& a) -> Json {
+    r.add({"get_role_permissions", {"role"}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
         Json result = Json::object();
         for (const auto& [key, allowed] : get_role_permissions(db, a.str("role"))) result[key] = allowed;
         return result;
     });
-    r.add("update_role_permission", {"role", "permission", "is_allowed"}, [](Database& db, const Args& a) -> Json {
+    r.add({"update_role_permission", {"role", "permission", "is_allowed"}, Access::needs("users_manage")}, [](Database& db, const Args& a) -> Json {
         update_role_permission(db, a.str("role"), a.str("permission"), a.flag("is_allowed"));
         return nullptr;
     });
-    r.add("get_all_permissions", {}, [](Database&, const Args&) -> Json {
+    r.add({"get_all_permissions", {}, Access::logged_in()}, [](Database&, const Args&) -> Json {
         Json result = Json::object();
         for (const PermissionDef& permission : permission_table()) result[permission.key] = permission.label;
         return result;
     });
-    r.add("init_default_permissions", {}, [](Database& db, const Args&) -> Json {
+    r.add({"init_default_permissions", {}, Access::needs("users_manage")}, [](Database& db, const Args&) -> Json {
         init_default_permissions(db);
         return nullptr;
     });
 }
 
 void register_audit_operations(OperationRegistry& r) {
-    r.add("log_audit",
+    r.add({"log_audit",
           {"user_id", "action", "table_name", {"record_id", nullptr}, {"old_values", nullptr}, {"new_values", nullptr},
-           {"description", nullptr}, {"commit", true}},
+           {"description", nullptr}, {"commit", true}}, Access::logged_in()},
           [](Database& db, const Args& a) -> Json {
               // A remote caller cannot share a transaction: commit=false with none open would leave the
               // write lock held by this connection, so such a call commits its own record.
               bool commit = a.flag("commit") || !db.get_connection().in_transaction();
-              log_audit(db, a.opt_integer("user_id"), a.str("action"), a.str("table_name"), a.opt_integer("record_id"),
+              log_audit(db, a.acting_user_id("user_id"), a.str("action"), a.str("table_name"), a.opt_integer("record_id"),
                         a["old_values"], a["new_values"], a.opt_str("description"), commit);
               return nullptr;
           });
-    r.add("get_audit_logs", {{"limit", 100}},
+    r.add({"get_audit_logs", {{"limit", 100}}, Access::needs("users_manage")},
           [](Database& db, const Args& a) -> Json { return get_audit_logs(db, a.integer("limit")); });
 }
 
 }  // namespace
 
 void register_access_operations(OperationRegistry& r) {
+    r.set_access_policy(stored_access_policy());
     register_login_operations(r);
     register_user_operations(r);
     register_permission_operations(r);

@@ -43,10 +43,10 @@ constexpr int kForeignKeyFailure = 787;  // SQLITE_CONSTRAINT_FOREIGNKEY
 
 void log_audit(Database& db, std::optional<int64_t> user_id, const std::string& action, const std::string& table_name,
                std::optional<int64_t> record_id, const Json& old_values, const Json& new_values,
-               const std::optional<std::string>& description, bool commit) {
+               const std::optional<std::string>& description, bool /*commit: the open transaction decides*/) {
     try {
         Connection& connection = db.get_connection();
-        WriteTransaction transaction(connection, commit);
+        WriteTransaction transaction(connection);
         auto old_text = audit_values_text(old_values);
         auto new_text = audit_values_text(new_values);
         try {
@@ -58,7 +58,7 @@ void log_audit(Database& db, std::optional<int64_t> user_id, const std::string& 
             insert_audit(connection, std::nullopt, action, table_name, record_id, old_text, new_text, description);
         }
         transaction.commit();
-    } catch (...) {
+    } catch (const DatabaseError&) {
         // A failed insert inside the caller's transaction only undoes this statement (SQLite aborts
         // the statement, not the transaction), so the caller carries on as if nothing was audited.
     }
@@ -70,7 +70,7 @@ Json get_audit_logs(Database& db, int64_t limit) {
             "SELECT a.*, u.full_name AS user_name FROM audit_logs a LEFT JOIN users u ON u.id = a.user_id "
             "ORDER BY a.timestamp DESC, a.id DESC LIMIT ?",
             Json::array({limit}));
-    } catch (...) {
+    } catch (const DatabaseError&) {
         return Json::array();
     }
 }

@@ -7,6 +7,7 @@
 #include "store/access/sodium_tools.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
+#include "store/core/errors.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/core/transaction.hpp"
 
@@ -49,7 +50,7 @@ void repair_branches(Database& db) {
                 Json::array({generate_branch_code(db), row["id"]}));
         }
         transaction.commit();
-    } catch (...) {
+    } catch (const DatabaseError&) {
         // Listing must still work on a file the repair cannot write to.
     }
 }

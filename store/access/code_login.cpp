@@ -47,17 +47,23 @@ Json ensure_code_user(Database& db, const std::string& role) {
     auto existing = connection.query_one("SELECT * FROM users WHERE username = ?", Json::array({username}));
     if (existing) {
         const Json& row = *existing;
-        bool in_shape = json_flag(row["is_active"]) && row["role"] == normalised && row["full_name"] == full_name;
+        bool made_by_code = is_code_user_password_hash(row["password_hash"].is_string()
+                                                            ? row["password_hash"].get<std::string>()
+                                                            : std::string());
+        bool in_shape = made_by_code && json_flag(row["is_active"]) && row["role"] == normalised &&
+                        row["full_name"] == full_name;
         if (in_shape) return public_user_row(std::move(*existing));
+        // A row of that name not made here (an older store's, or one added by hand) loses its password before
+        // it acts for the code: nobody who knew that password may log in with the code's role.
         WriteTransaction transaction(connection);
-        connection.execute("UPDATE users SET is_active = 1, role = ?, full_name = ? WHERE id = ?",
-                           Json::array({normalised, full_name, row["id"]}));
+        connection.execute("UPDATE users SET is_active = 1, role = ?, full_name = ?, password_hash = ? WHERE id = ?",
+                           Json::array({normalised, full_name, code_user_password_hash(), row["id"]}));
         transaction.commit();
         return find_user(db, row["id"].get<int64_t>());
     }
 
-    // A random password that is never shown: the account can only be reached through a code.
-    std::string hash = hash_password(random_hex(16));
+    // A password hash no password matches: the account can only be reached through a code.
+    std::string hash = code_user_password_hash();
     WriteTransaction transaction(connection);
     connection.execute(
         "INSERT OR IGNORE INTO users (username, password_hash, full_name, role, branch_id, is_active) "

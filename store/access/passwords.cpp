@@ -16,6 +16,8 @@ namespace {
 constexpr unsigned long long kOpsLimit = crypto_pwhash_OPSLIMIT_INTERACTIVE;
 constexpr size_t kMemLimit = crypto_pwhash_MEMLIMIT_INTERACTIVE;
 
+constexpr const char* kCodeUserMark = "!code:";
+
 bool is_legacy_digest(const std::string& stored) {
     return stored.size() == 64 &&
            std::all_of(stored.begin(), stored.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
@@ -36,6 +38,10 @@ std::string unusable_password_hash() {
     // Neither an Argon2 string nor a 64-hex digest, so verify_password refuses every password.
     return "!" + random_hex(16);
 }
+
+std::string code_user_password_hash() { return std::string(kCodeUserMark) + random_hex(16); }
+
+bool is_code_user_password_hash(const std::string& stored) { return stored.rfind(kCodeUserMark, 0) == 0; }
 
 std::string legacy_password_digest(const std::string& password) { return sha256_hex(password); }
 

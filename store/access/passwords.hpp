@@ -9,6 +9,9 @@ std::string hash_password(const std::string& password);
 
 // A stored value that no password matches, for accounts nobody may open with a password yet.
 std::string unusable_password_hash();
+// The hash of an internal code user: unusable for a password login, and the mark that a code login made the row.
+std::string code_user_password_hash();
+bool is_code_user_password_hash(const std::string& stored);
 
 enum class PasswordMatch {
     No,

@@ -87,9 +87,11 @@ void update_role_permission(Database& db, const std::string& role, const std::st
 void init_default_permissions(Database& db) {
     Connection& connection = db.get_connection();
     WriteTransaction transaction(connection);
-    // The unique (role, permission) pair makes OR IGNORE exactly "only when no row exists".
+    // Only when no row exists; tested first rather than with OR IGNORE, which would spend an id of the
+    // AUTOINCREMENT counter on every grant at every start.
     Statement insert = connection.cached(
-        "INSERT OR IGNORE INTO role_permissions (role, permission, is_allowed) VALUES (?, ?, ?)");
+        "INSERT INTO role_permissions (role, permission, is_allowed) SELECT ?1, ?2, ?3 "
+        "WHERE NOT EXISTS (SELECT 1 FROM role_permissions WHERE role = ?1 AND permission = ?2)");
     for (const PermissionDef& permission : permission_table()) {
         const std::pair<const char*, bool> grants[] = {{"admin", true},
                                                        {"manager", permission.manager},

@@ -5,6 +5,7 @@
 
 #include "store/access/passwords.hpp"
 #include "store/core/database.hpp"
+#include "store/core/errors.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/core/transaction.hpp"
 
@@ -38,8 +39,18 @@ Json verify_login(Database& db, const std::string& username, const std::string& 
     return public_user_row(std::move(*row));
 }
 
+bool is_reserved_username(std::string_view username) {
+    if (username.size() < 5) return false;
+    std::string prefix(username.substr(0, 5));
+    for (char& c : prefix) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return prefix == "code_";
+}
+
 int64_t add_user(Database& db, const std::string& username, const std::string& password, const std::string& full_name,
                  const std::string& role, const Json& branch_id) {
+    if (is_reserved_username(username))
+        throw UserError("reserved_username", "أسماء المستخدمين التي تبدأ بـ code_ محجوزة لدخول الأكواد",
+                        "User names starting with code_ are reserved for code logins");
     std::string hash = hash_password(password);  // slow on purpose: done before taking the write lock
     Connection& connection = db.get_connection();
     WriteTransaction transaction(connection);
@@ -55,7 +66,8 @@ void change_password(Database& db, int64_t user_id, const std::string& new_passw
     std::string hash = hash_password(new_password);
     Connection& connection = db.get_connection();
     WriteTransaction transaction(connection);
-    connection.execute("UPDATE users SET password_hash = ? WHERE id = ?", Json::array({hash, user_id}));
+    if (connection.execute("UPDATE users SET password_hash = ? WHERE id = ?", Json::array({hash, user_id})) == 0)
+        throw UserError("not_found", "المستخدم غير موجود", "No such user");
     transaction.commit();
 }
 

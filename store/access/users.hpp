@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "store/core/json.hpp"
 
@@ -14,6 +15,8 @@ class Database;
 // digest that matches is replaced by the Argon2id form on the spot.
 Json verify_login(Database& db, const std::string& username, const std::string& password);
 
+// Refuses user names that start with "code_": those belong to the internal code users.
+bool is_reserved_username(std::string_view username);
 int64_t add_user(Database& db, const std::string& username, const std::string& password, const std::string& full_name,
                  const std::string& role, const Json& branch_id);
 void change_password(Database& db, int64_t user_id, const std::string& new_password);

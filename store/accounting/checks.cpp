@@ -71,7 +71,7 @@ int64_t add_check(Database& db, const CheckRecord& check) {
 }
 
 void register_check_operations(OperationRegistry& registry) {
-    registry.add("add_check", {"check_data"},
+    registry.add({"add_check", {"check_data"}, Access::needs("banks_manage")},
                  [](Database& db, const Args& a) -> Json { return add_check(db, check_from_json(a["check_data"])); });
 }
 

@@ -6,6 +6,7 @@
 
 #include "store/accounting/account_mappings.hpp"
 #include "store/core/database.hpp"
+#include "store/core/operation_registry.hpp"
 #include "store/core/money.hpp"
 #include "store/core/sqlite.hpp"
 
@@ -32,7 +33,10 @@ Json reconciliation(Database& db, GlSource source) {
     double subledger = round_money(connection.scalar("SELECT TOTAL(balance) FROM customers", nullptr)->get<double>());
     double gl_inventory = gl_net(db, "pos_inventory", source);
     double operational = round_money(
-        connection.scalar("SELECT TOTAL(COALESCE(stock_qty, 0) * COALESCE(cost_price, 0)) FROM products", nullptr)
+        // A carton's stock is its pieces' stock counted in cartons: the pieces are valued, the carton is not.
+        connection.scalar("SELECT TOTAL(COALESCE(stock_qty, 0) * COALESCE(cost_price, 0)) FROM products "
+                          "WHERE NOT (COALESCE(is_composite, 0) = 1 AND linked_product_id IS NOT NULL)",
+                          nullptr)
             ->get<double>());
     return {{"gl_receivables", gl_receivables},
             {"subledger_receivables", subledger},

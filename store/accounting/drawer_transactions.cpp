@@ -27,7 +27,7 @@ std::optional<int64_t> active_shift_id(Database& db, std::optional<int64_t> user
 
 int64_t add_drawer_transaction(Database& db, const DrawerTransaction& movement) {
     Connection& connection = db.get_connection();
-    WriteTransaction transaction(connection, movement.commit);
+    WriteTransaction transaction(connection);
     Statement insert = connection.cached(
         "INSERT INTO drawer_transactions (user_id, branch_id, type, amount, reference_type, reference_id, notes, "
         "currency_code, exchange_rate, shift_id, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -44,12 +44,12 @@ int64_t add_drawer_transaction(Database& db, const DrawerTransaction& movement) 
 }
 
 void register_drawer_transaction_operations(OperationRegistry& registry) {
-    registry.add("add_drawer_transaction",
+    registry.add({"add_drawer_transaction",
                  {"user_id", "branch_id", "type", "amount", {"reference_type", nullptr}, {"reference_id", nullptr},
-                  {"notes", nullptr}, {"currency_code", "ILS"}, {"exchange_rate", 1.0}, {"commit", true}},
+                  {"notes", nullptr}, {"currency_code", "ILS"}, {"exchange_rate", 1.0}, {"commit", true}}, Access::needs("pos_access")},
                  [](Database& db, const Args& a) -> Json {
                      DrawerTransaction movement;
-                     movement.user_id = a.opt_integer("user_id");
+                     movement.user_id = a.acting_user_id("user_id");
                      movement.branch_id = a.opt_integer("branch_id");
                      movement.type = a.str("type");
                      movement.amount = a.num("amount");

@@ -124,6 +124,10 @@ std::vector<JournalLine> balance_journal_lines(std::vector<JournalLine> lines, s
 }
 
 PostedEntry create_journal_entry(Database& db, const JournalEntryRequest& request) {
+    if (!is_calendar_date_time(request.entry_date))
+        throw UserError("invalid_date", "تاريخ القيد غير صالح: \"" + request.entry_date + "\" (الصيغة YYYY-MM-DD)",
+                        "The entry date is not a valid date (YYYY-MM-DD): \"" + request.entry_date + "\"");
+    if (!request.skip_fiscal_validation) open_current_fiscal_year_for(db, request.entry_date);
     if (!request.skip_fiscal_validation && !is_date_in_open_fiscal_year(db, request.entry_date))
         throw UserError("لا يمكن إنشاء قيد في تاريخ " + request.entry_date +
                         " لأن السنة المالية مغلقة أو غير معرفة");
@@ -144,8 +148,7 @@ PostedEntry create_journal_entry(Database& db, const JournalEntryRequest& reques
     Connection& connection = db.get_connection();
     PostedEntry posted;
     {
-        WriteTransaction transaction(connection, request.commit,
-                                     request.commit ? Durability::Full : Durability::Normal);
+        WriteTransaction transaction(connection, request.commit ? Durability::Full : Durability::Normal);
         // Drawn under the write lock: a second workstation waits here and then counts this entry too.
         posted.number = generate_entry_number(db);
         Statement entry = connection.cached(

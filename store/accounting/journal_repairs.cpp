@@ -35,7 +35,7 @@ int backfill(Database& db, const std::string& sql, const char* reference_type, c
             if (lines.empty()) continue;
             std::string created_at = json_text(field(document, "created_at"));
             JournalEntryRequest request;
-            request.entry_date = created_at.empty() ? today() : created_at.substr(0, 10);
+            request.entry_date = local_business_date(created_at);  // the day the live path posts on
             request.description = describe(document);
             request.lines = std::move(lines);
             request.user_id = user_id ? user_id : json_id(field(document, "user_id"));

@@ -27,7 +27,11 @@ const IntegrityCheck kChecks[] = {
     // "+" keeps the is_posted index out of the plan, so the incremental check looks up only the queued ids.
     {"posted_invoices_without_journal", "invoice", "i.id",
      "SELECT i.id FROM invoices i WHERE +i.is_posted = 1 {scope} AND NOT EXISTS (SELECT 1 FROM journal_entries j "
-     "WHERE j.reference_type = 'invoice' AND j.reference_id = i.id)"},
+     "WHERE j.reference_type = 'invoice' AND j.reference_id = i.id) "
+     // A sale worth nothing to the books (no amount, no cost of goods) rightly has no entry.
+     "AND (ROUND(COALESCE(i.total, 0), 2) <> 0 OR EXISTS (SELECT 1 FROM invoice_items it JOIN products p "
+     "ON p.id = it.product_id WHERE it.invoice_id = i.id AND COALESCE(p.is_service, 0) = 0 "
+     "AND ROUND(COALESCE(it.quantity, 0) * COALESCE(it.cost_price, 0), 2) <> 0))"},
     {"returns_without_journal", "return", "r.id",
      "SELECT r.id FROM returns r WHERE 1 = 1 {scope} AND NOT EXISTS (SELECT 1 FROM journal_entries j "
      "WHERE j.reference_type = 'return' AND j.reference_id = r.id)"},

@@ -1,6 +1,7 @@
 // Posting rules of sales, returns, purchases and collections, each closed by the balancing step.
 #include "store/accounting/posting_rules.hpp"
 
+#include <cmath>
 #include <algorithm>
 
 #include "store/accounting/account_mappings.hpp"
@@ -10,6 +11,7 @@
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
 #include "store/core/money.hpp"
+#include "store/accounting/accounts.hpp"
 #include "store/core/sqlite.hpp"
 
 namespace orvessa {
@@ -48,7 +50,7 @@ std::string entry_day(const std::string& created_at) {
 // The sale entry in its two readings: as posted with the invoice, and as rebuilt by the repair.
 std::vector<JournalLine> sale_lines(Database& db, const SaleDocument& invoice, const std::vector<SaleItem>& items,
                                     bool rebuilt) {
-    const std::string& number = invoice.invoice_number;
+    const std::string& number = invoice.number;
     double rate = invoice.exchange_rate > 0 ? invoice.exchange_rate : 1.0;
     double total = round_money(invoice.total * rate);
     double tax = round_money(invoice.tax_amount * rate);
@@ -115,7 +117,7 @@ PostedEntry post_deferred(Database& db, std::string date, std::string descriptio
 SaleDocument sale_document_from_row(const Json& invoice) {
     SaleDocument doc;
     doc.id = json_id(field(invoice, "id")).value_or(0);
-    doc.invoice_number = json_text(field(invoice, "invoice_number"));
+    doc.number = json_text(field(invoice, "invoice_number"));
     doc.payment_method = json_text(field(invoice, "payment_method"));
     doc.created_at = json_text(field(invoice, "created_at"));
     doc.total = json_number(field(invoice, "total"));
@@ -144,7 +146,7 @@ ReturnDocument return_document_from_row(const Json& return_row, double invoice_t
 PurchaseDocument purchase_document_from_row(const Json& purchase) {
     PurchaseDocument doc;
     doc.id = json_id(field(purchase, "id")).value_or(0);
-    doc.purchase_number = json_text(field(purchase, "purchase_number"));
+    doc.number = json_text(field(purchase, "purchase_number"));
     doc.payment_method = json_text(field(purchase, "payment_method"));
     doc.created_at = json_text(field(purchase, "created_at"));
     doc.total = json_number(field(purchase, "total"));
@@ -219,7 +221,7 @@ std::vector<JournalLine> build_return_journal_lines(Database& db, const ReturnDo
 }
 
 std::vector<JournalLine> build_purchase_journal_lines(Database& db, const PurchaseDocument& purchase) {
-    const std::string& number = purchase.purchase_number;
+    const std::string& number = purchase.number;
     double rate = purchase.exchange_rate > 0 ? purchase.exchange_rate : 1.0;
     double total = round_money(purchase.total * rate);
     double tax = round_money(purchase.tax_amount * rate);
@@ -245,9 +247,13 @@ std::vector<JournalLine> build_purchase_journal_lines(Database& db, const Purcha
 std::optional<PostedEntry> post_sale_journal_entry(Database& db, const SaleDocument& invoice,
                                                    const std::vector<SaleItem>& items) {
     std::vector<JournalLine> lines = build_sale_journal_lines(db, invoice, items);
+    // A sale worth nothing to the books (a free service, a 100 % discount) is saved without an entry.
+    std::erase_if(lines, [](const JournalLine& line) {
+        return std::fabs(line.debit) <= kMoneyTolerance && std::fabs(line.credit) <= kMoneyTolerance;
+    });
     if (lines.empty()) return std::nullopt;
     return post_deferred(db, entry_day(invoice.created_at),
-                         "قيد أوتوماتيكي - فاتورة مبيعات رقم " + invoice.invoice_number, std::move(lines), "invoice",
+                         "قيد أوتوماتيكي - فاتورة مبيعات رقم " + invoice.number, std::move(lines), "invoice",
                          invoice.id, invoice.user_id, invoice.branch_id);
 }
 
@@ -293,16 +299,25 @@ std::optional<PostedEntry> post_purchase_journal_entry(Database& db, const Purch
     std::vector<JournalLine> lines = build_purchase_journal_lines(db, purchase);
     if (lines.empty()) return std::nullopt;
     return post_deferred(db, entry_day(purchase.created_at),
-                         "قيد أوتوماتيكي - فاتورة مشتريات رقم " + purchase.purchase_number, std::move(lines),
+                         "قيد أوتوماتيكي - فاتورة مشتريات رقم " + purchase.number, std::move(lines),
                          "purchase", purchase.id, purchase.user_id, purchase.branch_id);
 }
 
 std::optional<PostedEntry> post_customer_collection_entry(Database& db, const CollectionPosting& collection) {
     double rate = collection.exchange_rate > 0 ? collection.exchange_rate : 1.0;
+    // The customer's ledger books the collected total converted once; the journal credits exactly that figure
+    // and its debit lines are made to add up to it (a cent of conversion rounding goes to the largest one).
+    double total = round_money(round_money(collection.cash + collection.card + collection.checks) * rate);
     double cash = round_money(collection.cash * rate);
     double card = round_money(collection.card * rate);
     double checks = round_money(collection.checks * rate);
-    double total = round_money((collection.cash + collection.card + collection.checks) * rate);
+    double remainder = round_money(total - (cash + card + checks));
+    if (remainder != 0) {
+        double* largest = &cash;
+        if (card > *largest) largest = &card;
+        if (checks > *largest) largest = &checks;
+        *largest = round_money(*largest + remainder);
+    }
     std::vector<JournalLine> lines;
     if (cash > 0) add_line(lines, mapped(db, "pos_cash"), cash, 0, "تحصيل نقدي من العميل");
     if (card > 0) add_line(lines, mapped_or(db, "pos_card", "pos_cash"), card, 0, "تحصيل إلكتروني من العميل");
@@ -313,6 +328,21 @@ std::optional<PostedEntry> post_customer_collection_entry(Database& db, const Co
     std::string reference = collection.reference_type.empty() ? "customer_collection" : collection.reference_type;
     return post_deferred(db, today(), "تحصيل مركب عميل " + collection.customer_name, std::move(lines),
                          reference.c_str(), collection.reference_id, collection.user_id, collection.branch_id);
+}
+
+std::optional<PostedEntry> post_opening_stock_entry(Database& db, int64_t product_id, const std::string& product_name,
+                                                    double value, std::optional<int64_t> user_id,
+                                                    std::optional<int64_t> branch_id) {
+    value = round_money(value);
+    if (value <= 0) return std::nullopt;
+    AccountId inventory = mapped(db, "pos_inventory");
+    AccountId capital = get_account_id_by_code(db, kOpeningCapitalCode);
+    if (!inventory || !capital) return std::nullopt;
+    std::vector<JournalLine> lines;
+    add_line(lines, inventory, value, 0, "رصيد افتتاحي لمخزون " + product_name);
+    add_line(lines, capital, 0, value, "رصيد افتتاحي لمخزون " + product_name);
+    return post_deferred(db, today(), "قيد افتتاحي - مخزون الصنف " + product_name, std::move(lines), "opening_stock",
+                         product_id, user_id, branch_id);
 }
 
 }  // namespace orvessa

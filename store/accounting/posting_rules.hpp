@@ -13,9 +13,10 @@ namespace orvessa {
 class Database;
 
 // Amounts in the document's own currency; the rules convert with exchange_rate (1 when empty).
-struct SaleDocument {
+// A sale or a purchase as the posting rules read it: one shape for both documents.
+struct TradeDocument {
     int64_t id = 0;
-    std::string invoice_number;
+    std::string number;  // invoice or purchase number
     std::string payment_method = "cash";
     std::string created_at;
     double total = 0;
@@ -25,6 +26,8 @@ struct SaleDocument {
     std::optional<int64_t> user_id;
     std::optional<int64_t> branch_id;
 };
+using SaleDocument = TradeDocument;
+using PurchaseDocument = TradeDocument;
 
 struct SaleItem {
     double quantity = 0;
@@ -49,18 +52,6 @@ struct ReturnItem {
     double quantity = 0;
 };
 
-struct PurchaseDocument {
-    int64_t id = 0;
-    std::string purchase_number;
-    std::string payment_method;
-    std::string created_at;
-    double total = 0;
-    double tax_amount = 0;
-    double paid_amount = 0;
-    double exchange_rate = 1;
-    std::optional<int64_t> user_id;
-    std::optional<int64_t> branch_id;
-};
 
 struct CollectionPosting {
     std::string customer_name;
@@ -99,5 +90,11 @@ std::vector<PostedEntry> post_return_journal_entries(Database& db, const ReturnD
                                                      const std::vector<ReturnItem>& items);
 std::optional<PostedEntry> post_purchase_journal_entry(Database& db, const PurchaseDocument& purchase);
 std::optional<PostedEntry> post_customer_collection_entry(Database& db, const CollectionPosting& collection);
+
+// Stock a product starts with is owned capital: inventory (the mapped stock account) against capital "31".
+inline constexpr const char* kOpeningCapitalCode = "31";
+std::optional<PostedEntry> post_opening_stock_entry(Database& db, int64_t product_id, const std::string& product_name,
+                                                    double value, std::optional<int64_t> user_id,
+                                                    std::optional<int64_t> branch_id);
 
 }  // namespace orvessa

@@ -7,6 +7,7 @@
 
 #include "store/accounting/ledger_watch.hpp"
 #include "store/core/database.hpp"
+#include "store/core/operation_registry.hpp"
 #include "store/core/money.hpp"
 #include "store/core/sqlite.hpp"
 

@@ -70,14 +70,14 @@ std::string generate_barcode(Database& db, const std::string& prefix) {
 }  // namespace
 
 void register_barcode_code_operations(OperationRegistry& registry) {
-    registry.add("is_barcode_available", {"barcode", {"ignore_product_id", nullptr}},
+    registry.add({"is_barcode_available", {"barcode", {"ignore_product_id", nullptr}}, Access::logged_in()},
                  [](Database& db, const Args& a) -> Json {
                      return orvessa::is_barcode_available(db, a["barcode"], a["ignore_product_id"]);
                  });
-    registry.add("check_barcode_exists", {"barcode", {"exclude_id", nullptr}}, [](Database& db, const Args& a) -> Json {
+    registry.add({"check_barcode_exists", {"barcode", {"exclude_id", nullptr}}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
         return check_barcode_exists(db, a["barcode"], a["exclude_id"]);
     });
-    registry.add("generate_barcode", {{"prefix", "200"}}, [](Database& db, const Args& a) -> Json {
+    registry.add({"generate_barcode", {{"prefix", "200"}}, Access::needs("products_add")}, [](Database& db, const Args& a) -> Json {
         return generate_barcode(db, a.is_null("prefix") ? std::string("200") : a.str("prefix"));
     });
 }

@@ -167,19 +167,19 @@ const std::string& variant_stage_sql() {
 }
 
 void register_barcode_operations(OperationRegistry& registry) {
-    registry.add("get_product_by_barcode", {"barcode"}, [](Database& db, const Args& a) -> Json {
+    registry.add({"get_product_by_barcode", {"barcode"}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
         return orvessa::get_product_by_barcode(db, a["barcode"]);
     });
-    registry.add("get_product_by_plu", {"plu_code"}, [](Database& db, const Args& a) -> Json {
+    registry.add({"get_product_by_plu", {"plu_code"}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
         return orvessa::get_product_by_plu(db, a["plu_code"]);
     });
-    registry.add("get_product_by_weight_code", {"weight_code"}, [](Database& db, const Args& a) -> Json {
+    registry.add({"get_product_by_weight_code", {"weight_code"}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
         return get_product_by_weight_code(db, a["weight_code"]);
     });
-    registry.add("get_product_by_serial", {"serial_number"}, [](Database& db, const Args& a) -> Json {
+    registry.add({"get_product_by_serial", {"serial_number"}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
         return orvessa::get_product_by_serial(db, a["serial_number"]);
     });
-    registry.add("get_product_by_variant_barcode", {"barcode"}, [](Database& db, const Args& a) -> Json {
+    registry.add({"get_product_by_variant_barcode", {"barcode"}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
         return get_product_by_variant_barcode(db, a["barcode"]);
     });
 }

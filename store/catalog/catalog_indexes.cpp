@@ -1,6 +1,7 @@
 // Expression indexes for code resolution: trimmed and as-text barcodes of products, units and variants, scale PLUs.
 #include "store/catalog/catalog_indexes.hpp"
 
+#include "store/core/errors.hpp"
 #include "store/core/sqlite.hpp"
 
 namespace orvessa::commerce {
@@ -20,7 +21,7 @@ void create_catalog_lookup_indexes(Connection& connection) {
     for (const char* sql : kIndexes) {
         try {
             connection.exec(sql);
-        } catch (...) {
+        } catch (const DatabaseError&) {
         }
     }
 }

@@ -10,11 +10,11 @@
 namespace orvessa::commerce {
 
 void register_category_operations(OperationRegistry& registry) {
-    registry.add("get_all_categories", {}, [](Database& db, const Args&) -> Json {
+    registry.add({"get_all_categories", {}, Access::logged_in()}, [](Database& db, const Args&) -> Json {
         return db.get_connection().query("SELECT * FROM categories WHERE is_active = 1 ORDER BY sort_order, id",
                                          Json::array());
     });
-    registry.add("add_category", {"name", {"color", "#1976D2"}, {"parent_id", nullptr}},
+    registry.add({"add_category", {"name", {"color", "#1976D2"}, {"parent_id", nullptr}}, Access::needs("products_add")},
                  [](Database& db, const Args& a) -> Json {
                      Connection& connection = db.get_connection();
                      WriteTransaction tx(connection);

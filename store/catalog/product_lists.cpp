@@ -30,21 +30,21 @@ int64_t clear_rows(Connection& connection, const std::string& table, int64_t pro
     return connection.execute("DELETE FROM " + table + " WHERE product_id = ?", Json::array({product_id}));
 }
 
-void add_alternative(Database& db, int64_t product_id, const Json& alternative, const Json& note, bool commit) {
+void add_alternative(Database& db, int64_t product_id, const Json& alternative, const Json& note, bool /*commit: the open transaction decides*/) {
     auto alternative_id = positive_id(alternative);
     if (!alternative_id) throw UserError("Invalid product id for alternatives");
     if (*alternative_id == product_id) throw UserError("Product cannot be alternative to itself");
     Connection& connection = db.get_connection();
-    WriteTransaction tx(connection, commit);
+    WriteTransaction tx(connection);
     connection.execute(
         "INSERT OR IGNORE INTO product_alternatives (product_id, alternative_product_id, note) VALUES (?, ?, ?)",
         Json::array({product_id, *alternative_id, trimmed_or_null(note)}));
     tx.commit();
 }
 
-void set_alternatives(Database& db, int64_t product_id, const Json& ids, const Json& note, bool commit) {
+void set_alternatives(Database& db, int64_t product_id, const Json& ids, const Json& note, bool /*commit: the open transaction decides*/) {
     Connection& connection = db.get_connection();
-    WriteTransaction tx(connection, commit);
+    WriteTransaction tx(connection);
     clear_rows(connection, "product_alternatives", product_id);
     std::set<int64_t> seen;
     if (ids.is_array()) {
@@ -59,9 +59,9 @@ void set_alternatives(Database& db, int64_t product_id, const Json& ids, const J
     tx.commit();
 }
 
-void replace_identifiers(Database& db, int64_t product_id, const Json& identifiers, bool commit) {
+void replace_identifiers(Database& db, int64_t product_id, const Json& identifiers, bool /*commit: the open transaction decides*/) {
     Connection& connection = db.get_connection();
-    WriteTransaction tx(connection, commit);
+    WriteTransaction tx(connection);
     clear_rows(connection, "product_identifiers", product_id);
     for (const Json& entry : identifiers.is_array() ? identifiers : Json::array()) {
         if (!entry.is_object()) continue;
@@ -79,9 +79,9 @@ void replace_identifiers(Database& db, int64_t product_id, const Json& identifie
     tx.commit();
 }
 
-void replace_specifications(Database& db, int64_t product_id, const Json& specifications, bool commit) {
+void replace_specifications(Database& db, int64_t product_id, const Json& specifications, bool /*commit: the open transaction decides*/) {
     Connection& connection = db.get_connection();
-    WriteTransaction tx(connection, commit);
+    WriteTransaction tx(connection);
     clear_rows(connection, "product_specifications", product_id);
     int64_t position = 0;
     for (const Json& entry : specifications.is_array() ? specifications : Json::array()) {
@@ -105,7 +105,7 @@ void replace_specifications(Database& db, int64_t product_id, const Json& specif
 }  // namespace
 
 void register_product_list_operations(OperationRegistry& registry) {
-    registry.add("get_product_alternatives", {"product_id"}, [](Database& db, const Args& a) -> Json {
+    registry.add({"get_product_alternatives", {"product_id"}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
         return db.get_connection().query(
             "SELECT pa.id, pa.product_id, pa.alternative_product_id, pa.note, p.name AS alternative_name, "
             "p.barcode AS alternative_barcode FROM product_alternatives pa "
@@ -113,36 +113,36 @@ void register_product_list_operations(OperationRegistry& registry) {
             "ORDER BY p.name COLLATE NOCASE, pa.id",
             Json::array({a["product_id"]}));
     });
-    registry.add("add_product_alternative", {"product_id", "alternative_product_id", {"note", nullptr}, {"commit", true}},
+    registry.add({"add_product_alternative", {"product_id", "alternative_product_id", {"note", nullptr}, {"commit", true}}, Access::needs("products_add")},
                  [](Database& db, const Args& a) -> Json {
                      add_alternative(db, a.integer("product_id"), a["alternative_product_id"], a["note"],
                                      a.flag("commit"));
                      return true;
                  });
-    registry.add("clear_product_alternatives", {"product_id", {"commit", true}}, [](Database& db, const Args& a) -> Json {
+    registry.add({"clear_product_alternatives", {"product_id", {"commit", true}}, Access::needs("products_delete")}, [](Database& db, const Args& a) -> Json {
         Connection& connection = db.get_connection();
-        WriteTransaction tx(connection, a.flag("commit"));
+        WriteTransaction tx(connection);
         int64_t deleted = clear_rows(connection, "product_alternatives", a.integer("product_id"));
         tx.commit();
         return deleted;
     });
-    registry.add("set_product_alternatives",
-                 {"product_id", "alternative_ids", {"note", nullptr}, {"commit", true}},
+    registry.add({"set_product_alternatives",
+                 {"product_id", "alternative_ids", {"note", nullptr}, {"commit", true}}, Access::needs("products_edit")},
                  [](Database& db, const Args& a) -> Json {
                      set_alternatives(db, a.integer("product_id"), a["alternative_ids"], a["note"], a.flag("commit"));
                      return true;
                  });
-    registry.add("get_product_identifiers", {"product_id"}, [](Database& db, const Args& a) -> Json {
+    registry.add({"get_product_identifiers", {"product_id"}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
         return db.get_connection().query(
             "SELECT * FROM product_identifiers WHERE product_id = ? ORDER BY is_primary DESC, id",
             Json::array({a["product_id"]}));
     });
-    registry.add("replace_product_identifiers", {"product_id", "identifiers", {"commit", true}},
+    registry.add({"replace_product_identifiers", {"product_id", "identifiers", {"commit", true}}, Access::needs("products_edit")},
                  [](Database& db, const Args& a) -> Json {
                      replace_identifiers(db, a.integer("product_id"), a["identifiers"], a.flag("commit"));
                      return true;
                  });
-    registry.add("get_product_specifications", {"product_id", {"language_code", nullptr}},
+    registry.add({"get_product_specifications", {"product_id", {"language_code", nullptr}}, Access::logged_in()},
                  [](Database& db, const Args& a) -> Json {
                      std::string sql = "SELECT * FROM product_specifications WHERE product_id = ?";
                      Json params = Json::array({a["product_id"]});
@@ -152,7 +152,7 @@ void register_product_list_operations(OperationRegistry& registry) {
                      }
                      return db.get_connection().query(sql + " ORDER BY sort_order, id", params);
                  });
-    registry.add("replace_product_specifications", {"product_id", "specifications", {"commit", true}},
+    registry.add({"replace_product_specifications", {"product_id", "specifications", {"commit", true}}, Access::needs("products_edit")},
                  [](Database& db, const Args& a) -> Json {
                      replace_specifications(db, a.integer("product_id"), a["specifications"], a.flag("commit"));
                      return true;

@@ -191,10 +191,10 @@ Json get_low_stock_products(Database& db, int64_t limit, int64_t offset) {
 }  // namespace
 
 void register_product_read_operations(OperationRegistry& registry) {
-    registry.add("get_all_products",
+    registry.add({"get_all_products",
                  {{"category_id", nullptr}, {"search_text", nullptr}, {"only_pos_visible", false},
                   {"only_pinned", false}, {"only_composite", false}, {"only_raw_material", false},
-                  {"only_restaurant", false}, {"limit", nullptr}, {"offset", 0}, {"branch_id", nullptr}},
+                  {"only_restaurant", false}, {"limit", nullptr}, {"offset", 0}, {"branch_id", nullptr}}, Access::needs("products_view"), Memo{8, kProductCaches}},
                  [](Database& db, const Args& a) -> Json {
                      ProductFilter filter;
                      filter.category_id = a["category_id"];
@@ -209,27 +209,27 @@ void register_product_read_operations(OperationRegistry& registry) {
                      filter.branch_id = a["branch_id"];
                      return get_all_products_memoised(db, std::move(filter));
                  });
-    registry.add("get_pos_products_light",
+    registry.add({"get_pos_products_light",
                  {{"search_text", nullptr}, {"only_pos_visible", true}, {"only_restaurant", false}, {"limit", 500},
-                  {"offset", 0}, {"branch_id", nullptr}},
+                  {"offset", 0}, {"branch_id", nullptr}}, Access::logged_in(), Memo{0, kProductCaches}},
                  [](Database& db, const Args& a) -> Json {
                      return get_pos_products_light(db, a.str("search_text"), a.flag("only_pos_visible"),
                                                    a.flag("only_restaurant"), a.opt_integer("limit").value_or(500),
                                                    a.integer("offset"), a["branch_id"]);
                  });
-    registry.add("get_product_by_id", {"product_id"}, [](Database& db, const Args& a) -> Json {
+    registry.add({"get_product_by_id", {"product_id"}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
         return orvessa::get_product_by_id(db, a.integer("product_id"));
     });
-    registry.add("get_product_by_name", {"name", {"ignore_id", nullptr}}, [](Database& db, const Args& a) -> Json {
+    registry.add({"get_product_by_name", {"name", {"ignore_id", nullptr}}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
         return get_product_by_name(db, a.str("name"), a["ignore_id"]);
     });
-    registry.add("get_product_by_web_id", {"web_id"}, [](Database& db, const Args& a) -> Json {
+    registry.add({"get_product_by_web_id", {"web_id"}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
         return get_product_by_web_id(db, a["web_id"]);
     });
-    registry.add("get_inventory_summary", {}, [](Database& db, const Args&) -> Json {
+    registry.add({"get_inventory_summary", {}, Access::needs("inventory_view"), Memo{15, kProductCaches}}, [](Database& db, const Args&) -> Json {
         return get_inventory_summary(db);
     });
-    registry.add("get_low_stock_products", {{"limit", 50}, {"offset", 0}}, [](Database& db, const Args& a) -> Json {
+    registry.add({"get_low_stock_products", {{"limit", 50}, {"offset", 0}}, Access::needs("inventory_view"), Memo{20, kProductCaches}}, [](Database& db, const Args& a) -> Json {
         return get_low_stock_products(db, a.integer("limit"), a.integer("offset"));
     });
 }

@@ -121,31 +121,31 @@ std::vector<VersionLine> version_lines(Connection& connection, int64_t product_i
 }  // namespace
 
 void register_recipe_operations(OperationRegistry& registry) {
-    registry.add("get_product_components", {"product_id"}, [](Database& db, const Args& a) -> Json {
+    registry.add({"get_product_components", {"product_id"}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
         return db.get_connection().query(
             "SELECT pc.*, c.name AS product_name, c.unit AS product_unit FROM product_components pc "
             "LEFT JOIN products c ON c.id = pc.component_product_id WHERE pc.product_id = ? ORDER BY pc.id",
             Json::array({a["product_id"]}));
     });
-    registry.add("add_product_component", {"product_id", "component_product_id", "quantity"},
+    registry.add({"add_product_component", {"product_id", "component_product_id", "quantity"}, Access::needs("products_add")},
                  [](Database& db, const Args& a) -> Json {
                      add_product_component(db, a["product_id"], a["component_product_id"], a.num("quantity"));
                      return nullptr;
                  });
-    registry.add("add_size_component", {"product_id", "component_product_id", "quantity", {"size_id", nullptr}},
+    registry.add({"add_size_component", {"product_id", "component_product_id", "quantity", {"size_id", nullptr}}, Access::needs("products_add")},
                  [](Database& db, const Args& a) -> Json {
                      add_size_component(db, a["product_id"], a["component_product_id"], a.num("quantity"),
                                         a["size_id"]);
                      return nullptr;
                  });
-    registry.add("clear_product_components", {"product_id"}, [](Database& db, const Args& a) -> Json {
+    registry.add({"clear_product_components", {"product_id"}, Access::needs("products_delete")}, [](Database& db, const Args& a) -> Json {
         Connection& connection = db.get_connection();
         WriteTransaction tx(connection);
         connection.execute("DELETE FROM product_components WHERE product_id = ?", Json::array({a["product_id"]}));
         tx.commit();
         return nullptr;
     });
-    registry.add("get_size_components", {"product_id", {"size_id", nullptr}}, [](Database& db, const Args& a) -> Json {
+    registry.add({"get_size_components", {"product_id", {"size_id", nullptr}}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
         std::string sql =
             "SELECT sc.*, c.name AS component_name, c.unit FROM product_size_components sc "
             "LEFT JOIN products c ON c.id = sc.component_product_id WHERE sc.product_id = ? AND ";
@@ -158,25 +158,25 @@ void register_recipe_operations(OperationRegistry& registry) {
         }
         return db.get_connection().query(sql + " ORDER BY sc.id", params);
     });
-    registry.add("recalculate_composite_costs", {"product_id", {"cursor", nullptr}},
+    registry.add({"recalculate_composite_costs", {"product_id", {"cursor", nullptr}}, Access::needs("products_edit")},
                  [](Database& db, const Args& a) -> Json {
                      orvessa::recalculate_composite_costs(db, a.integer("product_id"));
                      return nullptr;
                  });
-    registry.add("create_product_recipe_version",
-                 {"product_id", {"components", nullptr}, {"notes", nullptr}, {"created_by", nullptr}},
+    registry.add({"create_product_recipe_version",
+                 {"product_id", {"components", nullptr}, {"notes", nullptr}, {"created_by", nullptr}}, Access::needs("products_add")},
                  [](Database& db, const Args& a) -> Json {
                      return orvessa::create_product_recipe_version(db, a.integer("product_id"), a["components"],
                                                                    a["notes"], a["created_by"], true);
                  });
-    registry.add("get_product_recipe_versions", {"product_id", {"limit", 20}}, [](Database& db, const Args& a) -> Json {
+    registry.add({"get_product_recipe_versions", {"product_id", {"limit", 20}}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
         return db.get_connection().query(
             "SELECT v.*, u.full_name AS created_by_name FROM product_recipe_versions v "
             "LEFT JOIN users u ON u.id = v.created_by WHERE v.product_id = ? ORDER BY v.version_no DESC, v.id DESC "
             "LIMIT ?",
             Json::array({a["product_id"], a.integer("limit")}));
     });
-    registry.add("get_recipe_version_items", {"recipe_version_id"}, [](Database& db, const Args& a) -> Json {
+    registry.add({"get_recipe_version_items", {"recipe_version_id"}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
         return db.get_connection().query(
             "SELECT i.*, c.name AS component_name, c.unit AS component_unit FROM product_recipe_version_items i "
             "LEFT JOIN products c ON c.id = i.component_product_id WHERE i.recipe_version_id = ? "
@@ -196,9 +196,9 @@ void recalculate_composite_costs(Database& db, int64_t product_id) {
 }
 
 int64_t create_product_recipe_version(Database& db, int64_t product_id, const Json& components, const Json& notes,
-                                      const Json& created_by, bool commit) {
+                                      const Json& created_by, bool /*commit: the open transaction decides*/) {
     Connection& connection = db.get_connection();
-    WriteTransaction tx(connection, commit);
+    WriteTransaction tx(connection);
     auto lines = commerce::version_lines(connection, product_id, components);
     int64_t version_no = connection
                              .scalar("SELECT COALESCE(MAX(version_no), 0) + 1 FROM product_recipe_versions "

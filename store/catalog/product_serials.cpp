@@ -13,7 +13,7 @@ namespace orvessa {
 namespace commerce {
 
 void register_serial_operations(OperationRegistry& registry) {
-    registry.add("get_product_serials", {"product_id", {"status", "in_stock"}}, [](Database& db, const Args& a) -> Json {
+    registry.add({"get_product_serials", {"product_id", {"status", "in_stock"}}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
         std::string sql = "SELECT * FROM product_serials WHERE product_id = ?";
         Json params = Json::array({a["product_id"]});
         if (!is_blank(a["status"])) {
@@ -22,7 +22,7 @@ void register_serial_operations(OperationRegistry& registry) {
         }
         return db.get_connection().query(sql + " ORDER BY id", params);
     });
-    registry.add("get_available_serials", {"product_id"}, [](Database& db, const Args& a) -> Json {
+    registry.add({"get_available_serials", {"product_id"}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
         Json serials = Json::array();
         for (const Json& row : db.get_connection().query(
                  "SELECT serial_number FROM product_serials WHERE product_id = ? AND status = 'in_stock' ORDER BY id",
@@ -30,13 +30,13 @@ void register_serial_operations(OperationRegistry& registry) {
             serials.push_back(row["serial_number"]);
         return serials;
     });
-    registry.add("add_product_serials", {"product_id", "serials", {"purchase_item_id", nullptr}},
+    registry.add({"add_product_serials", {"product_id", "serials", {"purchase_item_id", nullptr}}, Access::needs("products_edit")},
                  [](Database& db, const Args& a) -> Json {
                      orvessa::add_product_serials(db, a.integer("product_id"), a["serials"], a["purchase_item_id"]);
                      return nullptr;
                  });
-    registry.add("update_serial_status",
-                 {"product_id", "serial_number", "status", {"invoice_item_id", nullptr}, {"commit", true}},
+    registry.add({"update_serial_status",
+                 {"product_id", "serial_number", "status", {"invoice_item_id", nullptr}, {"commit", true}}, Access::needs("products_edit")},
                  [](Database& db, const Args& a) -> Json {
                      return orvessa::update_serial_status(db, a.integer("product_id"), a.str("serial_number"),
                                                           a.str("status"), a["invoice_item_id"], a.flag("commit"));
@@ -62,9 +62,9 @@ void add_product_serials(Database& db, int64_t product_id, const Json& serials, 
 }
 
 bool update_serial_status(Database& db, int64_t product_id, const std::string& serial_number,
-                          const std::string& status, const Json& invoice_item_id, bool commit) {
+                          const std::string& status, const Json& invoice_item_id, bool /*commit: the open transaction decides*/) {
     Connection& connection = db.get_connection();
-    WriteTransaction tx(connection, commit);
+    WriteTransaction tx(connection);
     int64_t changed = connection.execute(
         "UPDATE product_serials SET status = ?, invoice_item_id = ? WHERE product_id = ? AND serial_number = ?",
         Json::array({status, invoice_item_id, product_id, commerce::trim_text(serial_number)}));

@@ -24,9 +24,9 @@ void require_positive_unit_size(const Json& quantity_per_unit) {
 
 Json blank_as_null(const Json& value) { return is_blank(value) ? Json(nullptr) : Json(trim_text(as_text(value))); }
 
-int64_t insert_and_commit(Database& db, const std::string& sql, const Json& params, bool commit = true) {
+int64_t insert_and_commit(Database& db, const std::string& sql, const Json& params, bool /*commit: the open transaction decides*/ = true) {
     Connection& connection = db.get_connection();
-    WriteTransaction tx(connection, commit);
+    WriteTransaction tx(connection);
     connection.execute(sql, params);
     int64_t id = connection.last_insert_rowid();
     tx.commit();
@@ -40,12 +40,12 @@ void execute_and_commit(Database& db, const std::string& sql, const Json& params
     tx.commit();
 }
 
-void update_product_unit(Database& db, int64_t unit_id, Json fields, bool commit) {
+void update_product_unit(Database& db, int64_t unit_id, Json fields, bool /*commit: the open transaction decides*/) {
     require_table_columns("product_units", fields, kNotSettable);
     if (fields.contains("quantity_per_unit")) require_positive_unit_size(fields["quantity_per_unit"]);
     if (fields.contains("barcode")) fields["barcode"] = blank_as_null(fields["barcode"]);
     Connection& connection = db.get_connection();
-    WriteTransaction tx(connection, commit);
+    WriteTransaction tx(connection);
     update_named_columns(connection, "product_units", unit_id, fields, kNotSettable);
     tx.commit();
 }
@@ -53,14 +53,14 @@ void update_product_unit(Database& db, int64_t unit_id, Json fields, bool commit
 }  // namespace
 
 void register_unit_operations(OperationRegistry& registry) {
-    registry.add("get_product_units", {"product_id"}, [](Database& db, const Args& a) -> Json {
+    registry.add({"get_product_units", {"product_id"}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
         return db.get_connection().query(
             "SELECT * FROM product_units WHERE product_id = ? ORDER BY quantity_per_unit, id",
             Json::array({a["product_id"]}));
     });
-    registry.add("add_product_unit",
+    registry.add({"add_product_unit",
                  {"product_id", "unit_name", {"barcode", nullptr}, "quantity_per_unit", {"sell_price", nullptr},
-                  {"cost_price", nullptr}, {"is_default", 0}, {"commit", true}},
+                  {"cost_price", nullptr}, {"is_default", 0}, {"commit", true}}, Access::needs("products_add")},
                  [](Database& db, const Args& a) -> Json {
                      require_positive_unit_size(a["quantity_per_unit"]);
                      return insert_and_commit(
@@ -74,24 +74,24 @@ void register_unit_operations(OperationRegistry& registry) {
                  });
     std::vector<Param> unit_params = {"unit_id", {"commit", true}};
     for (Param& param : column_params("product_units", kNotSettable)) unit_params.push_back(std::move(param));
-    registry.add("update_product_unit", unit_params, [](Database& db, const Args& a) -> Json {
+    registry.add({"update_product_unit", unit_params, Access::needs("products_edit")}, [](Database& db, const Args& a) -> Json {
         update_product_unit(db, a.integer("unit_id"), given_columns(a, "product_units", kNotSettable),
                             a.flag("commit"));
         return nullptr;
     });
-    registry.add("delete_product_unit", {"unit_id"}, [](Database& db, const Args& a) -> Json {
+    registry.add({"delete_product_unit", {"unit_id"}, Access::needs("products_delete")}, [](Database& db, const Args& a) -> Json {
         execute_and_commit(db, "DELETE FROM product_units WHERE id = ?", Json::array({a["unit_id"]}));
         return nullptr;
     });
 
-    registry.add("get_product_variants", {"product_id"}, [](Database& db, const Args& a) -> Json {
+    registry.add({"get_product_variants", {"product_id"}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
         return db.get_connection().query(
             "SELECT * FROM product_variants WHERE product_id = ? AND COALESCE(is_active, 1) = 1 ORDER BY id",
             Json::array({a["product_id"]}));
     });
-    registry.add("add_product_variant",
+    registry.add({"add_product_variant",
                  {"product_id", "variant_name", {"barcode", nullptr}, {"sell_price", nullptr},
-                  {"cost_price", nullptr}, {"stock_qty", 0}, {"attributes_json", nullptr}},
+                  {"cost_price", nullptr}, {"stock_qty", 0}, {"attributes_json", nullptr}}, Access::needs("products_add")},
                  [](Database& db, const Args& a) -> Json {
                      return insert_and_commit(
                          db,
@@ -100,22 +100,22 @@ void register_unit_operations(OperationRegistry& registry) {
                          Json::array({a["product_id"], a.str("variant_name"), blank_as_null(a["barcode"]),
                                       a["sell_price"], a["cost_price"], a.num("stock_qty"), a["attributes_json"]}));
                  });
-    registry.add("delete_product_variant", {"variant_id"}, [](Database& db, const Args& a) -> Json {
+    registry.add({"delete_product_variant", {"variant_id"}, Access::needs("products_delete")}, [](Database& db, const Args& a) -> Json {
         execute_and_commit(db, "UPDATE product_variants SET is_active = 0 WHERE id = ?", Json::array({a["variant_id"]}));
         return nullptr;
     });
 
-    registry.add("get_product_modifiers", {"product_id"}, [](Database& db, const Args& a) -> Json {
+    registry.add({"get_product_modifiers", {"product_id"}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
         return db.get_connection().query("SELECT * FROM product_modifiers WHERE product_id = ? ORDER BY id",
                                          Json::array({a["product_id"]}));
     });
-    registry.add("add_product_modifier", {"product_id", "name", {"price_adjustment", 0}},
+    registry.add({"add_product_modifier", {"product_id", "name", {"price_adjustment", 0}}, Access::needs("products_add")},
                  [](Database& db, const Args& a) -> Json {
                      return insert_and_commit(
                          db, "INSERT INTO product_modifiers (product_id, name, price_adjustment) VALUES (?, ?, ?)",
                          Json::array({a["product_id"], a.str("name"), a.num("price_adjustment")}));
                  });
-    registry.add("delete_product_modifier", {"modifier_id"}, [](Database& db, const Args& a) -> Json {
+    registry.add({"delete_product_modifier", {"modifier_id"}, Access::needs("products_delete")}, [](Database& db, const Args& a) -> Json {
         // The modifier's component lines name it, so they go with it.
         Connection& connection = db.get_connection();
         WriteTransaction tx(connection);

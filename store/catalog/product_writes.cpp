@@ -4,6 +4,7 @@
 
 #include "store/access/audit.hpp"
 #include "store/stock/branch_stock.hpp"
+#include "store/accounting/posting_rules.hpp"
 #include "store/catalog/catalog.hpp"
 #include "store/catalog/catalog_registration.hpp"
 #include "store/catalog/catalog_support.hpp"
@@ -149,7 +150,7 @@ int64_t add_product(Database& db, const ProductWrite& write) {
         throw UserError("الباركود '" + as_text(barcode) + "' مسجل مسبقاً لمنتج آخر");
 
     Connection& connection = db.get_connection();
-    WriteTransaction tx(connection, write.commit);
+    WriteTransaction tx(connection);
     std::string name = as_text(field_or(fields, Json::object(), "name"));
     if (!write.allow_duplicate_names) {
         auto same = connection.scalar("SELECT 1 FROM products WHERE is_active = 1 AND name = ? LIMIT 1",
@@ -172,6 +173,9 @@ int64_t add_product(Database& db, const ProductWrite& write) {
         connection.execute("INSERT OR REPLACE INTO branch_stock (branch_id, product_id, quantity) VALUES (?, ?, ?)",
                            Json::array({stock_branch, product_id, opening}));
         sync_stock_total(connection, product_id);
+        // Saved with the product: the books hold the stock's value from its first moment.
+        post_opening_stock_entry(db, product_id, name, opening * json_number(row["cost_price"]),
+                                 positive_id(write.user_id), stock_branch);
     }
     tx.commit();
     if (auto user = positive_id(write.user_id))
@@ -196,7 +200,7 @@ void update_product(Database& db, int64_t product_id, const ProductWrite& write)
     if (fields.empty()) return;
 
     Connection& connection = db.get_connection();
-    WriteTransaction tx(connection, write.commit);
+    WriteTransaction tx(connection);
     int64_t stock_branch = resolve_stock_branch(connection, write);
     std::optional<double> target;
     if (auto stock = fields.find("stock_qty"); stock != fields.end()) {
@@ -233,7 +237,7 @@ const std::set<std::string> kAddControls = {"user_id", "allow_duplicate_names", 
 
 ProductWrite write_controls(const Args& a) {
     ProductWrite write;
-    write.user_id = a["user_id"];
+    write.user_id = a.acting_user("user_id");
     write.stock_branch_id = a["stock_branch_id"];
     write.branch_id = a["branch_id"];
     write.commit = a.flag("commit");
@@ -275,7 +279,7 @@ void register_product_write_operations(OperationRegistry& registry) {
     for (const Param& param : add_params)
         if (!kAddControls.count(param.name)) column_names.push_back(param.name);
 
-    registry.add("add_product", add_params, [column_names](Database& db, const Args& a) -> Json {
+    registry.add({"add_product", add_params, Access::needs("products_add")}, [column_names](Database& db, const Args& a) -> Json {
         ProductWrite write = write_controls(a);
         write.allow_duplicate_names = a.flag("allow_duplicate_names");
         write.fields = Json::object();
@@ -286,14 +290,14 @@ void register_product_write_operations(OperationRegistry& registry) {
     std::vector<Param> update_params = {"product_id", {"user_id", nullptr}, {"commit", true},
                                         {"stock_branch_id", nullptr}, {"branch_id", nullptr}};
     for (Param& param : column_params("products", kNotSettable)) update_params.push_back(std::move(param));
-    registry.add("update_product", update_params, [](Database& db, const Args& a) -> Json {
+    registry.add({"update_product", update_params, Access::needs("products_edit")}, [](Database& db, const Args& a) -> Json {
         ProductWrite write = write_controls(a);
         write.fields = given_columns(a, "products", kNotSettable);
         orvessa::update_product(db, a.integer("product_id"), write);
         return nullptr;
     });
-    registry.add("deactivate_all_products", {{"user_id", nullptr}}, [](Database& db, const Args& a) -> Json {
-        return deactivate_all_products(db, a["user_id"]);
+    registry.add({"deactivate_all_products", {{"user_id", nullptr}}, Access::needs("products_delete")}, [](Database& db, const Args& a) -> Json {
+        return deactivate_all_products(db, a.acting_user("user_id"));
     });
 }
 

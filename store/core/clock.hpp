@@ -3,6 +3,7 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace orvessa {
 
@@ -41,5 +42,13 @@ std::string local_timestamp_iso_micro();  // YYYY-MM-DDTHH:MM:SS.ffffff, local
 std::string utc_timestamp();              // YYYY-MM-DD HH:MM:SS, UTC (what CURRENT_TIMESTAMP gives)
 std::string today();                      // YYYY-MM-DD, local
 std::string compact_local_stamp();        // YYYYMMDD_HHMMSS, local
+
+// The local business day of a stored UTC "YYYY-MM-DD HH:MM:SS" (a bare date is taken as it is; empty is today).
+std::string local_business_date(const std::string& utc_created_at);
+
+// Exactly "YYYY-MM-DD" naming a day of the calendar (2026-02-31 and 2026-1-5 are not).
+bool is_calendar_date(std::string_view text);
+// A calendar date, optionally followed by " HH:MM" or " HH:MM:SS" (or "T" in place of the space).
+bool is_calendar_date_time(std::string_view text);
 
 }  // namespace orvessa

@@ -20,47 +20,10 @@ namespace orvessa {
 namespace {
 
 std::atomic<uint64_t> next_database_id{1};
+constexpr int kBusyTimeoutMs = 5000;  // a writer waits this long for another writer before giving up
 
 // Each thread keeps its connections keyed by store id; they close when the thread ends.
 thread_local std::unordered_map<uint64_t, std::unique_ptr<Connection>> thread_connections;
-
-const char* const kPerformanceIndexes[] = {
-    "CREATE INDEX IF NOT EXISTS idx_products_active_name ON products(is_active, name)",
-    "CREATE INDEX IF NOT EXISTS idx_products_pos_filters ON products(is_active, is_hidden_in_pos, is_raw_material, "
-    "is_restaurant_item, is_pinned)",
-    "CREATE INDEX IF NOT EXISTS idx_products_barcode ON products(barcode)",
-    "CREATE INDEX IF NOT EXISTS idx_products_category_active ON products(category_id, is_active)",
-    "CREATE INDEX IF NOT EXISTS idx_products_low_stock_scan ON products(is_active, is_composite, stock_qty, "
-    "min_stock_qty)",
-    "CREATE INDEX IF NOT EXISTS idx_invoices_report_filters ON invoices(invoice_type, status, is_posted, created_at, "
-    "branch_id, user_id)",
-    "CREATE INDEX IF NOT EXISTS idx_invoice_items_invoice_product ON invoice_items(invoice_id, product_id)",
-    "CREATE INDEX IF NOT EXISTS idx_journal_entries_date ON journal_entries(entry_date)",
-    "CREATE INDEX IF NOT EXISTS idx_journal_lines_account_amounts ON journal_entry_lines(account_id, entry_id, debit, "
-    "credit)",
-    "CREATE INDEX IF NOT EXISTS idx_customer_transactions_core ON customer_transactions(customer_id, "
-    "transaction_type, created_at)",
-    "CREATE INDEX IF NOT EXISTS idx_customer_transactions_created_core ON customer_transactions(created_at, "
-    "customer_id, transaction_type)",
-    "CREATE INDEX IF NOT EXISTS idx_supplier_transactions_created_core ON supplier_transactions(created_at, "
-    "supplier_id, transaction_type)",
-    "CREATE INDEX IF NOT EXISTS idx_product_batches_expiry_active ON product_batches(is_active, expiry_date, quantity)",
-};
-
-const std::set<std::string> kProductCaches = {
-    "get_inventory_summary",     "get_pos_products_light",      "get_accounting_ai_copilot",
-    "get_executive_command_center", "get_all_products",         "get_stock_anomalies_report",
-    "get_control_accounts_reconciliation", "get_expiring_products", "get_low_stock_products",
-    "get_inventory_control_gap_breakdown",
-};
-
-const std::set<std::string> kReportingCaches = {
-    "get_monthly_sales",        "get_sales_summary",         "get_invoices",
-    "get_executive_command_center", "get_trial_balance",     "get_supplier_aging_report",
-    "get_stock_anomalies_report", "get_customer_aging_report", "get_total_receivables",
-    "get_accounting_ai_copilot", "get_total_payables",       "get_control_accounts_reconciliation",
-    "get_inventory_control_gap_breakdown",
-};
 
 bool empty_key(const Json& value) {
     return value.is_null() || (value.is_string() && value.get<std::string>().empty()) ||
@@ -68,30 +31,6 @@ bool empty_key(const Json& value) {
 }
 
 }  // namespace
-
-double memo_lifetime(std::string_view operation) {
-    static const std::map<std::string, double, std::less<>> lifetimes = {
-        {"get_all_products", 8},
-        {"get_inventory_summary", 15},
-        {"get_low_stock_products", 20},
-        {"get_invoices", 10},
-        {"get_total_receivables", 20},
-        {"get_total_payables", 20},
-        {"get_customer_aging_report", 20},
-        {"get_supplier_aging_report", 20},
-        {"get_trial_balance", 20},
-        {"get_control_accounts_reconciliation", 20},
-        {"get_inventory_control_gap_breakdown", 20},
-        {"get_stock_anomalies_report", 20},
-        {"get_sales_summary", 15},
-        {"get_monthly_sales", 30},
-        {"get_expiring_products", 20},
-        {"get_executive_command_center", 45},
-        {"get_accounting_ai_copilot", 45},
-    };
-    auto found = lifetimes.find(operation);
-    return found == lifetimes.end() ? 0 : found->second;
-}
 
 Database::Database() : Database(get_database_path().string()) {}
 
@@ -115,28 +54,23 @@ void Database::close_connection() {
 }
 
 void Database::configure(Connection& connection) {
+    // The busy handler comes first: even switching to WAL needs a lock that another process may hold.
+    sqlite3_busy_timeout(connection.handle(), kBusyTimeoutMs);
     connection.exec("PRAGMA journal_mode=WAL");
     connection.exec("PRAGMA synchronous=NORMAL");
     connection.exec("PRAGMA cache_size=-20000");
     connection.exec("PRAGMA temp_store=MEMORY");
     connection.exec("PRAGMA mmap_size=268435456");
-    connection.exec("PRAGMA busy_timeout=5000");
     connection.exec("PRAGMA foreign_keys=ON");
-    try {
-        connection.exec("PRAGMA optimize");
-    } catch (...) {
-    }
-    if (m_performance_indexes) return;
-    try {
-        // A brand-new file has no tables yet: the first failure ends the batch and a later connection retries.
-        for (const char* sql : kPerformanceIndexes) connection.exec(sql);
-        m_performance_indexes = true;
-    } catch (...) {
-    }
+    // Opening a connection never writes: the indexes are made by initialize, with the schema.
 }
 
 void Database::initialize() {
     run_initialize(*this);
+    try {
+        get_connection().exec("PRAGMA optimize");  // statistics refresh once per start, never on a new connection
+    } catch (const DatabaseError&) {
+    }
 }
 
 std::optional<std::string> Database::get_setting(std::string_view key, std::optional<std::string> fallback) {
@@ -191,11 +125,13 @@ void Database::mark_user_message_seen(const Json& user_id, std::string_view mess
     transaction.commit();
 }
 
-Json Database::call(std::string_view name, const Json& args, const Json& kwargs) {
+Json Database::call(const Actor& actor, std::string_view name, const Json& args, const Json& kwargs) {
     if (name.empty() || name.front() == '_') throw ArgumentError("unknown operation: " + std::string(name));
-    const Operation* operation = operations().find(name);
+    const OperationRegistry& registry = operations();
+    const Operation* operation = registry.find(name);
     if (!operation) throw ArgumentError("unknown operation: " + std::string(name));
-    Args bound = operations().bind(*operation, args, kwargs);
+    registry.authorize(*this, actor, *operation);
+    Args bound = registry.bind(*operation, args, kwargs, &actor);
     return operation->handler(*this, bound);
 }
 
@@ -203,7 +139,14 @@ Json Database::execute_query(std::string_view sql, const Json& params) {
     return get_connection().query(sql, params);
 }
 
-void Database::invalidate_product_caches() { m_memo.invalidate(kProductCaches); }
-void Database::invalidate_reporting_caches() { m_memo.invalidate(kReportingCaches); }
+void Database::invalidate_product_caches() {
+    static const std::set<std::string> names = operations().names_in(kProductCaches);
+    m_memo.invalidate(names);
+}
+
+void Database::invalidate_reporting_caches() {
+    static const std::set<std::string> names = operations().names_in(kReportingCaches);
+    m_memo.invalidate(names);
+}
 
 }  // namespace orvessa

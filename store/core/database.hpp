@@ -40,7 +40,7 @@ public:
     bool has_user_seen_message(const Json& user_id, std::string_view message_key);
     void mark_user_message_seen(const Json& user_id, std::string_view message_key);
 
-    Json call(std::string_view name, const Json& args, const Json& kwargs) override;
+    Json call(const Actor& actor, std::string_view name, const Json& args, const Json& kwargs) override;
     Json execute_query(std::string_view sql, const Json& params) override;
     bool is_remote() const override { return false; }
 
@@ -49,18 +49,12 @@ public:
     void invalidate_product_caches();
     void invalidate_reporting_caches();
 
-    bool performance_indexes_ready() const { return m_performance_indexes; }
-
 private:
     void configure(Connection& connection);
 
     std::string m_path;
     uint64_t m_id;
-    std::atomic<bool> m_performance_indexes{false};
     MemoCache m_memo;
 };
-
-// Memo lifetimes (seconds) of the cached read operations.
-double memo_lifetime(std::string_view operation);
 
 }  // namespace orvessa

@@ -1,14 +1,35 @@
-// Error types of the store: a refused input carries the user-facing text exactly as the product words it.
+// Error types of the store: a refused input carries a stable code and the user-facing text as the product words it.
 #pragma once
 #include <stdexcept>
 #include <string>
 
 namespace orvessa {
 
-// Input refused by a business rule; the message is shown to the user as it stands.
+// Input refused by a business rule. The message is shown to the user as it stands (mostly Arabic); callers
+// (tests, the LAN protocol, screens) match on `code()`, never on the wording. `english()` is the English text
+// when the refusal has one, else empty.
 class UserError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit UserError(const std::string& message) : UserError("rejected", message) {}
+    UserError(std::string code, const std::string& message, std::string english = {})
+        : std::runtime_error(message), m_code(std::move(code)), m_english(std::move(english)) {}
+    const std::string& code() const { return m_code; }
+    const std::string& english() const { return m_english; }
+
+private:
+    std::string m_code;
+    std::string m_english;
+};
+
+// A number that is infinite or not a number, given or reached by a conversion (1e308 x a rate).
+inline UserError invalid_number_error() {
+    return UserError("invalid_number", "القيمة الرقمية غير صالحة", "The number is not valid (infinite or not a number)");
+}
+
+// The acting user may not run this operation; nothing was changed.
+class PermissionDenied : public UserError {
+public:
+    using UserError::UserError;
 };
 
 // A call that does not fit an operation's signature (unknown name, missing or extra argument).

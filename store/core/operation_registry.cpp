@@ -2,6 +2,7 @@
 #include "store/core/operation_registry.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <stdexcept>
 
 #include "store/core/errors.hpp"
@@ -18,22 +19,64 @@ bool json_flag(const Json& value) {
     return false;
 }
 
+namespace {
+
+[[noreturn]] void refuse_number() { throw invalid_number_error(); }
+
+// Arguments may nest (cart lines, payment splits): every number inside them must be finite.
+void require_finite(const Json& value) {
+    if (value.is_number_float()) {
+        if (!std::isfinite(value.get<double>())) refuse_number();
+    } else if (value.is_structured()) {
+        for (const auto& item : value) require_finite(item);
+    }
+}
+
+}  // namespace
+
+void require_finite_number(double value) {
+    if (!std::isfinite(value)) refuse_number();
+}
+
 double json_number(const Json& value) {
-    if (value.is_number()) return value.get<double>();
+    if (value.is_number()) {
+        double number = value.get<double>();
+        require_finite_number(number);
+        return number;
+    }
     if (value.is_boolean()) return value.get<bool>() ? 1.0 : 0.0;
     if (value.is_string()) {
+        double parsed = 0.0;
         try {
-            size_t used = 0;
-            double parsed = std::stod(value.get<std::string>(), &used);
-            return parsed;
-        } catch (...) {
-            return 0.0;
+            parsed = std::stod(value.get<std::string>());
+        } catch (const std::out_of_range&) {
+            refuse_number();  // "1e999" is not a forgiving zero
+        } catch (const std::invalid_argument&) {
+            return 0.0;  // text that is not a number reads as zero, as before
         }
+        require_finite_number(parsed);  // "inf", "nan"
+        return parsed;
     }
     return 0.0;
 }
 
-Args::Args(const std::vector<Param>& params, std::vector<Json> values) : m_params(&params), m_values(std::move(values)) {}
+Args::Args(const std::vector<Param>& params, std::vector<Json> values, const Actor* actor)
+    : m_params(&params), m_values(std::move(values)), m_actor(actor) {}
+
+void require_access(Database& db, const Args& args, const Access& access, std::string_view what) {
+    // Direct calls of a handler (no actor) come from inside the store itself.
+    if (args.actor()) operations().authorize(db, *args.actor(), access, what);
+}
+
+Json Args::acting_user(std::string_view name) const {
+    if (m_actor && m_actor->is_user()) return m_actor->user_id;
+    return (*this)[name];
+}
+
+std::optional<int64_t> Args::acting_user_id(std::string_view name) const {
+    if (m_actor && m_actor->is_user()) return m_actor->user_id;
+    return opt_integer(name);
+}
 
 const Json& Args::operator[](std::string_view name) const {
     for (size_t i = 0; i < m_params->size(); ++i)
@@ -70,10 +113,43 @@ std::optional<int64_t> Args::opt_integer(std::string_view name) const {
 
 bool Args::flag(std::string_view name) const { return json_flag((*this)[name]); }
 
-void OperationRegistry::add(std::string name, std::vector<Param> params, Handler handler) {
-    if (m_operations.count(name)) throw std::logic_error("operation registered twice: " + name);
-    Operation operation{name, std::move(params), std::move(handler)};
+void OperationRegistry::add(OperationSpec spec, Handler handler) {
+    if (m_operations.count(spec.name)) throw std::logic_error("operation registered twice: " + spec.name);
+    if (spec.access.kind == Access::Kind::Permission && spec.access.permission.empty())
+        throw std::logic_error("operation declares an empty permission: " + spec.name);
+    std::string name = spec.name;
+    Operation operation{std::move(spec.name), std::move(spec.params), std::move(spec.access), spec.memo,
+                        std::move(handler)};
     m_operations.emplace(std::move(name), std::move(operation));
+}
+
+std::set<std::string> OperationRegistry::names_in(CacheGroup group) const {
+    std::set<std::string> names;
+    for (const auto& [name, operation] : m_operations)
+        if (operation.memo.groups & group) names.insert(name);
+    return names;
+}
+
+void OperationRegistry::authorize(Database& db, const Actor& actor, const Operation& operation) const {
+    authorize(db, actor, operation.access, operation.name);
+}
+
+void OperationRegistry::authorize(Database& db, const Actor& actor, const Access& access,
+                                  std::string_view what) const {
+    if (actor.is_local_owner() || access.kind == Access::Kind::Anyone) return;
+    if (access.kind == Access::Kind::LocalOwner)
+        throw PermissionDenied("local_owner_only",
+                               "هذه العملية متاحة على جهاز المتجر فقط (" + std::string(what) + ")",
+                               "This operation is only available on the store's own machine (" + std::string(what) +
+                                   ")");
+    std::optional<std::string> role;
+    if (actor.is_user() && m_policy.active_role) role = m_policy.active_role(db, actor.user_id);
+    if (!role)
+        throw PermissionDenied("login_required", "يجب تسجيل الدخول أولاً", "Please log in first");
+    if (access.kind == Access::Kind::LoggedIn) return;
+    if (m_policy.role_has && m_policy.role_has(db, *role, access.permission)) return;
+    throw PermissionDenied("permission_denied", "ليس لديك صلاحية: " + access.permission,
+                           "You do not have the permission: " + access.permission);
 }
 
 const Operation* OperationRegistry::find(std::string_view name) const {
@@ -87,7 +163,8 @@ std::vector<const Operation*> OperationRegistry::all() const {
     return result;
 }
 
-Args OperationRegistry::bind(const Operation& operation, const Json& args, const Json& kwargs) const {
+Args OperationRegistry::bind(const Operation& operation, const Json& args, const Json& kwargs,
+                             const Actor* actor) const {
     const auto& params = operation.params;
     if (!args.is_null() && !args.is_array()) throw ArgumentError("positional arguments must be a JSON array");
     if (!kwargs.is_null() && !kwargs.is_object()) throw ArgumentError("named arguments must be a JSON object");
@@ -120,8 +197,14 @@ Args OperationRegistry::bind(const Operation& operation, const Json& args, const
         } else {
             throw ArgumentError(operation.name + " is missing the argument '" + params[i].name + "'");
         }
+        require_finite(values.back());
     }
-    return Args(params, std::move(values));
+    return Args(params, std::move(values), actor);
+}
+
+double memo_lifetime(std::string_view operation) {
+    const Operation* found = operations().find(operation);
+    return found ? found->memo.lifetime : 0;
 }
 
 const OperationRegistry& operations() {

@@ -3,6 +3,7 @@
 
 #include <sqlite3.h>
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "store/core/errors.hpp"
@@ -42,6 +43,8 @@ Statement& Statement::bind_int(int index, int64_t value) {
 }
 
 Statement& Statement::bind_double(int index, double value) {
+    // The last gate before the file: whatever arithmetic produced it, no infinity or NaN is ever stored.
+    if (!std::isfinite(value)) throw invalid_number_error();
     m_connection->check(sqlite3_bind_double(m_handle, index, value), "bind");
     return *this;
 }

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "store/core/actor.hpp"
 #include "store/core/json.hpp"
 
 namespace orvessa {
@@ -12,8 +13,9 @@ class Store {
 public:
     virtual ~Store() = default;
 
-    // Runs a registered operation; `args` is a JSON array (or null), `kwargs` a JSON object (or null).
-    virtual Json call(std::string_view name, const Json& args, const Json& kwargs) = 0;
+    // Runs a registered operation as `actor`, after checking that the actor may run it (PermissionDenied
+    // otherwise, with nothing changed); `args` is a JSON array (or null), `kwargs` a JSON object (or null).
+    virtual Json call(const Actor& actor, std::string_view name, const Json& args, const Json& kwargs) = 0;
 
     virtual std::optional<std::string> get_setting(std::string_view key,
                                                    std::optional<std::string> fallback = std::nullopt) = 0;

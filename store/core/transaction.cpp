@@ -2,15 +2,18 @@
 // at BEGIN (IMMEDIATE) means numbers counted inside the transaction cannot clash between workstations.
 #include "store/core/transaction.hpp"
 
+#include <sqlite3.h>
+
 #include "store/core/database.hpp"
+#include "store/core/errors.hpp"
 #include "store/core/sqlite.hpp"
 
 namespace orvessa {
 
-WriteTransaction::WriteTransaction(Database& db, bool commit, Durability durability)
-    : WriteTransaction(db.get_connection(), commit, durability) {}
+WriteTransaction::WriteTransaction(Database& db, Durability durability)
+    : WriteTransaction(db.get_connection(), durability) {}
 
-WriteTransaction::WriteTransaction(Connection& connection, bool commit, Durability durability)
+WriteTransaction::WriteTransaction(Connection& connection, Durability durability)
     : m_connection(connection) {
     if (!connection.in_transaction()) {
         // The safety level cannot change inside a transaction, so a durable commit is arranged here.
@@ -24,8 +27,7 @@ WriteTransaction::WriteTransaction(Connection& connection, bool commit, Durabili
             restore_synchronous();
             throw;
         }
-        // A step called with commit=false on a bare connection opens the transaction for its caller.
-        m_owner = commit;
+        m_owner = true;
     }
     ++m_connection.guard_depth();
 }
@@ -44,8 +46,20 @@ WriteTransaction::~WriteTransaction() {
 
 void WriteTransaction::commit() {
     if (m_done) return;
-    if (m_owner && m_connection.in_transaction()) m_connection.exec("COMMIT");
     m_done = true;
+    if (m_owner) {
+        if (!m_connection.in_transaction()) {
+            restore_synchronous();
+            // Reporting success here would claim a document that SQLite already threw away.
+            throw DatabaseError("the transaction was rolled back before its commit", SQLITE_ABORT);
+        }
+        try {
+            m_connection.exec("COMMIT");
+        } catch (...) {
+            m_done = false;  // the destructor rolls back what could not be committed
+            throw;
+        }
+    }
     restore_synchronous();
 }
 

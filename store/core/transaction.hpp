@@ -11,19 +11,20 @@ enum class Durability {
     Full,    // the commit reaches the disk before it returns: money documents
 };
 
-// Begins BEGIN IMMEDIATE when the connection has no transaction open, joins the open one otherwise.
-// Only the level that began the transaction commits; it rolls back when left without a commit
-// (an exception on the way out). A step built with commit=false never commits nor rolls back:
-// its caller owns the transaction, as the product's `commit` argument demands.
+// Ownership is decided by state alone: a guard that finds no transaction open begins one (BEGIN IMMEDIATE),
+// owns it and is the only level that commits it; a guard that finds one open joins it and never commits nor
+// rolls back. So a step called with the product's `commit=false` on a bare connection still saves its work,
+// and a step inside a document never commits the document early. An owner left without commit() rolls back.
 class WriteTransaction {
 public:
-    explicit WriteTransaction(Connection& connection, bool commit = true, Durability durability = Durability::Normal);
-    explicit WriteTransaction(Database& db, bool commit = true, Durability durability = Durability::Normal);
+    explicit WriteTransaction(Connection& connection, Durability durability = Durability::Normal);
+    explicit WriteTransaction(Database& db, Durability durability = Durability::Normal);
     WriteTransaction(const WriteTransaction&) = delete;
     WriteTransaction& operator=(const WriteTransaction&) = delete;
     ~WriteTransaction();
 
-    // Commits when this guard owns the transaction; otherwise marks this level done.
+    // Commits when this guard owns the transaction; otherwise marks this level done. Throws DatabaseError
+    // when the owned transaction is no longer open (SQLite rolled it back after an error on the way).
     void commit();
     bool owns_transaction() const { return m_owner; }
     Connection& connection() const { return m_connection; }

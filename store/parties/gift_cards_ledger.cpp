@@ -48,7 +48,7 @@ int64_t issue_gift_card(Database& db, const GiftCardIssue& issue) {
     double amount = round_money(issue.amount, 2);
     if (amount <= 0) throw UserError("Gift card amount must be greater than zero");
     Connection& connection = db.get_connection();
-    WriteTransaction tx(connection, true, Durability::Full);
+    WriteTransaction tx(connection, Durability::Full);
     connection.execute(
         "INSERT INTO gift_cards (card_code, customer_id, original_amount, balance, currency_code, status, expires_at, "
         "issued_by, issued_at, notes) VALUES (?, ?, ?, ?, ?, 'active', ?, ?, ?, ?)",
@@ -73,7 +73,7 @@ Json redeem_gift_card(Database& db, const GiftCardMove& move) {
     if (amount <= 0) throw UserError("Redeem amount must be greater than zero");
     Connection& connection = db.get_connection();
     // BEGIN IMMEDIATE: no other workstation can write between the balance check and the deduction.
-    WriteTransaction tx(connection, true, Durability::Full);
+    WriteTransaction tx(connection, Durability::Full);
     Json card = locked_card(connection, move.card_code);
     if (as_text(card["status"]) != "active") throw UserError("Gift card is not active");
     double balance = row_number(card, "balance");
@@ -100,7 +100,7 @@ Json topup_gift_card(Database& db, const GiftCardMove& move) {
     double amount = round_money(move.amount, 2);
     if (amount <= 0) throw UserError("Topup amount must be greater than zero");
     Connection& connection = db.get_connection();
-    WriteTransaction tx(connection, true, Durability::Full);
+    WriteTransaction tx(connection, Durability::Full);
     Json card = locked_card(connection, move.card_code);
     std::string status = as_text(card["status"]);
     if (status != "active" && status != "redeemed") throw UserError("Gift card cannot be topped-up in current status");

@@ -14,9 +14,9 @@ namespace orvessa {
 
 namespace {
 
-double move_points(Database& db, int64_t customer_id, const char* sql, double points, bool commit) {
+double move_points(Database& db, int64_t customer_id, const char* sql, double points, bool /*commit: the open transaction decides*/) {
     Connection& connection = db.get_connection();
-    WriteTransaction tx(connection, commit);
+    WriteTransaction tx(connection);
     connection.execute(sql, Json::array({points, customer_id}));
     if (connection.changes() == 0) throw UserError(commerce::customer_kind().not_found);
     double total = json_number(

@@ -6,6 +6,7 @@
 #include "store/parties/party_reports.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
+#include "store/core/operation_registry.hpp"
 #include "store/core/money.hpp"
 #include "store/core/sqlite.hpp"
 

@@ -26,7 +26,7 @@ int64_t add_party_transaction(Database& db, const PartyKind& kind, const PartyTr
     const double change = raises_balance(kind, t.transaction_type) ? base : -base;
 
     Connection& connection = db.get_connection();
-    WriteTransaction tx(connection, t.commit, Durability::Full);
+    WriteTransaction tx(connection, Durability::Full);
     // A relative update inside the write transaction: concurrent documents never lose each other's change.
     Statement move = connection.cached(std::string("UPDATE ") + kind.table +
                                        " SET balance = ROUND(COALESCE(balance, 0) + ?, 2) WHERE id = ?");

@@ -8,6 +8,7 @@
 #include "store/parties/party_kinds.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
+#include "store/core/errors.hpp"
 #include "store/core/json_optional.hpp"
 #include "store/core/like_pattern.hpp"
 #include "store/core/money.hpp"
@@ -18,9 +19,13 @@ namespace orvessa {
 
 using namespace commerce;
 
+const std::set<std::string>& party_columns_not_settable() {
+    static const std::set<std::string> columns = {"id", "balance", "loyalty_points"};
+    return columns;
+}
+
 namespace {
 
-const std::set<std::string> kNotSettable = {"id"};
 
 Json active_parties(Database& db, const PartyKind& kind) {
     return db.get_connection().query(std::string("SELECT * FROM ") + kind.table + " WHERE is_active = 1 ORDER BY id",
@@ -34,11 +39,13 @@ Json party_by_id(Database& db, const PartyKind& kind, int64_t id) {
 }
 
 void update_party(Database& db, const PartyKind& kind, int64_t id, const Json& fields) {
-    require_table_columns(kind.table, fields, kNotSettable);
-    if (fields.empty()) return;
+    require_table_columns(kind.table, fields, party_columns_not_settable());
     Connection& connection = db.get_connection();
     WriteTransaction tx(connection);
-    update_named_columns(connection, kind.table, id, fields, kNotSettable);
+    bool exists = connection.scalar("SELECT 1 FROM " + std::string(kind.table) + " WHERE id = ?", Json::array({id}))
+                      .has_value();
+    if (!exists) throw UserError("not_found", "السجل المطلوب غير موجود", "No such record");
+    update_named_columns(connection, kind.table, id, fields, party_columns_not_settable());
     tx.commit();
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "store/core/json.hpp"
@@ -23,6 +24,10 @@ Json get_all_customers(Database& db);                       // active, in table 
 Json get_customer_by_id(Database& db, int64_t customer_id);  // null when absent
 int64_t add_customer(Database& db, const NewCustomer& customer);
 // Sets the given `customers` columns; any other name is refused before anything is written.
+// Columns no update may set: the id, and the totals that move only through ledger rows (history and audit).
+const std::set<std::string>& party_columns_not_settable();
+
+// Refuses an unknown id with the code "not_found" instead of reporting success.
 void update_customer(Database& db, int64_t customer_id, const Json& fields);
 
 Json get_all_suppliers(Database& db);

@@ -52,7 +52,7 @@ int64_t annotate(Connection& connection, const PartyKind& kind) {
 
 Json reconcile_party_balances_from_transactions(Database& db) {
     Connection& connection = db.get_connection();
-    WriteTransaction tx(connection, false);
+    WriteTransaction tx(connection);
     Json result = {{"customers_balance_reconciled", reconcile(connection, customer_kind())},
                    {"suppliers_balance_reconciled", reconcile(connection, supplier_kind())}};
     tx.commit();

@@ -32,23 +32,23 @@ Json discount_result(const PromotionDiscount& result) {
 }
 
 void register_currencies(OperationRegistry& r) {
-    r.add("get_all_currencies", {}, [](Database& db, const Args&) -> Json { return get_all_currencies(db); });
-    r.add("add_currency", {"code", "name", "symbol", "exchange_rate", {"is_base", 0}},
+    r.add({"get_all_currencies", {}, Access::anyone()}, [](Database& db, const Args&) -> Json { return get_all_currencies(db); });
+    r.add({"add_currency", {"code", "name", "symbol", "exchange_rate", {"is_base", 0}}, Access::needs("settings_access")},
           [](Database& db, const Args& a) -> Json {
               return add_currency(db, a.str("code"), a["name"], a["symbol"], a.num("exchange_rate"), a.flag("is_base"));
           });
-    r.add("update_exchange_rate", {"code", "rate"}, [](Database& db, const Args& a) -> Json {
+    r.add({"update_exchange_rate", {"code", "rate"}, Access::needs("settings_access")}, [](Database& db, const Args& a) -> Json {
         update_exchange_rate(db, a.str("code"), a.num("rate"));
         return nullptr;
     });
-    r.add("set_base_currency", {"code", {"approval_token", nullptr}}, [](Database& db, const Args& a) -> Json {
+    r.add({"set_base_currency", {"code", {"approval_token", nullptr}}, Access::needs("settings_access")}, [](Database& db, const Args& a) -> Json {
         return set_base_currency(db, a.str("code"), a.opt_str("approval_token"));
     });
 }
 
 void register_prices(OperationRegistry& r) {
-    r.add("get_effective_product_price",
-          {"product_id", {"customer_id", nullptr}, {"quantity", 1}, {"as_of_date", nullptr}},
+    r.add({"get_effective_product_price",
+          {"product_id", {"customer_id", nullptr}, {"quantity", 1}, {"as_of_date", nullptr}}, Access::logged_in()},
           [](Database& db, const Args& a) -> Json {
               double quantity = a.is_null("quantity") ? 1.0 : a.num("quantity");
               EffectivePrice price = get_effective_product_price(db, a.integer("product_id"),
@@ -59,14 +59,14 @@ void register_prices(OperationRegistry& r) {
 }
 
 void register_promotions(OperationRegistry& r) {
-    r.add("get_all_promotions", {{"active_only", false}},
+    r.add({"get_all_promotions", {{"active_only", false}}, Access::needs("products_view")},
           [](Database& db, const Args& a) -> Json { return get_all_promotions(db, a.flag("active_only")); });
-    r.add("get_promotion", {"promotion_id"},
+    r.add({"get_promotion", {"promotion_id"}, Access::logged_in()},
           [](Database& db, const Args& a) -> Json { return get_promotion(db, a.integer("promotion_id")); });
-    r.add("get_promotion_products", {"promotion_id"},
+    r.add({"get_promotion_products", {"promotion_id"}, Access::logged_in()},
           [](Database& db, const Args& a) -> Json { return get_promotion_products(db, a.integer("promotion_id")); });
-    r.add("add_promotion",
-          {"name", "discount_type", "discount_value", "start_date", "end_date", "product_ids", {"apply_to_all", false}},
+    r.add({"add_promotion",
+          {"name", "discount_type", "discount_value", "start_date", "end_date", "product_ids", {"apply_to_all", false}}, Access::needs("promotions_manage")},
           [](Database& db, const Args& a) -> Json {
               return add_promotion(db, {a.str("name"), a.str("discount_type"), a.num("discount_value"),
                                         a.str("start_date"), a.str("end_date"), id_list(a["product_ids"]),
@@ -77,7 +77,7 @@ void register_promotions(OperationRegistry& r) {
     for (Param& param : commerce::column_params("product_promotions", kPromotionNotSettable))
         update_params.push_back(std::move(param));
     update_params.emplace_back("product_ids", Json(Json::value_t::discarded));
-    r.add("update_promotion", update_params, [](Database& db, const Args& a) -> Json {
+    r.add({"update_promotion", update_params, Access::needs("promotions_manage")}, [](Database& db, const Args& a) -> Json {
         std::optional<std::vector<int64_t>> product_ids;
         const Json& given = a["product_ids"];
         if (!given.is_discarded() && !given.is_null()) product_ids = id_list(given);
@@ -85,15 +85,15 @@ void register_promotions(OperationRegistry& r) {
                          commerce::given_columns(a, "product_promotions", kPromotionNotSettable), product_ids);
         return nullptr;
     });
-    r.add("delete_promotion", {"promotion_id"}, [](Database& db, const Args& a) -> Json {
+    r.add({"delete_promotion", {"promotion_id"}, Access::needs("promotions_manage")}, [](Database& db, const Args& a) -> Json {
         delete_promotion(db, a.integer("promotion_id"));
         return nullptr;
     });
-    r.add("get_product_active_promotion", {"product_id"}, [](Database& db, const Args& a) -> Json {
+    r.add({"get_product_active_promotion", {"product_id"}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
         return get_product_active_promotion(db, a.integer("product_id"));
     });
-    r.add("get_all_active_promotions", {}, [](Database& db, const Args&) -> Json { return get_all_active_promotions(db); });
-    r.add("calculate_product_discount", {"product_id", "original_price"}, [](Database& db, const Args& a) -> Json {
+    r.add({"get_all_active_promotions", {}, Access::logged_in()}, [](Database& db, const Args&) -> Json { return get_all_active_promotions(db); });
+    r.add({"calculate_product_discount", {"product_id", "original_price"}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
         return discount_result(calculate_product_discount(db, a.integer("product_id"), a.num("original_price")));
     });
 }

@@ -37,10 +37,12 @@ void collect_rest_in_cash(Database& db, const sales::InvoiceFacts& invoice) {
 
 bool update_invoice_shipping(Database& db, int64_t invoice_id, const std::string& status, bool payment_received) {
     try {
-        WriteTransaction transaction(db, true, payment_received ? Durability::Full : Durability::Normal);
+        WriteTransaction transaction(db, payment_received ? Durability::Full : Durability::Normal);
         Connection& connection = db.get_connection();
         if (!payment_received) {
-            connection.execute("UPDATE invoices SET shipping_status = ? WHERE id = ?", Json::array({status, invoice_id}));
+            if (connection.execute("UPDATE invoices SET shipping_status = ? WHERE id = ?",
+                                   Json::array({status, invoice_id})) == 0)
+                return false;  // no such invoice: nothing was updated
         } else if (auto invoice = sales::read_invoice_facts(db, invoice_id)) {
             if (invoice->is_posted) collect_rest_in_cash(db, *invoice);
             connection.execute(
@@ -52,6 +54,8 @@ bool update_invoice_shipping(Database& db, int64_t invoice_id, const std::string
                 invoice->is_posted = true;
                 sales::apply_invoice_effects(db, *invoice, sales::read_sold_lines(db, invoice_id));
             }
+        } else {
+            return false;
         }
         transaction.commit();
     } catch (const std::exception& error) {
@@ -65,7 +69,9 @@ bool update_invoice_shipping(Database& db, int64_t invoice_id, const std::string
 
 bool update_invoice_status(Database& db, int64_t invoice_id, const std::string& status) {
     try {
-        db.get_connection().execute("UPDATE invoices SET status = ? WHERE id = ?", Json::array({status, invoice_id}));
+        if (db.get_connection().execute("UPDATE invoices SET status = ? WHERE id = ?",
+                                        Json::array({status, invoice_id})) == 0)
+            return false;
     } catch (const std::exception&) {
         return false;
     }

@@ -54,8 +54,9 @@ void settle_invoice(Connection& connection, int64_t invoice_id, double collected
 
 CollectionResult collect_mixed(Database& db, const MixedCollection& given, bool customer_required) {
     MixedCollection c = given;
-    c.cash_amount = std::max(c.cash_amount, 0.0);
-    c.card_amount = std::max(c.card_amount, 0.0);
+    // Each component is rounded once, here; every figure below (ledger, splits, drawer, journal) uses these.
+    c.cash_amount = round_money(std::max(c.cash_amount, 0.0));
+    c.card_amount = round_money(std::max(c.card_amount, 0.0));
     if (!(c.exchange_rate > 0)) c.exchange_rate = 1.0;
     if (c.currency_code.empty()) c.currency_code = "ILS";
 
@@ -65,6 +66,7 @@ CollectionResult collect_mixed(Database& db, const MixedCollection& given, bool 
         if (!(check.amount > 0)) continue;
         if (commerce::trim_text(check.due_date).empty()) throw UserError("تاريخ استحقاق الشيك مطلوب لكل شيك.");
         CollectionCheck kept = check;
+        kept.amount = round_money(check.amount);
         kept.check_number = commerce::trim_text(check.check_number);
         kept.bank_name = commerce::trim_text(check.bank_name);
         checks_total += kept.amount;
@@ -169,7 +171,7 @@ CollectionResult collect_mixed(Database& db, const MixedCollection& given, bool 
 CollectionResult register_customer_mixed_collection(Database& db, const MixedCollection& collection) {
     CollectionResult result;
     {
-        WriteTransaction transaction(db, true, Durability::Full);
+        WriteTransaction transaction(db, Durability::Full);
         result = sales::collect_mixed(db, collection);
         transaction.commit();
     }
@@ -185,7 +187,7 @@ int64_t create_invoice_with_mixed_collection(Database& db, InvoiceRequest reques
     sales::check_sale_allowed(db, request);
     int64_t invoice_id = 0;
     {
-        WriteTransaction transaction(db, true, Durability::Full);
+        WriteTransaction transaction(db, Durability::Full);
         sales::InvoiceFacts invoice = sales::write_invoice(db, request);
         invoice_id = invoice.id;
         MixedCollection collection;

@@ -91,35 +91,30 @@ std::vector<SoldLine> insert_lines(Database& db, int64_t invoice_id, const Invoi
     return lines;
 }
 
-// A drawer row that cannot be written must not cost the sale: it is undone alone and reported.
+// The cash taken goes into the drawer in the sale's own transaction: a drawer row that cannot be written
+// fails the sale, so the drawer and the books never disagree.
 void record_cash_in_drawer(Database& db, const InvoiceRequest& request, const InvoiceFacts& invoice) {
-    Connection& connection = db.get_connection();
-    connection.exec("SAVEPOINT sale_drawer");
-    try {
-        DrawerTransaction movement;
-        movement.user_id = request.user_id;
-        movement.branch_id = request.branch_id;
-        movement.type = "sale";
-        movement.amount = request.paid_amount;
-        movement.reference_type = "invoice";
-        movement.reference_id = invoice.id;
-        movement.notes = "مبيعات نقدية - فاتورة " + invoice.invoice_number;
-        movement.currency_code = invoice.currency_code;
-        movement.exchange_rate = invoice.exchange_rate;
-        movement.commit = false;
-        add_drawer_transaction(db, movement);
-        connection.exec("RELEASE sale_drawer");
-    } catch (const std::exception& error) {
-        connection.exec("ROLLBACK TO sale_drawer");
-        connection.exec("RELEASE sale_drawer");
-        std::cerr << "WARNING: drawer transaction insert failed for invoice " << invoice.invoice_number << ": "
-                  << error.what() << '\n';
-    }
+    DrawerTransaction movement;
+    movement.user_id = request.user_id;
+    movement.branch_id = request.branch_id;
+    movement.type = "sale";
+    movement.amount = request.paid_amount;
+    movement.reference_type = "invoice";
+    movement.reference_id = invoice.id;
+    movement.notes = "مبيعات نقدية - فاتورة " + invoice.invoice_number;
+    movement.currency_code = invoice.currency_code;
+    movement.exchange_rate = invoice.exchange_rate;
+    movement.commit = false;
+    add_drawer_transaction(db, movement);
 }
 
 }  // namespace
 
 void check_sale_allowed(Database& db, const InvoiceRequest& request) {
+    for (const InvoiceLineInput& item : request.items)
+        if (!(item.quantity > 0))  // a negative line would put stock back with no return and no entry
+            throw UserError("invalid_quantity", "كمية الصنف في الفاتورة يجب أن تكون أكبر من صفر",
+                            "Every line of a sale needs a quantity greater than zero");
     if (request.total < 0 || request.paid_amount < 0)
         throw UserError("قيم الإجمالي أو المدفوع لا يمكن أن تكون سالبة");
     if (request.paid_amount - request.total > kMoneyTolerance)
@@ -128,6 +123,7 @@ void check_sale_allowed(Database& db, const InvoiceRequest& request) {
     enforce_accounting_guard(db, "إنشاء الفاتورة");
     if (request.is_posted) {
         std::string current_date = today();
+        open_current_fiscal_year_for(db, current_date);
         if (!is_date_in_open_fiscal_year(db, current_date))
             throw UserError("لا يمكن ترحيل فاتورة في تاريخ " + current_date +
                             " لأن السنة المالية مغلقة أو غير معرفة");
@@ -197,7 +193,7 @@ int64_t create_invoice(Database& db, const InvoiceRequest& request) {
     sales::check_sale_allowed(db, request);
     sales::InvoiceFacts invoice;
     {
-        WriteTransaction transaction(db, true, Durability::Full);
+        WriteTransaction transaction(db, Durability::Full);
         invoice = sales::write_invoice(db, request);
         // Kept with the sale in its transaction: the record exists exactly when the invoice does.
         if (request.user_id)

@@ -136,7 +136,7 @@ void apply_invoice_effects(Database& db, const InvoiceFacts& invoice, const std:
 
     SaleDocument document;
     document.id = invoice.id;
-    document.invoice_number = invoice.invoice_number;
+    document.number = invoice.invoice_number;
     document.payment_method = invoice.payment_method;
     // The entry belongs to the local business day of the sale, the day the fiscal-year check looked at;
     // the UTC stamp would put an early-morning sale on the previous day (or year).
@@ -165,7 +165,7 @@ void apply_invoice_effects(Database& db, int64_t invoice_id) {
 std::pair<bool, std::string> post_invoice(Database& db, int64_t invoice_id) {
     try {
         enforce_accounting_guard(db, "ترحيل الفاتورة");
-        WriteTransaction transaction(db, true, Durability::Full);
+        WriteTransaction transaction(db, Durability::Full);
         auto invoice = sales::read_invoice_facts(db, invoice_id);
         if (!invoice) return {false, "Invoice not found"};
         if (invoice->is_posted) return {false, "Invoice already posted"};

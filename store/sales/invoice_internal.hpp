@@ -48,7 +48,6 @@ void apply_invoice_effects(Database& db, const InvoiceFacts& invoice, const std:
 // "draft" unposted, else "pending" while more than 0.0001 is unpaid, else "completed".
 std::string invoice_status(bool posted, double total, double paid);
 // The local calendar date of a stored UTC moment: the business day a document belongs to.
-std::string local_business_date(const std::string& utc_created_at);
 // After a money document committed: drop the caches and refresh the live accounting health.
 void after_money_commit(Database& db, const std::string& audit_source, const std::string& warn_label);
 

@@ -8,6 +8,7 @@
 #include "store/sales/invoice_engine.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
+#include "store/core/operation_registry.hpp"
 #include "store/core/sqlite.hpp"
 
 namespace orvessa {

@@ -60,7 +60,7 @@ bool reset_invoices(Database& db, bool archive, const std::optional<std::string>
                     std::optional<int64_t> user_id) {
     Connection& connection = db.get_connection();
     {
-        WriteTransaction transaction(connection, true, Durability::Full);
+        WriteTransaction transaction(connection, Durability::Full);
         // Spent inside the reset's transaction: a reset that fails leaves the approval usable.
         enforce_manager_approval(db, "invoice_reset", approval_token, true);
         if (archive) archive_invoices(connection);

@@ -17,11 +17,6 @@ std::string invoice_status(bool posted, double total, double paid) {
     return total - paid > kMoneyTolerance ? "pending" : "completed";
 }
 
-std::string local_business_date(const std::string& utc_created_at) {
-    if (utc_created_at.size() < 19) return utc_created_at.empty() ? today() : utc_created_at.substr(0, 10);
-    return format_local(parse_utc(utc_created_at), "%Y-%m-%d");
-}
-
 void after_money_commit(Database& db, const std::string& audit_source, const std::string& warn_label) {
     db.invalidate_reporting_caches();
     db.invalidate_product_caches();

@@ -75,7 +75,7 @@ std::string text_or(const Args& a, const char* name, const char* fallback) {
 InvoiceRequest request_from(const Args& a) {
     InvoiceRequest r;
     r.branch_id = opt_id(a["branch_id"]);
-    r.user_id = opt_id(a["user_id"]);
+    r.user_id = opt_id(a.acting_user("user_id"));
     r.customer_id = opt_id(a["customer_id"]);
     r.items = lines_from_json(a["items"]);
     r.subtotal = a.num("subtotal");
@@ -112,14 +112,14 @@ Json collection_json(const CollectionResult& result) {
 }  // namespace
 
 void register_sales_operations(OperationRegistry& r) {
-    r.add("generate_invoice_number", {}, [](Database& db, const Args&) -> Json { return generate_invoice_number(db); });
-    r.add("generate_invoice_barcode", {"invoice_number"},
+    r.add({"generate_invoice_number", {}, Access::needs("pos_access")}, [](Database& db, const Args&) -> Json { return generate_invoice_number(db); });
+    r.add({"generate_invoice_barcode", {"invoice_number"}, Access::needs("pos_access")},
           [](Database&, const Args& a) -> Json { return generate_invoice_barcode(a.str("invoice_number")); });
-    r.add("create_invoice",
+    r.add({"create_invoice",
           invoice_params({"paid_amount", "payment_method", {"notes", nullptr}, {"order_type", "sale"},
                           {"shipping_address", nullptr}, {"shipping_phone", nullptr}, {"shipping_status", "none"},
                           {"delivery_fee", 0}, {"is_posted", true}, {"currency_code", "ILS"}, {"exchange_rate", 1.0},
-                          {"project_id", nullptr}, {"site_name", nullptr}}),
+                          {"project_id", nullptr}, {"site_name", nullptr}}), Access::needs("pos_access")},
           [](Database& db, const Args& a) -> Json {
               InvoiceRequest r = request_from(a);
               r.paid_amount = a.num("paid_amount");
@@ -131,22 +131,22 @@ void register_sales_operations(OperationRegistry& r) {
               r.is_posted = a.flag("is_posted");
               return create_invoice(db, r);
           });
-    r.add("create_invoice_with_mixed_collection",
+    r.add({"create_invoice_with_mixed_collection",
           invoice_params({{"notes", nullptr}, {"order_type", "sale"}, {"currency_code", "ILS"}, {"exchange_rate", 1.0},
                           {"project_id", nullptr}, {"site_name", nullptr}, {"cash_amount", 0}, {"card_amount", 0},
-                          {"checks", nullptr}}),
+                          {"checks", nullptr}}), Access::needs("pos_access")},
           [](Database& db, const Args& a) -> Json {
               return create_invoice_with_mixed_collection(db, request_from(a), a.num("cash_amount"),
                                                           a.num("card_amount"), checks_from_json(a["checks"]));
           });
-    r.add("register_customer_mixed_collection",
+    r.add({"register_customer_mixed_collection",
           {"customer_id", "user_id", "branch_id", {"cash_amount", 0}, {"checks", nullptr}, {"card_amount", 0},
            {"reference_type", nullptr}, {"reference_id", nullptr}, {"notes", nullptr}, {"currency_code", "ILS"},
-           {"exchange_rate", 1.0}, {"project_id", nullptr}},
+           {"exchange_rate", 1.0}, {"project_id", nullptr}}, Access::needs("customers_manage")},
           [](Database& db, const Args& a) -> Json {
               MixedCollection c;
               c.customer_id = opt_id(a["customer_id"]);
-              c.user_id = opt_id(a["user_id"]);
+              c.user_id = opt_id(a.acting_user("user_id"));
               c.branch_id = opt_id(a["branch_id"]);
               c.cash_amount = a.num("cash_amount");
               c.card_amount = a.num("card_amount");
@@ -159,39 +159,39 @@ void register_sales_operations(OperationRegistry& r) {
               c.project_id = opt_id(a["project_id"]);
               return collection_json(register_customer_mixed_collection(db, c));
           });
-    r.add("get_customer_open_invoices", {"customer_id"},
+    r.add({"get_customer_open_invoices", {"customer_id"}, Access::needs("customers_view")},
           [](Database& db, const Args& a) -> Json { return get_customer_open_invoices(db, a.integer("customer_id")); });
-    r.add("post_invoice", {"invoice_id"}, [](Database& db, const Args& a) -> Json {
+    r.add({"post_invoice", {"invoice_id"}, Access::needs("pos_access")}, [](Database& db, const Args& a) -> Json {
         auto [ok, message] = post_invoice(db, a.integer("invoice_id"));
         return Json::array({ok, message});
     });
-    r.add("get_invoices", {{"start_date", nullptr}, {"end_date", nullptr}, {"branch_id", nullptr}, {"user_id", nullptr}},
+    r.add({"get_invoices", {{"start_date", nullptr}, {"end_date", nullptr}, {"branch_id", nullptr}, {"user_id", nullptr}}, Access::needs("reports_view"), Memo{10, kReportingCaches}},
           [](Database& db, const Args& a) -> Json {
               return get_invoices(db, a.opt_str("start_date"), a.opt_str("end_date"), opt_id(a["branch_id"]),
-                                  opt_id(a["user_id"]));
+                                  opt_id(a.acting_user("user_id")));
           });
-    r.add("get_invoice_by_id", {"invoice_id"},
+    r.add({"get_invoice_by_id", {"invoice_id"}, Access::logged_in()},
           [](Database& db, const Args& a) -> Json { return get_invoice_by_id(db, a.integer("invoice_id")); });
-    r.add("get_invoice_items", {"invoice_id"},
+    r.add({"get_invoice_items", {"invoice_id"}, Access::logged_in()},
           [](Database& db, const Args& a) -> Json { return get_invoice_items(db, a.integer("invoice_id")); });
-    r.add("get_invoice_by_number", {"invoice_number"},
+    r.add({"get_invoice_by_number", {"invoice_number"}, Access::logged_in()},
           [](Database& db, const Args& a) -> Json { return get_invoice_by_number(db, a.str("invoice_number")); });
-    r.add("get_invoice_by_barcode", {"invoice_barcode"},
+    r.add({"get_invoice_by_barcode", {"invoice_barcode"}, Access::logged_in()},
           [](Database& db, const Args& a) -> Json { return get_invoice_by_barcode(db, a.str("invoice_barcode")); });
-    r.add("get_delivery_orders", {{"status", nullptr}},
+    r.add({"get_delivery_orders", {{"status", nullptr}}, Access::needs("pos_access")},
           [](Database& db, const Args& a) -> Json { return get_delivery_orders(db, a.opt_str("status")); });
-    r.add("update_invoice_shipping", {"invoice_id", "status", {"payment_received", false}},
+    r.add({"update_invoice_shipping", {"invoice_id", "status", {"payment_received", false}}, Access::needs("pos_access")},
           [](Database& db, const Args& a) -> Json {
               return update_invoice_shipping(db, a.integer("invoice_id"), a.str("status"), a.flag("payment_received"));
           });
-    r.add("update_invoice_status", {"invoice_id", "status"}, [](Database& db, const Args& a) -> Json {
+    r.add({"update_invoice_status", {"invoice_id", "status"}, Access::needs("pos_access")}, [](Database& db, const Args& a) -> Json {
         return update_invoice_status(db, a.integer("invoice_id"), a.str("status"));
     });
-    r.add("reset_invoices", {{"archive", true}, {"approval_token", nullptr}, {"user_id", nullptr}},
+    r.add({"reset_invoices", {{"archive", true}, {"approval_token", nullptr}, {"user_id", nullptr}}, Access::needs("invoice_reset")},
           [](Database& db, const Args& a) -> Json {
-              return reset_invoices(db, a.flag("archive"), a.opt_str("approval_token"), opt_id(a["user_id"]));
+              return reset_invoices(db, a.flag("archive"), a.opt_str("approval_token"), opt_id(a.acting_user("user_id")));
           });
-    r.add("get_archived_invoices_count", {},
+    r.add({"get_archived_invoices_count", {}, Access::needs("reports_view")},
           [](Database& db, const Args&) -> Json { return get_archived_invoices_count(db); });
 }
 

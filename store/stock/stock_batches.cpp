@@ -70,8 +70,8 @@ int64_t write_and_commit(Database& db, const std::string& sql, const Json& param
 }  // namespace
 
 void register_batch_operations(OperationRegistry& registry) {
-    registry.add("add_product_batch",
-                 {"product_id", "expiry_date", "quantity", {"batch_number", nullptr}, {"notes", nullptr}},
+    registry.add({"add_product_batch",
+                 {"product_id", "expiry_date", "quantity", {"batch_number", nullptr}, {"notes", nullptr}}, Access::needs("inventory_adjust")},
                  [](Database& db, const Args& a) -> Json {
                      Connection& connection = db.get_connection();
                      WriteTransaction tx(connection);
@@ -84,19 +84,19 @@ void register_batch_operations(OperationRegistry& registry) {
                      tx.commit();
                      return id;
                  });
-    registry.add("get_product_batches", {{"product_id", nullptr}, {"include_expired", false}},
+    registry.add({"get_product_batches", {{"product_id", nullptr}, {"include_expired", false}}, Access::needs("inventory_view")},
                  [](Database& db, const Args& a) -> Json {
                      return get_product_batches(db, a["product_id"], a.flag("include_expired"));
                  });
-    registry.add("delete_product_batch", {"batch_id"}, [](Database& db, const Args& a) -> Json {
+    registry.add({"delete_product_batch", {"batch_id"}, Access::needs("inventory_adjust")}, [](Database& db, const Args& a) -> Json {
         write_and_commit(db, "UPDATE product_batches SET is_active = 0 WHERE id = ?", Json::array({a["batch_id"]}));
         return nullptr;
     });
-    registry.add("get_expiring_products", {{"days", 30}, {"limit", nullptr}}, [](Database& db, const Args& a) -> Json {
+    registry.add({"get_expiring_products", {{"days", 30}, {"limit", nullptr}}, Access::needs("inventory_view"), Memo{20, kProductCaches}}, [](Database& db, const Args& a) -> Json {
         return get_expiring_products(db, a.integer("days"), a["limit"]);
     });
-    registry.add("get_expired_products", {}, [](Database& db, const Args&) -> Json { return get_expired_products(db); });
-    registry.add("deduct_from_batch", {"batch_id", "quantity"}, [](Database& db, const Args& a) -> Json {
+    registry.add({"get_expired_products", {}, Access::needs("inventory_view")}, [](Database& db, const Args&) -> Json { return get_expired_products(db); });
+    registry.add({"deduct_from_batch", {"batch_id", "quantity"}, Access::needs("inventory_adjust")}, [](Database& db, const Args& a) -> Json {
         return write_and_commit(db, "UPDATE product_batches SET quantity = quantity - ?1 WHERE id = ?2 AND quantity >= ?1",
                                 Json::array({a.num("quantity"), a["batch_id"]})) > 0;
     });

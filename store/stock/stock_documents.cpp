@@ -131,22 +131,22 @@ Json as_pair(const std::pair<int64_t, std::string>& result) { return Json::array
 }  // namespace
 
 void register_stock_document_operations(OperationRegistry& registry) {
-    registry.add("generate_transfer_number", {}, [](Database& db, const Args&) -> Json {
+    registry.add({"generate_transfer_number", {}, Access::needs("inventory_view")}, [](Database& db, const Args&) -> Json {
         return next_document_number(db.get_connection(), kTransfers);
     });
-    registry.add("generate_adjustment_number", {}, [](Database& db, const Args&) -> Json {
+    registry.add({"generate_adjustment_number", {}, Access::needs("inventory_view")}, [](Database& db, const Args&) -> Json {
         return next_document_number(db.get_connection(), kAdjustments);
     });
-    registry.add("create_warehouse_transfer", {"from_branch_id", "to_branch_id", "user_id", "items", {"notes", nullptr}},
+    registry.add({"create_warehouse_transfer", {"from_branch_id", "to_branch_id", "user_id", "items", {"notes", nullptr}}, Access::needs("inventory_adjust")},
                  [](Database& db, const Args& a) -> Json {
                      return as_pair(create_warehouse_transfer(db, a.integer("from_branch_id"),
-                                                              a.integer("to_branch_id"), a["user_id"], a["items"],
+                                                              a.integer("to_branch_id"), a.acting_user("user_id"), a["items"],
                                                               a["notes"]));
                  });
-    registry.add("create_stock_adjustment",
-                 {"branch_id", "user_id", "adjustment_type", "items", {"notes", nullptr}},
+    registry.add({"create_stock_adjustment",
+                 {"branch_id", "user_id", "adjustment_type", "items", {"notes", nullptr}}, Access::needs("inventory_adjust")},
                  [](Database& db, const Args& a) -> Json {
-                     return as_pair(create_stock_adjustment(db, a.integer("branch_id"), a["user_id"],
+                     return as_pair(create_stock_adjustment(db, a.integer("branch_id"), a.acting_user("user_id"),
                                                             a.str("adjustment_type"), a["items"], a["notes"]));
                  });
 }

@@ -64,24 +64,24 @@ bool end_reservation(Database& db, int64_t reservation_id, const char* state) {
 }  // namespace
 
 void register_reservation_operations(OperationRegistry& registry) {
-    registry.add("get_inventory_state_summary", {"product_id", {"branch_id", 1}}, [](Database& db, const Args& a) -> Json {
+    registry.add({"get_inventory_state_summary", {"product_id", {"branch_id", 1}}, Access::needs("inventory_view")}, [](Database& db, const Args& a) -> Json {
         int64_t product_id = a.integer("product_id");
         int64_t branch_id = positive_id(a["branch_id"]).value_or(1);
         InventoryState state = inventory_state(db.get_connection(), product_id, branch_id);
         return Json{{"product_id", product_id}, {"branch_id", branch_id}, {"on_hand", state.on_hand},
                     {"reserved", state.reserved}, {"available", state.available}};
     });
-    registry.add("reserve_inventory",
+    registry.add({"reserve_inventory",
                  {"product_id", "branch_id", "quantity", {"source_type", "manual"}, {"source_id", nullptr},
-                  {"notes", nullptr}, {"created_by", nullptr}},
+                  {"notes", nullptr}, {"created_by", nullptr}}, Access::needs("special_orders_manage")},
                  [](Database& db, const Args& a) -> Json {
                      return reserve_inventory(db, a.integer("product_id"), positive_id(a["branch_id"]).value_or(1),
                                               a.num("quantity"), a);
                  });
-    registry.add("release_inventory_reservation", {"reservation_id"}, [](Database& db, const Args& a) -> Json {
+    registry.add({"release_inventory_reservation", {"reservation_id"}, Access::needs("special_orders_manage")}, [](Database& db, const Args& a) -> Json {
         return end_reservation(db, a.integer("reservation_id"), "released");
     });
-    registry.add("consume_inventory_reservation", {"reservation_id"}, [](Database& db, const Args& a) -> Json {
+    registry.add({"consume_inventory_reservation", {"reservation_id"}, Access::needs("special_orders_manage")}, [](Database& db, const Args& a) -> Json {
         return end_reservation(db, a.integer("reservation_id"), "consumed");
     });
 }

@@ -129,7 +129,7 @@ bool apply_change(Database& db, const StockChange& change, bool allow_negative, 
 }  // namespace commerce
 
 bool update_stock(Database& db, const StockChange& change) {
-    WriteTransaction tx(db, change.commit);
+    WriteTransaction tx(db);
     bool allow_negative = db.get_setting("allow_negative_stock", "0").value_or("0") == "1";
     if (!commerce::apply_change(db, change, allow_negative, 0)) return false;
     tx.commit();

@@ -84,16 +84,16 @@ Json sync_client_language_pack(Database& db, const std::string& machine_id, cons
 }
 
 void register_language_pack_operations(OperationRegistry& registry) {
-    registry.add("register_language_pack_release", {"lang_code", "pack_version", "content_hash", {"source", "local"}},
+    registry.add({"register_language_pack_release", {"lang_code", "pack_version", "content_hash", {"source", "local"}}, Access::needs("settings_access")},
                  [](Database& db, const Args& a) -> Json {
                      return register_language_pack_release(db, a.str("lang_code"), a.str("pack_version"),
                                                            a.str("content_hash"), a.str("source"));
                  });
-    registry.add("get_latest_language_pack", {"lang_code"}, [](Database& db, const Args& a) -> Json {
+    registry.add({"get_latest_language_pack", {"lang_code"}, Access::anyone()}, [](Database& db, const Args& a) -> Json {
         auto latest = get_latest_language_pack(db, a.str("lang_code"));
         return latest ? *latest : Json(nullptr);
     });
-    registry.add("sync_client_language_pack", {"machine_id", "lang_code"}, [](Database& db, const Args& a) -> Json {
+    registry.add({"sync_client_language_pack", {"machine_id", "lang_code"}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
         return sync_client_language_pack(db, a.str("machine_id"), a.str("lang_code"));
     });
 }

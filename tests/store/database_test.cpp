@@ -77,12 +77,10 @@ TEST_F(BareStoreTest, SettingsOnABrandNewFilePassTheErrorOn) {
     EXPECT_THROW(db->get_setting("language"), DatabaseError);
 }
 
-TEST_F(BareStoreTest, PerformanceIndexesWaitForTheTablesThenAppear) {
+TEST_F(BareStoreTest, OpeningAConnectionNeverWritesAndInitializeMakesTheIndexes) {
     db->get_connection();
-    EXPECT_FALSE(db->performance_indexes_ready());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master"), 0);  // pragmas only: not even an index attempt
+    EXPECT_EQ(scalar("PRAGMA busy_timeout"), 5000);
     db->initialize();
-    db->close_connection();  // the next new connection retries
-    db->get_connection();
-    EXPECT_TRUE(db->performance_indexes_ready());
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE name='idx_products_low_stock_scan'"), 1);
 }

@@ -1,6 +1,7 @@
 // Result cache: lifetimes, invalidation sets and the bounded pruning rule.
 #include <gtest/gtest.h>
 
+#include "store/core/operation_registry.hpp"
 #include "tests/support/store_fixture.hpp"
 
 using namespace orvessa;

@@ -1,6 +1,9 @@
 // The operation registry: binding as the LAN protocol sends arguments, and its refusals.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "store/core/errors.hpp"
 #include "store/core/operation_registry.hpp"
 #include "tests/support/store_fixture.hpp"
@@ -12,7 +15,7 @@ namespace {
 
 OperationRegistry sample_registry() {
     OperationRegistry registry;
-    registry.add("echo", {"a", {"b", 2}, {"c", nullptr}}, [](Database&, const Args& args) -> Json {
+    registry.add({"echo", {"a", {"b", 2}, {"c", nullptr}}, Access::anyone()}, [](Database&, const Args& args) -> Json {
         return Json::array({args["a"], args["b"], args["c"]});
     });
     return registry;
@@ -43,16 +46,40 @@ TEST(OperationRegistry, RefusesCallsThatDoNotFitTheSignature) {
 
 TEST(OperationRegistry, ADuplicateNameIsAnError) {
     OperationRegistry registry = sample_registry();
-    EXPECT_THROW(registry.add("echo", {}, [](Database&, const Args&) -> Json { return nullptr; }), std::logic_error);
+    EXPECT_THROW(registry.add({"echo", {}, Access::anyone()}, [](Database&, const Args&) -> Json { return nullptr; }), std::logic_error);
 }
 
 TEST(OperationRegistry, ArgumentReadersAreForgivingAboutTypes) {
     OperationRegistry registry;
-    registry.add("f", {"n", "s", "b"}, [](Database&, const Args&) -> Json { return nullptr; });
+    registry.add({"f", {"n", "s", "b"}, Access::anyone()}, [](Database&, const Args&) -> Json { return nullptr; });
     Args a = registry.bind(*registry.find("f"), Json::array({"12.5", 7, "1"}), nullptr);
     EXPECT_DOUBLE_EQ(a.num("n"), 12.5);
     EXPECT_EQ(a.str("s"), "7");
     EXPECT_TRUE(a.flag("b"));
+}
+
+TEST(OperationRegistry, NumbersThatAreNotFiniteAreRefusedWhereverTheyHide) {
+    OperationRegistry registry;
+    registry.add({"f", {"n"}, Access::anyone()}, [](Database&, const Args&) -> Json { return nullptr; });
+    const Operation& f = *registry.find("f");
+    const Json refused[] = {
+        Json::array({std::numeric_limits<double>::infinity()}),
+        Json::array({Json::array({Json::object({{"qty", std::nan("")}})})}),  // deep in a cart line
+    };
+    for (const Json& args : refused) {
+        try {
+            registry.bind(f, args, nullptr);
+            ADD_FAILURE() << args.dump();
+        } catch (const UserError& error) {
+            EXPECT_EQ(error.code(), "invalid_number");
+        }
+    }
+    // Text is read forgivingly, but never as infinity.
+    for (const char* text : {"inf", "-inf", "nan", "NaN", "1e999"}) {
+        Args a = registry.bind(f, Json::array({text}), nullptr);
+        EXPECT_THROW(a.num("n"), UserError) << text;
+    }
+    EXPECT_EQ(registry.bind(f, Json::array({"abc"}), nullptr).num("n"), 0);
 }
 
 TEST_F(StoreTest, TheStoreDispatchesRegisteredOperationsAndHidesPrivateNames) {

@@ -1,4 +1,4 @@
-// The write guard: nested joins, rollback of everything on error, commit=false steps, busy writers.
+// The write guard: nested joins, rollback of everything on error, ownership by state, busy writers.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -12,9 +12,9 @@ using orvessa::testing::StoreTest;
 
 namespace {
 
-// A step that, like the product's composed writers, takes a commit flag.
-void add_category(Database& db, const std::string& name, bool commit) {
-    WriteTransaction tx(db, commit);
+// A step that, like the product's composed writers, joins whatever transaction is open.
+void add_category(Database& db, const std::string& name) {
+    WriteTransaction tx(db);
     db.get_connection().execute("INSERT INTO categories (name) VALUES (?)", Json::array({name}));
     tx.commit();
 }
@@ -28,8 +28,8 @@ int64_t categories_named(StoreTest*, Connection& c, const std::string& name) {
 TEST_F(StoreTest, NestedStepsJoinAndCommitOnceAtTheOutermostLevel) {
     {
         WriteTransaction outer(*db);
-        add_category(*db, "a", false);
-        add_category(*db, "b", true);  // joins: must not commit the outer work early
+        add_category(*db, "a");
+        add_category(*db, "b");  // joins: must not commit the outer work early
         EXPECT_TRUE(conn().in_transaction());
         // Another connection sees nothing yet.
         std::thread reader([&] { EXPECT_EQ(categories_named(this, db->get_connection(), "a"), 0); });
@@ -44,8 +44,8 @@ TEST_F(StoreTest, NestedStepsJoinAndCommitOnceAtTheOutermostLevel) {
 TEST_F(StoreTest, AnErrorRollsBackEveryStepOfTheTransaction) {
     try {
         WriteTransaction outer(*db);
-        add_category(*db, "x", false);
-        add_category(*db, "y", true);
+        add_category(*db, "x");
+        add_category(*db, "y");
         throw UserError("refused");
     } catch (const UserError&) {
     }
@@ -54,18 +54,29 @@ TEST_F(StoreTest, AnErrorRollsBackEveryStepOfTheTransaction) {
     EXPECT_EQ(categories_named(this, conn(), "y"), 0);
 }
 
-TEST_F(StoreTest, AStepWithCommitFalseOnABareConnectionLeavesTheTransactionToItsCaller) {
-    add_category(*db, "pending", false);
-    EXPECT_TRUE(conn().in_transaction());
+TEST_F(StoreTest, AStepOnABareConnectionOwnsAndCommitsItsTransaction) {
+    // Whatever a caller's commit flag said, a write with no transaction around it is saved, never left open.
+    add_category(*db, "alone");
+    EXPECT_FALSE(conn().in_transaction());
+    EXPECT_EQ(categories_named(this, conn(), "alone"), 1);
+}
+
+TEST_F(StoreTest, AHalfWrittenDocumentIsNeverReportedAsCommitted) {
+    // SQLite may end a transaction by itself on the way (here an explicit ROLLBACK, as some errors do); the
+    // owner's commit must then fail instead of reporting the first write as saved.
+    WriteTransaction outer(*db);
+    add_category(*db, "first half");
     conn().exec("ROLLBACK");
-    EXPECT_EQ(categories_named(this, conn(), "pending"), 0);
+    EXPECT_THROW(outer.commit(), DatabaseError);
+    EXPECT_EQ(categories_named(this, conn(), "first half"), 0);
+    EXPECT_FALSE(conn().in_transaction());
 }
 
 TEST_F(StoreTest, DurableCommitRestoresTheNormalSafetyLevel) {
     {
-        WriteTransaction tx(*db, true, Durability::Full);
+        WriteTransaction tx(*db, Durability::Full);
         EXPECT_EQ(scalar("PRAGMA synchronous"), 2);  // FULL while the document commits
-        add_category(*db, "durable", false);
+        add_category(*db, "durable");
         tx.commit();
     }
     EXPECT_EQ(scalar("PRAGMA synchronous"), 1);
@@ -75,7 +86,7 @@ TEST_F(StoreTest, DurableCommitRestoresTheNormalSafetyLevel) {
 TEST_F(StoreTest, AWriterBlockedPastTheBusyTimeoutFailsCleanly) {
     conn().exec("PRAGMA busy_timeout=200");  // keep the test short; the rule is the same at 5 s
     WriteTransaction holder(*db);
-    add_category(*db, "held", false);
+    add_category(*db, "held");
     std::string error;
     std::thread writer([&] {
         Connection& other = db->get_connection();

@@ -28,8 +28,13 @@ protected:
     Json scalar(const std::string& sql, const Json& params = Json::array()) {
         return conn().scalar(sql, params).value_or(Json(nullptr));
     }
+    // Calls as the local owner (whoever opened the file); call_as checks the given caller's rights.
     Json call(const std::string& name, const Json& args = Json::array(), const Json& kwargs = Json::object()) {
-        return db->call(name, args, kwargs);
+        return db->call(Actor::local_owner(), name, args, kwargs);
+    }
+    Json call_as(const Actor& actor, const std::string& name, const Json& args = Json::array(),
+                 const Json& kwargs = Json::object()) {
+        return db->call(actor, name, args, kwargs);
     }
 
     TempDir temp;

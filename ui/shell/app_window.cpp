@@ -95,7 +95,7 @@ void AppWindow::after_login(const Json& user) {
     if (m_context.current_user->branch_id) {
         try {
             Json language = m_context.db->call(
-                "get_branch_language", Json::array({*m_context.current_user->branch_id, m_context.language}), Json::object());
+                m_context.actor(), "get_branch_language", Json::array({*m_context.current_user->branch_id, m_context.language}), Json::object());
             if (language.is_string()) {
                 apply_language(language.get<std::string>());
                 m_context.language = i18n::get_language();

@@ -70,7 +70,7 @@ QIcon eye_icon() {
 // A login operation run off the UI thread; a store error becomes the message shown instead of a user.
 Json login_call(Store& db, const char* name, const Json& args, std::string& error) {
     try {
-        return db.call(name, args, Json::object());
+        return db.call(Actor::anonymous(), name, args, Json::object());
     } catch (const std::exception& failure) {
         error = failure.what();
         return nullptr;
@@ -80,7 +80,7 @@ Json login_call(Store& db, const char* name, const Json& args, std::string& erro
 // The active currencies; the list stays usable (with "ILS" alone) when they cannot be read.
 Json read_currencies(Store& db) {
     try {
-        return db.call("get_all_currencies", Json::array(), Json::object());
+        return db.call(Actor::anonymous(), "get_all_currencies", Json::array(), Json::object());
     } catch (const std::exception&) {
     }
     try {

@@ -91,8 +91,8 @@ void MainLayout::read_device() {
     Store& db = *m_context.db;
     try {
         std::string name = m_context.computer_name.empty() ? "Unknown Device" : m_context.computer_name;
-        db.call("register_device", Json::array({m_context.machine_id, name}), Json::object());
-        *m_device = db.call("get_device_permissions", Json::array({m_context.machine_id}), Json::object());
+        db.call(m_context.actor(), "register_device", Json::array({m_context.machine_id, name}), Json::object());
+        *m_device = db.call(m_context.actor(), "get_device_permissions", Json::array({m_context.machine_id}), Json::object());
     } catch (const std::exception& error) {
         std::cout << "DEVICE_REGISTER_ERR: " << error.what() << std::endl;
         *m_device = nullptr;
@@ -136,7 +136,7 @@ void MainLayout::build_approval() {
     actions.logout = [this] { logout(); };
     bool any_authorized = false;
     try {
-        Json devices = m_context.db->call("get_all_devices", Json::array(), Json::object());
+        Json devices = m_context.db->call(m_context.actor(), "get_all_devices", Json::array(), Json::object());
         for (const Json& device : devices) any_authorized = any_authorized || json_true(device.value("is_authorized", Json(0)));
     } catch (const std::exception&) {
         any_authorized = true;  // when unsure, do not offer to take over as primary
@@ -145,7 +145,7 @@ void MainLayout::build_approval() {
         actions.activate_primary = [this] {
             std::string name = m_context.computer_name.empty() ? "Primary Admin" : m_context.computer_name;
             try {
-                m_context.db->call("register_device", Json::array({m_context.machine_id, name}), Json::object());
+                m_context.db->call(m_context.actor(), "register_device", Json::array({m_context.machine_id, name}), Json::object());
             } catch (const std::exception&) {
             }
             read_device();
@@ -409,7 +409,7 @@ void MainLayout::show_founder_message_if_due() {
     try {
         bool due = m_context.show_founder_message_on_main;
         if (!due) {
-            Json seen = m_context.db->call("has_user_seen_message", Json::array({m_user.id, kFounderMessageKey}),
+            Json seen = m_context.db->call(m_context.actor(), "has_user_seen_message", Json::array({m_user.id, kFounderMessageKey}),
                                            Json::object());
             due = !json_true(seen);
         }
@@ -417,10 +417,11 @@ void MainLayout::show_founder_message_if_due() {
         m_context.show_founder_message_on_main = false;
         Store* db = m_context.db;
         int64_t user_id = m_user.id;
+        Actor actor = m_context.actor();
         auto* dialog = new FounderMessage(
-            [db, user_id] {
+            [db, user_id, actor] {
                 try {
-                    db->call("mark_user_message_seen", Json::array({user_id, kFounderMessageKey}), Json::object());
+                    db->call(actor, "mark_user_message_seen", Json::array({user_id, kFounderMessageKey}), Json::object());
                 } catch (const std::exception& error) {
                     std::cout << "FOUNDER_MESSAGE_ERR: " << error.what() << std::endl;
                 }
@@ -435,11 +436,12 @@ void MainLayout::show_founder_message_if_due() {
 
 void MainLayout::start_warm_up() {
     Store* db = m_context.db;
-    QTimer::singleShot(600, this, [this, db] {
-        run_in_background(this, [db]() -> std::function<void()> {
+    Actor actor = m_context.actor();
+    QTimer::singleShot(600, this, [this, db, actor] {
+        run_in_background(this, [db, actor]() -> std::function<void()> {
             for (const char* name : {"get_all_categories", "get_all_branches"}) {
                 try {
-                    db->call(name, Json::array(), Json::object());
+                    db->call(actor, name, Json::array(), Json::object());
                 } catch (...) {
                 }
             }

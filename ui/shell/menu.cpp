@@ -115,6 +115,7 @@ bool device_allows(const Json& device, const char* flag) {
 std::vector<const MenuEntry*> build_menu(Store& db, const CurrentUser* user, const Json& device, bool collapsed) {
     std::string role = user && !user->role.empty() ? user->role : "cashier";
     bool device_bypass = user && (user->role == "admin" || user->via_code);
+    Actor actor = user ? Actor::user(user->id, user->username) : Actor::anonymous();
     std::vector<const MenuEntry*> menu;
     for (const MenuEntry& entry : menu_table()) {
         if (!*entry.key) {
@@ -123,7 +124,7 @@ std::vector<const MenuEntry*> build_menu(Store& db, const CurrentUser* user, con
         }
         if (!section_enabled(db, entry.key)) continue;
         if (*entry.permission) {
-            Json allowed = db.call("check_permission", Json::array({role, entry.permission}), Json::object());
+            Json allowed = db.call(actor, "check_permission", Json::array({role, entry.permission}), Json::object());
             if (!allowed.is_boolean() || !allowed.get<bool>()) continue;
         }
         if (!device_bypass && !device_allows(device, entry.device_flag)) continue;

@@ -145,7 +145,8 @@ void SetupWizard::create_store() {
         Store& db = *m_context.db;
         Json admin = db.execute_query("SELECT id FROM users WHERE username = 'admin' ORDER BY id LIMIT 1", Json::array());
         if (admin.empty()) throw std::runtime_error("no administrator account");
-        db.call("change_password", Json::array({admin[0]["id"], password}), Json::object());
+        // First-run setup runs in the program that opened the store file itself, before any account can log in.
+        db.call(Actor::local_owner(), "change_password", Json::array({admin[0]["id"], password}), Json::object());
         db.set_setting("setup_completed", "1");
     } catch (const std::exception& error) {
         m_password_error->setText(qs(error.what()));
@@ -226,6 +227,14 @@ void LinkAccountDialog::start_sync() {
             if (result.success) db->set_setting("setup_completed", "1");
         } catch (const std::exception& error) {
             result = {false, error.what(), 0};
+        }
+        if (!result.success) {
+            // A code that linked nothing must not stay behind: it would log in as this store's client code.
+            try {
+                db->set_setting("customer_id_persistent_code", "");
+            } catch (const std::exception& error) {
+                std::cout << "CLIENT_CODE_CLEAR_WARN: " << error.what() << std::endl;
+            }
         }
         return [this, result] {
             if (result.success) {

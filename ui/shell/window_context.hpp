@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "store/core/actor.hpp"
 #include "store/core/json.hpp"
 #include "ui/shell/outside_services.hpp"
 
@@ -47,6 +48,12 @@ struct WindowContext {
     std::shared_ptr<AssistantService> assistant = std::make_shared<UnconfiguredAssistant>();
     // Screen state that later screens keep per window (carts and the like), by name.
     std::map<std::string, std::string> values;
+
+    // Who the screens call the store as: the logged-in user, or nobody yet (the login screen).
+    Actor actor() const {
+        if (current_user) return Actor::user(current_user->id, current_user->username, machine_id);
+        return Actor::anonymous(machine_id);
+    }
 };
 
 }  // namespace orvessa::ui

@@ -5,6 +5,7 @@
 
 #include "store/access/code_login.hpp"
 #include "store/core/errors.hpp"
+#include "store/access/passwords.hpp"
 #include "tests/support/store_fixture.hpp"
 
 namespace orvessa::testing {
@@ -67,9 +68,10 @@ TEST_F(StoreTest, AManagerCodeReusesItsOneCodeUserAndRepairsItWhenItDrifted) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM users WHERE username = 'code_manager'"), 1);
     EXPECT_EQ(first["full_name"], "دخول كود - مدير");
 
-    // The code user cannot be opened with a password: its stored secret is a hash of an unseen random value.
+    // The code user cannot be opened with a password: its stored secret matches no password at all.
     std::string stored = scalar("SELECT password_hash FROM users WHERE username = 'code_manager'").get<std::string>();
-    EXPECT_EQ(stored.rfind("$argon2id$", 0), 0u);
+    EXPECT_EQ(verify_password(stored, ""), PasswordMatch::No);
+    EXPECT_EQ(verify_password(stored, stored), PasswordMatch::No);
 
     conn().execute("UPDATE users SET is_active = 0, role = 'cashier', full_name = 'x' WHERE username = 'code_manager'",
                    nullptr);

@@ -38,7 +38,7 @@ protected:
 SaleDocument sale(double total, double tax, double paid, const std::string& method, double rate = 1) {
     SaleDocument doc;
     doc.id = 7;
-    doc.invoice_number = "INV-7";
+    doc.number = "INV-7";
     doc.payment_method = method;
     doc.created_at = "2026-03-14 18:00:00";
     doc.total = total;
@@ -158,7 +158,7 @@ TEST_F(PostingRulesTest, ReturnWithoutSalesMappingPostsNothingAndAFailureCarries
 PurchaseDocument purchase(double total, double tax, double paid, const std::string& method) {
     PurchaseDocument doc;
     doc.id = 4;
-    doc.purchase_number = "PUR-4";
+    doc.number = "PUR-4";
     doc.payment_method = method;
     doc.created_at = "2026-03-02 10:00:00";
     doc.total = total;

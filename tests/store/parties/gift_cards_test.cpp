@@ -81,7 +81,7 @@ TEST_F(GiftCardTest, TwoWorkstationsCannotSpendTheSameBalance) {
         auto till = [&, code = "RACE-" + std::to_string(i)] {
             start.arrive_and_wait();  // both tills press "pay" together, each on its own connection
             try {
-                db->call("redeem_gift_card", Json::array({code, 60}), Json::object());
+                db->call(Actor::local_owner(), "redeem_gift_card", Json::array({code, 60}), Json::object());
                 ++spent;
             } catch (const UserError&) {
                 ++refused;

@@ -30,12 +30,13 @@ TEST_F(PartyTest, RebuildMakesLinesPositiveAndBalancesAgreeWithTheLedger) {
                      customer_balance(id));
 }
 
-TEST_F(PartyTest, ReconcileTouchesOnlyBalancesThatDisagreeAndLeavesTheCommitToItsCaller) {
+TEST_F(PartyTest, ReconcileTouchesOnlyBalancesThatDisagreeAndJoinsItsCallersTransaction) {
     int64_t right = customer("Right");
     int64_t wrong = customer("Wrong");
     customer_line(right, "debt", 10);
     customer_line(wrong, "debt", 20);
     conn().execute("UPDATE customers SET balance = 3 WHERE id = ?", Json::array({wrong}));
+    conn().exec("BEGIN IMMEDIATE");  // a caller's transaction: the repair joins it and never commits it
     Json result = reconcile_party_balances_from_transactions(*db);
     EXPECT_TRUE(conn().in_transaction());
     conn().exec("COMMIT");

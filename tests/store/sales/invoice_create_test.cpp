@@ -111,9 +111,10 @@ TEST_F(InvoiceCreateTest, ShortSaleLeavesNothingBehindAndDoesNotUseUpItsNumber) 
     } catch (const UserError& error) {
         EXPECT_EQ(std::string(error.what()).rfind("مخزون غير كافٍ للصنف 'شاي'", 0), 0u) << error.what();
     }
-    for (const char* table : {"invoices", "invoice_items", "inventory_movements", "journal_entries",
-                              "drawer_transactions", "customer_transactions"})
+    for (const char* table : {"invoices", "invoice_items", "inventory_movements", "drawer_transactions",
+                              "customer_transactions"})
         EXPECT_EQ(count(std::string("SELECT COUNT(*) FROM ") + table), 0) << table;
+    EXPECT_EQ(count("SELECT COUNT(*) FROM journal_entries WHERE reference_type <> 'opening_stock'"), 0);
     EXPECT_DOUBLE_EQ(branch_qty(tea, 1), 50);
     EXPECT_DOUBLE_EQ(customer_balance(customer), 0);
     int64_t id = sale(Json::array({line(tea, 1, 10)}), 10).get<int64_t>();
@@ -179,7 +180,7 @@ TEST_F(InvoiceCreateTest, DraftHasNoEffectsUntilPostedOnce) {
                       {{"is_posted", false}, {"customer_id", customer}, {"paid_amount", 5}})
                      .get<int64_t>();
     EXPECT_EQ(invoice(id)["status"], "draft");
-    EXPECT_EQ(count("SELECT COUNT(*) FROM journal_entries"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM journal_entries WHERE reference_type = 'invoice'"), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM drawer_transactions"), 0);
     EXPECT_DOUBLE_EQ(branch_qty(tea, 1), 50);
     EXPECT_EQ(call("post_invoice", Json::array({id})), Json::array({true, "Success"}));
@@ -197,7 +198,7 @@ TEST_F(InvoiceCreateTest, PostingThatFailsChangesNothing) {
     EXPECT_EQ(result[0], false);
     EXPECT_EQ(result[1].get<std::string>().rfind("مخزون غير كافٍ", 0), 0u);
     EXPECT_EQ(invoice(id)["is_posted"], 0);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM journal_entries"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM journal_entries WHERE reference_type = 'invoice'"), 0);
 }
 
 struct Refusal {

@@ -28,9 +28,13 @@ void expect_sales_invariants(Database& db, const std::map<int64_t, double>& base
                           "(SELECT 1 FROM invoice_items t WHERE t.invoice_id = i.id)"),
               0)
         << "an invoice without lines";
+    // A sale worth nothing to the books (no amount, no cost of goods) has no entry at all.
     EXPECT_EQ(count_of(c, "SELECT COUNT(*) FROM invoices i WHERE i.is_posted = 1 AND (SELECT COUNT(*) FROM "
                           "journal_entries e WHERE e.reference_type = 'invoice' AND e.reference_id = i.id "
-                          "AND e.description LIKE 'قيد أوتوماتيكي - فاتورة مبيعات%') <> 1"),
+                          "AND e.description LIKE 'قيد أوتوماتيكي - فاتورة مبيعات%') <> 1 "
+                          "AND (ROUND(COALESCE(i.total, 0), 2) <> 0 OR EXISTS (SELECT 1 FROM invoice_items it "
+                          "JOIN products p ON p.id = it.product_id WHERE it.invoice_id = i.id "
+                          "AND COALESCE(p.is_service, 0) = 0 AND ROUND(it.quantity * COALESCE(it.cost_price, 0), 2) <> 0))"),
               0)
         << "a posted invoice without exactly one entry";
     EXPECT_EQ(count_of(c, "SELECT COUNT(*) FROM journal_entries e WHERE ABS(e.total_debit - e.total_credit) > 0.0001 "

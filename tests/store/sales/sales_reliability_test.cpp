@@ -49,7 +49,7 @@ protected:
         (void)!write(report, "r", 1);
         for (int variant = 0;; ++variant) {
             try {
-                till.call("create_invoice", Json::array(), sale_kwargs(variant));
+                till.call(Actor::local_owner(), "create_invoice", Json::array(), sale_kwargs(variant));
             } catch (...) {
                 _exit(3);  // any refusal here is a fault the parent reports
             }
@@ -131,7 +131,7 @@ TEST_F(SalesReliabilityTest, TwoTillsSellingTheLastUnitGetOneSaleAndOneRefusal) 
                 (void)!read(barrier[0], &go, 1);  // returns when the parent closes its end: both start together
                 std::string outcome = "ok";
                 try {
-                    till.call("create_invoice", Json::array(), kwargs);
+                    till.call(Actor::local_owner(), "create_invoice", Json::array(), kwargs);
                 } catch (const std::exception& error) {
                     outcome = std::string("error:") + error.what();
                 }
