@@ -1,4 +1,5 @@
-// Database::initialize delegates to the schema module, which owns the ordered list of start-up steps.
+// Database::initialize delegates to the plan above the domains (store/initialize_plan.cpp), which owns the
+// ordered list of start-up steps; core only declares it, so core includes nothing above itself.
 #pragma once
 
 namespace orvessa {

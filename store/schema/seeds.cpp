@@ -1,9 +1,8 @@
-// Default currencies, first branch, default settings, categories and the first fiscal year.
+// Default currencies, first branch, default settings and categories.
 #include "store/schema/seeds.hpp"
 
 #include <nlohmann/json.hpp>
 
-#include "store/accounting/fiscal_years.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
 #include "store/core/sqlite.hpp"
@@ -158,11 +157,6 @@ void seed_default_categories(Database& db) {
                                Json::array({category.name, category.color}));
     }
     transaction.commit();
-}
-
-void seed_first_fiscal_year(Database& db) {
-    // The calendar year of today opens when no fiscal year covers it, at the first start and every later one.
-    ensure_fiscal_year_for_date(db, today());
 }
 
 }  // namespace orvessa::schema

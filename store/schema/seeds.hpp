@@ -11,6 +11,5 @@ void seed_default_currencies(Database& db);  // each code inserted only when mis
 void seed_first_branch(Database& db);        // when branches is empty
 void seed_default_settings(Database& db);    // each key only when it has no row
 void seed_default_categories(Database& db);  // when categories is empty
-void seed_first_fiscal_year(Database& db);   // when fiscal_years is empty
 
 }  // namespace orvessa::schema

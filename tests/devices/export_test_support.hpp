@@ -27,7 +27,7 @@ protected:
 
     // Runs one of the reader scripts beside this file and parses what it prints.
     nlohmann::json read_with(const char* script, const std::filesystem::path& file) {
-        std::filesystem::path tools = std::filesystem::path(__FILE__).parent_path() / "readers";
+        std::filesystem::path tools = source_file_path(__FILE__).parent_path() / "readers";
         CommandResult result = run_command("/usr/bin/python3 '" + (tools / script).string() + "' '" + file.string() + "'", temp.path());
         EXPECT_EQ(result.status, 0) << result.err;
         return nlohmann::json::parse(result.out, nullptr, false);

@@ -16,12 +16,19 @@ namespace orvessa::testing {
 TimePoint fixed_test_time();
 inline constexpr const char* kTestZone = "<+03>-3";
 
+// Gives `target` (a Database on a new, empty file) the content initialize gives a new file on the test clock,
+// copied from a template initialized once per process and zone (StoreTest::SetUp makes it). The copy goes
+// through target's own connection, so the Database is in the state initialize leaves it in.
+void copy_initialized_template(Database& target);
+
 class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
     // Fixtures that need a bare file (no tables) override this.
     virtual bool initialize_store() const { return true; }
+    // Tests of initialize itself override this to run it instead of copying the template.
+    virtual bool copy_template() const { return true; }
 
     Connection& conn() { return db->get_connection(); }
     Json query(const std::string& sql, const Json& params = Json::array()) { return conn().query(sql, params); }

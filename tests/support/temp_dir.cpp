@@ -46,4 +46,9 @@ std::filesystem::path build_dir() {
     return dir ? std::filesystem::path(dir) : std::filesystem::current_path().parent_path();
 }
 
+std::filesystem::path source_file_path(const char* file) {
+    std::filesystem::path path(file);
+    return path.is_absolute() ? path : (build_dir() / path).lexically_normal();
+}
+
 }  // namespace orvessa::testing

@@ -27,4 +27,8 @@ CommandResult run_command(const std::string& command, const std::filesystem::pat
 // Folder of the build tree (for the programs under test).
 std::filesystem::path build_dir();
 
+// A __FILE__ as an absolute path. Compiles through ccache name files relative to the build folder (so that
+// worktrees share the cache), which is where such a path starts from.
+std::filesystem::path source_file_path(const char* file);
+
 }  // namespace orvessa::testing

@@ -3,6 +3,7 @@
 
 #include <QLineEdit>
 #include <QPushButton>
+#include <QThreadPool>
 
 #include "i18n/language.hpp"
 #include "i18n/qt/text_bindings.hpp"
@@ -37,6 +38,9 @@ void ShellTest::TearDown() {
     ui::finish_background_work();
     window.reset();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // Work the last events started (a warm-up, say) must end before the store goes: the next test of this
+    // process would otherwise meet a worker still reading the freed store.
+    QThreadPool::globalInstance()->waitForDone();
     i18n::switch_language("ar");
     i18n::set_currency("₪");
     StoreTest::TearDown();

@@ -30,6 +30,12 @@ std::string dump(Connection& c) {
     return text;
 }
 
+// These tests are about initialize itself, so each runs it on its new file instead of copying the template.
+class FreshStoreTest : public StoreTest {
+protected:
+    bool copy_template() const override { return false; }
+};
+
 // What PRAGMA table_info reports for a declared default.
 Json declared_default(const ColumnDef& column) {
     if (!column.default_sql) return nullptr;
@@ -38,7 +44,7 @@ Json declared_default(const ColumnDef& column) {
 
 }  // namespace
 
-TEST_F(StoreTest, ANewFileHasEveryDeclaredTableColumnAndIndexExactly) {
+TEST_F(FreshStoreTest, ANewFileHasEveryDeclaredTableColumnAndIndexExactly) {
     size_t tables = 0;
     for (const auto* group : all_table_groups()) {
         for (const TableDef& table : *group) {
@@ -66,7 +72,7 @@ TEST_F(StoreTest, ANewFileHasEveryDeclaredTableColumnAndIndexExactly) {
     EXPECT_EQ(scalar("PRAGMA integrity_check"), "ok");
 }
 
-TEST_F(StoreTest, EveryColumnTakesItsStatedDefaultWhenARowOmitsIt) {
+TEST_F(FreshStoreTest, EveryColumnTakesItsStatedDefaultWhenARowOmitsIt) {
     // Foreign keys are set aside here: the rule under test is the defaults, one row per table.
     conn().exec("PRAGMA foreign_keys=OFF");
     // Product 1 is a raw material, so recipe rows naming it pass the component rule.
@@ -104,7 +110,7 @@ TEST_F(StoreTest, EveryColumnTakesItsStatedDefaultWhenARowOmitsIt) {
     }
 }
 
-TEST_F(StoreTest, ASecondInitializeChangesNothing) {
+TEST_F(FreshStoreTest, ASecondInitializeChangesNothing) {
     std::string before = dump(conn());
     db->initialize();
     db->close_connection();
@@ -113,7 +119,7 @@ TEST_F(StoreTest, ASecondInitializeChangesNothing) {
     EXPECT_EQ(dump(again.get_connection()), before);
 }
 
-TEST_F(StoreTest, FirstStartSeedsOnceAndKeepsTheUsersChanges) {
+TEST_F(FreshStoreTest, FirstStartSeedsOnceAndKeepsTheUsersChanges) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM branches"), 1);
     EXPECT_EQ(query("SELECT id, name, address, phone FROM branches")[0],
               Json({{"id", 1}, {"name", "الفرع الرئيسي"}, {"address", "العنوان الافتراضي"}, {"phone", "0000000000"}}));

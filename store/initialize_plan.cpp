@@ -1,5 +1,6 @@
 // The order of initialize: tables before their indexes, triggers and upgrades, then the seeds.
 // A brand-new file gets the full schema in its first start; a current file is only looked at.
+// It sits above the domains because the plan runs their indexes and seeds; core only declares run_initialize.
 #include <nlohmann/json.hpp>
 
 #include "store/catalog/catalog_indexes.hpp"
@@ -7,7 +8,9 @@
 #include "store/access/permissions.hpp"
 #include "store/access/users.hpp"
 #include "store/accounting/account_mappings.hpp"
+#include "store/accounting/fiscal_years.hpp"
 #include "store/accounting/ledger_watch.hpp"
+#include "store/core/clock.hpp"
 #include "store/core/database.hpp"
 #include "store/core/initialize.hpp"
 #include "store/core/sqlite.hpp"
@@ -16,6 +19,14 @@
 #include "store/schema/upgrade.hpp"
 
 namespace orvessa {
+namespace {
+
+void seed_first_fiscal_year(Database& db) {
+    // The calendar year of today opens when no fiscal year covers it, at the first start and every later one.
+    ensure_fiscal_year_for_date(db, today());
+}
+
+}  // namespace
 
 void run_initialize(Database& db) {
     using namespace schema;
