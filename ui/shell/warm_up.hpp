@@ -1,0 +1,15 @@
+// Reads, shortly after the main window opens, the lists most screens start with, so first visits are quick.
+#pragma once
+
+class QObject;
+
+namespace orvessa {
+class Store;
+}
+
+namespace orvessa::ui {
+
+// Runs in the background; nothing happens once `owner` is gone.
+void start_warm_up(Store* db, QObject* owner);
+
+}  // namespace orvessa::ui
