@@ -21,6 +21,7 @@
 #include "ui/shell/app_window.hpp"
 #include "ui/shell/background.hpp"
 #include "ui/shell/outside_services.hpp"
+#include "ui/shell/theme.hpp"
 
 using namespace orvessa;
 namespace fs = std::filesystem;
@@ -181,6 +182,7 @@ int main(int argc, char** argv) {
     qInstallMessageHandler(on_qt_message);
     try {
         QApplication app(argc, argv);
+        ui::apply_theme(app);
         return run_window(app, options);
     } catch (...) {
         std::string details = describe_current_exception();

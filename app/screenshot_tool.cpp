@@ -19,6 +19,7 @@
 #include "ui/shell/background.hpp"
 #include "ui/shell/login_screen.hpp"
 #include "ui/shell/main_layout.hpp"
+#include "ui/shell/theme.hpp"
 
 using namespace orvessa;
 namespace fs = std::filesystem;
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
     fs::create_directories(folder);
 
     QApplication app(argc, argv);
+    ui::apply_theme(app);
     i18n::install_arabic_translator();
     int failures = 0;
     {

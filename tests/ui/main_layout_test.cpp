@@ -4,11 +4,13 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 
 #include "i18n/language.hpp"
 #include "tests/ui/ui_fixture.hpp"
 #include "ui/shell/background.hpp"
 #include "ui/shell/main_layout.hpp"
+#include "ui/shell/assistant_dialog.hpp"
 #include "ui/shell/placeholder_screen.hpp"
 #include "ui/shell/snack_bar.hpp"
 
@@ -16,6 +18,19 @@ using namespace orvessa;
 using namespace orvessa::testing;
 
 namespace {
+
+// Answers every alert check with the same alerts, one of them twice.
+class RepeatingAlertsAssistant : public ui::AssistantService {
+public:
+    bool configured() const override { return true; }
+    std::string ask(const std::string& text) override { return "noted: " + text; }
+    std::vector<ui::AssistantAlert> get_proactive_alerts(int) override {
+        return {{"low-stock-7", "Low stock: item 7", "warning"},
+                {"expiry-3", "Batch 3 expires today", "critical"},
+                {"low-stock-7", "Low stock: item 7", "warning"},
+                {"", "An alert without a key is never shown", "warning"}};
+    }
+};
 
 class MainWindowTest : public ShellTest {
 protected:
@@ -174,4 +189,38 @@ TEST_F(MainWindowTest, TheFounderMessageFollowsEveryLoginAndIsMarkedSeen) {
     Json admin_id = query("SELECT id FROM users WHERE username = 'admin'")[0]["id"];
     EXPECT_EQ(call("has_user_seen_message", Json::array({admin_id, "founder_story_v1"})), Json(true));
     EXPECT_FALSE(context.show_founder_message_on_main);
+}
+
+TEST_F(MainWindowTest, ProactiveAlertsCountAsUnreadOnceEachUntilTheQuickAssistantOpens) {
+    db->set_setting("gemini_enabled", "1");
+    context.assistant = std::make_shared<RepeatingAlertsAssistant>();
+    ui::MainLayout& main = main_as("admin");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            ui::finish_background_work();
+            return main.assistant_unread() > 0;
+        },
+        5000));
+    EXPECT_EQ(main.assistant_unread(), 2);
+    EXPECT_EQ(ui::snack_bar_for(window.get()).text(), "Batch 3 expires today");
+    EXPECT_EQ(ui::snack_bar_for(window.get()).kind(), ui::SnackKind::Failure);
+    auto* button = window->findChild<QToolButton*>("assistant_button");
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->toolTip().endsWith("(2)"));
+
+    main.open_quick_assistant();
+    EXPECT_EQ(main.assistant_unread(), 0);
+    ASSERT_TRUE(main.assistant_dialog());
+    EXPECT_TRUE(main.assistant_dialog()->isVisible());
+    EXPECT_FALSE(button->toolTip().contains('('));
+}
+
+TEST_F(MainWindowTest, WhileTheAssistantIsSwitchedOffThereIsNoButtonAndNoAlert) {
+    context.assistant = std::make_shared<RepeatingAlertsAssistant>();
+    ui::MainLayout& main = main_as("admin");
+    EXPECT_FALSE(window->findChild<QToolButton*>("assistant_button"));
+    QTest::qWait(50);  // the first check runs from the event loop
+    ui::finish_background_work();
+    EXPECT_EQ(main.assistant_unread(), 0);
+    EXPECT_FALSE(ui::snack_bar_for(window.get()).isVisible());
 }

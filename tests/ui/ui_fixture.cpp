@@ -9,6 +9,7 @@
 #include "i18n/qt/text_bindings.hpp"
 #include "ui/shell/background.hpp"
 #include "ui/shell/main_layout.hpp"
+#include "ui/shell/theme.hpp"
 
 namespace orvessa::testing {
 
@@ -19,6 +20,7 @@ QApplication& qt_application() {
     static QApplication* app = [] {
         if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
         auto* made = new QApplication(argc, argv);
+        ui::apply_theme(*made);
         i18n::install_arabic_translator();
         return made;
     }();

@@ -26,20 +26,6 @@ void style_application_window(QWidget* window) {
     window->setWindowTitle("Orvessa POS");
     window->resize(1280, 820);
     window->setMinimumSize(900, 560);
-    QFont font("Cairo");
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSize(10);
-    QApplication::setFont(font);
-    // Light theme seeded from indigo.
-    QPalette palette = QApplication::palette();
-    palette.setColor(QPalette::Window, QColor("#f5f6fb"));
-    palette.setColor(QPalette::Base, Qt::white);
-    palette.setColor(QPalette::Button, QColor("#eef2ff"));
-    palette.setColor(QPalette::Highlight, QColor("#4f46e5"));
-    palette.setColor(QPalette::HighlightedText, Qt::white);
-    palette.setColor(QPalette::WindowText, QColor("#1f2937"));
-    palette.setColor(QPalette::Text, QColor("#111827"));
-    QApplication::setPalette(palette);
 }
 
 AppWindow::AppWindow(WindowContext& context, QWidget* parent) : QWidget(parent), m_context(context) {

@@ -48,7 +48,7 @@ private:
     QWidget* m_view = nullptr;
 };
 
-// Window title, theme, font and sizes of the program's window.
+// Window title and sizes of the program's window (its look is the application theme, see theme.hpp).
 void style_application_window(QWidget* window);
 
 }  // namespace orvessa::ui

@@ -20,26 +20,25 @@ ApprovalScreen::ApprovalScreen(const std::string& machine_id, ApprovalActions ac
     auto* texts = new i18n::TextBindings(this);
     auto* layout = new QVBoxLayout(this);
     layout->addStretch();
-    auto label = [&](const char* ar, const char* en, const char* style) {
+    auto label = [&](const char* name, const char* ar, const char* en) {
         auto* text = new QLabel(this);
+        text->setObjectName(name);
         text->setAlignment(Qt::AlignCenter);
         text->setWordWrap(true);
-        text->setStyleSheet(style);
         bind_pair(*texts, text, "text", ar, en);
         layout->addWidget(text);
         return text;
     };
     auto* lock = new QLabel("🔒", this);
+    lock->setObjectName("approval_lock");
     lock->setAlignment(Qt::AlignCenter);
-    lock->setStyleSheet("font-size: 64px;");
     layout->addWidget(lock);
-    label("بانتظار موافقة المسؤول", "Waiting for manager approval", "font-size: 24px; font-weight: bold;");
-    label("هذا الجهاز مسجل ولكنه بانتظار تفعيل المسؤول للوصول للبيانات",
-          "This device is registered and waiting for manager activation to access data.", "color: #546e7a;");
+    label("approval_title", "بانتظار موافقة المسؤول", "Waiting for manager approval");
+    label("approval_text", "هذا الجهاز مسجل ولكنه بانتظار تفعيل المسؤول للوصول للبيانات",
+          "This device is registered and waiting for manager activation to access data.");
 
     auto* box = new QFrame(this);
     box->setObjectName("machine_box");
-    box->setStyleSheet("QFrame#machine_box { background: #eceff1; border-radius: 10px; }");
     box->setMaximumWidth(560);
     auto* box_layout = new QVBoxLayout(box);
     auto* caption = new QLabel(box);

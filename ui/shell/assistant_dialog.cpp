@@ -12,6 +12,7 @@
 #include "store/core/store.hpp"
 #include "ui/shell/background.hpp"
 #include "ui/shell/outside_services.hpp"
+#include "ui/shell/theme.hpp"
 #include "ui/shell/ui_text.hpp"
 
 namespace orvessa::ui {
@@ -64,7 +65,7 @@ void AssistantDialog::add_entry(const std::string& text, bool mine) {
     while (m_entries.size() > 60) m_entries.pop_front();
     while (m_log->count() > 60) delete m_log->takeItem(0);
     auto* item = new QListWidgetItem(qs(text), m_log);
-    item->setBackground(QColor(mine ? "#e3f2fd" : "#eeeeee"));
+    item->setBackground(mine ? theme_colours().own_message : theme_colours().reply_message);
     m_log->scrollToBottom();
 }
 

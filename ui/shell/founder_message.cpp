@@ -5,7 +5,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <iostream>
+#include <nlohmann/json.hpp>
 
+#include "store/core/store.hpp"
+#include "ui/shell/json_flag.hpp"
 #include "ui/shell/ui_text.hpp"
 
 namespace orvessa::ui {
@@ -17,11 +21,11 @@ FounderMessage::FounderMessage(std::function<void()> seen, QWidget* parent) : QD
     setWindowTitle(pair_text("رسالة من فريق أورفيسا", "A message from the Orvessa team"));
     auto* layout = new QVBoxLayout(this);
     auto* badge = new QLabel("⭐", this);
+    badge->setObjectName("founder_badge");
     badge->setAlignment(Qt::AlignCenter);
-    badge->setStyleSheet("font-size: 48px;");
     auto* title = new QLabel(pair_text("شكراً لاختيارك أورفيسا", "Thank you for choosing Orvessa"), this);
+    title->setObjectName("founder_title");
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet("font-size: 22px; font-weight: bold;");
     auto* body = new QLabel(
         pair_text("بنينا أورفيسا ليكون شريكاً يومياً لأصحاب المحلات والموزعين والورش: بيع سريع عند الكاشير، "
                   "ومخزون واضح، وحسابات تُقيَّد بنفسها. نتمنى لك عملاً موفقاً، ويسعدنا سماع ملاحظاتك دائماً.",
@@ -47,6 +51,36 @@ FounderMessage::FounderMessage(std::function<void()> seen, QWidget* parent) : QD
             seen();
             accept();
         });
+    }
+}
+
+void show_founder_message_if_due(WindowContext& context, const CurrentUser& user, QWidget* parent) {
+    if (user.id == 0) return;
+    try {
+        bool due = context.show_founder_message_on_main;
+        if (!due) {
+            Json seen = context.db->call(context.actor(), "has_user_seen_message", Json::array({user.id, kFounderMessageKey}),
+                                         Json::object());
+            due = !json_true(seen);
+        }
+        if (!due) return;
+        context.show_founder_message_on_main = false;
+        Store* db = context.db;
+        int64_t user_id = user.id;
+        Actor actor = context.actor();
+        auto* dialog = new FounderMessage(
+            [db, user_id, actor] {
+                try {
+                    db->call(actor, "mark_user_message_seen", Json::array({user_id, kFounderMessageKey}), Json::object());
+                } catch (const std::exception& error) {
+                    std::cout << "FOUNDER_MESSAGE_ERR: " << error.what() << std::endl;
+                }
+            },
+            parent);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+    } catch (const std::exception& error) {
+        std::cout << "FOUNDER_MESSAGE_ERR: " << error.what() << std::endl;
     }
 }
 

@@ -1,7 +1,9 @@
-// The one-time message after login, from the makers of the system.
+// The message after login, from the makers of the system, and when it is due.
 #pragma once
 #include <QDialog>
 #include <functional>
+
+#include "ui/shell/window_context.hpp"
 
 namespace orvessa::ui {
 
@@ -13,5 +15,8 @@ public:
 };
 
 inline constexpr const char* kFounderMessageKey = "founder_story_v1";
+
+// Opens the message over `parent` right after a login, and otherwise until the user has marked it seen.
+void show_founder_message_if_due(WindowContext& context, const CurrentUser& user, QWidget* parent);
 
 }  // namespace orvessa::ui

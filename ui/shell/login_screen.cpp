@@ -19,17 +19,12 @@
 #include "ui/shell/background.hpp"
 #include "ui/shell/code_bootstrap.hpp"
 #include "ui/shell/snack_bar.hpp"
+#include "ui/shell/theme.hpp"
 #include "ui/shell/ui_text.hpp"
 #include "ui/shell/window_context.hpp"
 
 namespace orvessa::ui {
 namespace {
-
-constexpr const char* kPrimaryStyle =
-    "QPushButton { background: #4f46e5; color: white; border: none; border-radius: 8px; padding: 8px 16px; }"
-    "QPushButton:disabled { background: #a5b4fc; }";
-constexpr const char* kPlainStyle =
-    "QPushButton { background: #eef2ff; color: #3730a3; border: none; border-radius: 8px; padding: 8px 16px; }";
 
 const char* english_currency_name(const std::string& code) {
     static const std::pair<const char*, const char*> names[] = {
@@ -56,13 +51,14 @@ QIcon eye_icon() {
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(QColor("#64748b"), 2.5));
+    const QColor& colour = theme_colours().muted_text;
+    painter.setPen(QPen(colour, 2.5));
     QPainterPath outline;
     outline.moveTo(3, 16);
     outline.quadTo(16, 3, 29, 16);
     outline.quadTo(16, 29, 3, 16);
     painter.drawPath(outline);
-    painter.setBrush(QColor("#64748b"));
+    painter.setBrush(colour);
     painter.drawEllipse(QPoint(16, 16), 5, 5);
     return QIcon(pixmap);
 }
@@ -130,7 +126,6 @@ LoginScreen::LoginScreen(WindowContext& context, std::function<void(const Json&)
     auto* outer = new QVBoxLayout(this);
     m_card = new QFrame(this);
     m_card->setObjectName("login_card");
-    m_card->setStyleSheet("QFrame#login_card { background: white; border-radius: 18px; }");
     m_card_layout = new QBoxLayout(QBoxLayout::LeftToRight, m_card);
     m_card_layout->setContentsMargins(28, 28, 28, 28);
     m_card_layout->setSpacing(28);
@@ -149,17 +144,15 @@ LoginScreen::~LoginScreen() = default;
 QWidget* LoginScreen::build_features() {
     auto* panel = new QFrame(m_card);
     panel->setObjectName("feature_panel");
-    panel->setStyleSheet("QFrame#feature_panel { background: #eef2ff; border-radius: 14px; }");
     auto* column = new QVBoxLayout(panel);
     auto* logo = new QLabel("O", panel);
     logo->setFixedSize(72, 72);
+    logo->setObjectName("login_logo");
     logo->setAlignment(Qt::AlignCenter);
-    logo->setStyleSheet("background: #4f46e5; color: white; border-radius: 18px; font-size: 36px; font-weight: bold;");
     auto* title = new QLabel("Orvessa", panel);
-    title->setStyleSheet("font-size: 30px; font-weight: bold; color: #1e1b4b;");
+    title->setObjectName("product_name");
     auto* subtitle = new QLabel(panel);
     subtitle->setObjectName("integrated_system");
-    subtitle->setStyleSheet("font-size: 15px; color: #4338ca;");
     m_texts->bind_key(subtitle, "text", "integrated_system");
     column->addWidget(logo);
     column->addWidget(title);
@@ -170,8 +163,8 @@ QWidget* LoginScreen::build_features() {
         {"• تغيير اللغة/العملة متاح لاحقاً من الإعدادات.", "• Language/currency can be changed later in Settings."}};
     for (const auto& [ar, en] : lines) {
         auto* line = new QLabel(panel);
+        line->setObjectName("feature_line");
         line->setWordWrap(true);
-        line->setStyleSheet("color: #374151;");
         bind_pair(*m_texts, line, "text", ar, en);
         column->addWidget(line);
     }
@@ -185,7 +178,6 @@ QWidget* LoginScreen::build_form() {
     column->setSpacing(8);
     auto* title = new QLabel(panel);
     title->setObjectName("login_title");
-    title->setStyleSheet("font-size: 24px; font-weight: bold; color: #1e1b4b;");
     bind_pair(*m_texts, title, "text", "تسجيل الدخول", "Sign in");
     column->addWidget(title);
 
@@ -232,10 +224,9 @@ QWidget* LoginScreen::build_form() {
 
     m_prefs_box = new QFrame(panel);
     m_prefs_box->setObjectName("prefs_box");
-    m_prefs_box->setStyleSheet("QFrame#prefs_box { background: #fff7ed; border: 1px solid #fdba74; border-radius: 10px; }");
     auto* prefs = new QVBoxLayout(m_prefs_box);
     auto* prefs_title = new QLabel(m_prefs_box);
-    prefs_title->setStyleSheet("font-weight: bold; color: #9a3412;");
+    prefs_title->setObjectName("prefs_title");
     bind_pair(*m_texts, prefs_title, "text", "إعداد أول تشغيل", "First-time setup");
     auto* prefs_text = new QLabel(m_prefs_box);
     prefs_text->setWordWrap(true);
@@ -243,7 +234,7 @@ QWidget* LoginScreen::build_form() {
               "Choose language and currency now to apply them before login.");
     auto* prefs_apply = new QPushButton(m_prefs_box);
     prefs_apply->setObjectName("prefs_apply");
-    prefs_apply->setStyleSheet(kPrimaryStyle);
+    set_variant(prefs_apply, "primary");
     bind_pair(*m_texts, prefs_apply, "text", "اعتماد الاختيار والمتابعة", "Apply selection and continue");
     connect(prefs_apply, &QPushButton::clicked, this, [this] { confirm_preferences(); });
     prefs->addWidget(prefs_title);
@@ -283,13 +274,13 @@ QWidget* LoginScreen::build_form() {
     m_error = new QLabel(panel);
     m_error->setObjectName("login_error");
     m_error->setWordWrap(true);
-    m_error->setStyleSheet("color: #c62828;");
+    set_variant(m_error, "error");
     m_error->hide();
     column->addWidget(m_error);
 
     m_login = new QPushButton(panel);
     m_login->setObjectName("login_button");
-    m_login->setStyleSheet(kPrimaryStyle);
+    set_variant(m_login, "primary");
     m_login->setEnabled(!m_pending);
     m_texts->bind_key(m_login, "text", "login");
     connect(m_login, &QPushButton::clicked, this, [this] { attempt_login(); });
@@ -297,7 +288,6 @@ QWidget* LoginScreen::build_form() {
 
     auto* hint = new QLabel(panel);
     hint->setObjectName("login_hint");
-    hint->setStyleSheet("background: #f1f5f9; border-radius: 8px; padding: 8px; color: #475569;");
     m_texts->bind_custom(hint, [hint] { hint->setText(key_text("default_login_info") + " admin"); });
     column->addWidget(hint);
     column->addStretch();
@@ -323,8 +313,9 @@ void LoginScreen::apply_direction() {
     setLayoutDirection(rtl ? Qt::RightToLeft : Qt::LeftToRight);
     Qt::Alignment align = rtl ? Qt::AlignRight : Qt::AlignLeft;
     for (QLineEdit* field : {m_username, m_password, m_code}) field->setAlignment(align | Qt::AlignVCenter);
-    m_quick_ar->setStyleSheet(rtl ? kPrimaryStyle : kPlainStyle);
-    m_quick_en->setStyleSheet(rtl ? kPlainStyle : kPrimaryStyle);
+    // The button of the active language is the highlighted one.
+    set_variant(m_quick_ar, rtl ? "primary" : "plain");
+    set_variant(m_quick_en, rtl ? "plain" : "primary");
 }
 
 void LoginScreen::change_language(const std::string& code) {
@@ -447,13 +438,14 @@ void LoginScreen::resizeEvent(QResizeEvent* event) {
 void LoginScreen::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
-    gradient.setColorAt(0, QColor("#1e1b4b"));
-    gradient.setColorAt(0.55, QColor("#4338ca"));
-    gradient.setColorAt(1, QColor("#1d4ed8"));
+    const ThemeColours& colours = theme_colours();
+    gradient.setColorAt(0, colours.brand_dark);
+    gradient.setColorAt(0.55, colours.accent_deep);
+    gradient.setColorAt(1, colours.backdrop_end);
     painter.fillRect(rect(), gradient);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(255, 255, 255, 18));
+    painter.setBrush(colours.backdrop_bubble);
     painter.drawEllipse(QPoint(width() / 8, height() / 6), 180, 180);
     painter.drawEllipse(QPoint(width() * 7 / 8, height() * 5 / 6), 240, 240);
 }

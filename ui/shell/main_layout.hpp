@@ -1,41 +1,28 @@
-// MainLayout: the sidebar with the user's menu, the header and the content area with the screen cache.
+// MainLayout: the main window after login. It puts together the sidebar, the header and the navigator's
+// content area (or the approval screen while the workstation waits), the responsive rules and the shortcuts.
 #pragma once
 #include <QFrame>
-#include <QPointer>
 #include <functional>
-#include <map>
 #include <memory>
-#include <set>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "store/core/json.hpp"
+#include "ui/shell/responsive_metrics.hpp"
 #include "ui/shell/window_context.hpp"
 
 class QKeyEvent;
-class QLabel;
-class QStackedWidget;
-class QToolButton;
-class QVBoxLayout;
-class QTimer;
 
 namespace orvessa::ui {
 
-class Screen;
+class ApprovalGate;
+class AssistantAlerts;
 class AssistantDialog;
-
-// Widths of the three layouts (small, compact, wide).
-struct ResponsiveMetrics {
-    bool compact = false;
-    bool small = false;
-    int sidebar_expanded = 260;
-    int sidebar_collapsed = 78;
-    int content_padding = 20;
-    int header_height = 65;
-    int title_size = 22;
-    bool date_chip = true;
-};
-ResponsiveMetrics responsive_metrics(int width);
+class MainHeader;
+class Navigator;
+class QuickAssistant;
+class Screen;
+class Sidebar;
 
 class MainLayout : public QFrame {
     Q_OBJECT
@@ -53,7 +40,7 @@ public:
     void open_quick_assistant();
     void logout();
 
-    const std::string& current_view() const { return m_current; }
+    const std::string& current_view() const;
     Screen* current_view_object() const;
     std::vector<std::string> menu_keys() const;
     bool menu_contains(const std::string& section) const;
@@ -65,7 +52,7 @@ public:
     void apply_width(int width);
     void toggle_sidebar();
     AssistantDialog* assistant_dialog() const;
-    int assistant_unread() const { return m_unread; }
+    int assistant_unread() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -74,53 +61,30 @@ protected:
 
 private:
     int content_width() const;
-    void read_device();
-    bool device_authorized() const;
     void build_main();
     void build_approval();
     void clear_root();
-    void rebuild_sidebar();
-    void restyle_header();
-    void place_assistant_button();
-    void show_founder_message_if_due();
-    void start_warm_up();
-    void start_alert_monitor();
-    void check_alerts();
-    Screen* make_screen(const std::string& section);
+    // The sidebar, header and content padding for the current section, width and sidebar state.
+    void show_layout_state();
 
     WindowContext& m_context;
     std::function<void()> m_logout;
-    CurrentUser m_user;
-    bool m_has_user = false;
-    std::unique_ptr<Json> m_device;  // the workstation's device-permission row
+    std::optional<CurrentUser> m_user;
+    std::unique_ptr<ApprovalGate> m_gate;
     bool m_collapsed = false;
     bool m_awaiting_approval = false;
     bool m_mounted = false;
     bool m_founder_due = false;
     int m_last_width = -1;
     ResponsiveMetrics m_metrics;
-    std::vector<std::string> m_menu_keys;
-
-    std::string m_current;
-    QPointer<Screen> m_current_screen;
-    std::map<std::string, QPointer<Screen>> m_cache;
-    std::map<std::string, int> m_built;
 
     QWidget* m_root = nullptr;
-    QFrame* m_sidebar = nullptr;
-    QVBoxLayout* m_menu_column = nullptr;
-    QFrame* m_header = nullptr;
-    QToolButton* m_collapse_button = nullptr;
-    QLabel* m_title = nullptr;
-    QLabel* m_currency_chip = nullptr;
-    QLabel* m_date_chip = nullptr;
+    Sidebar* m_sidebar = nullptr;
+    MainHeader* m_header = nullptr;
     QWidget* m_content = nullptr;
-    QStackedWidget* m_stack = nullptr;
-    QToolButton* m_assistant_button = nullptr;
-    QPointer<AssistantDialog> m_assistant_dialog;
-    QTimer* m_alert_timer = nullptr;
-    std::set<std::string> m_seen_alerts;
-    int m_unread = 0;
+    Navigator* m_navigator = nullptr;
+    QuickAssistant* m_assistant = nullptr;
+    AssistantAlerts* m_alerts = nullptr;
 };
 
 }  // namespace orvessa::ui

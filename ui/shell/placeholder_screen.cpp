@@ -31,12 +31,11 @@ PlaceholderScreen::PlaceholderScreen(const ScreenArgs& args) : m_section(args.se
     auto* layout = new QVBoxLayout(this);
     layout->addStretch();
     auto* icon = new QLabel("🛠", this);
+    icon->setObjectName("placeholder_icon");
     icon->setAlignment(Qt::AlignCenter);
-    icon->setStyleSheet("font-size: 56px;");
     auto* title = new QLabel(this);
     title->setObjectName("placeholder_title");
     title->setAlignment(Qt::AlignCenter);
-    title->setStyleSheet("font-size: 22px; font-weight: bold; color: #37474f;");
     texts->bind(title, "text", "هذا القسم قيد التطوير");
     layout->addWidget(icon);
     layout->addWidget(title);

@@ -15,6 +15,7 @@
 
 #include "store/core/store.hpp"
 #include "ui/shell/background.hpp"
+#include "ui/shell/theme.hpp"
 #include "ui/shell/ui_text.hpp"
 #include "ui/shell/window_context.hpp"
 
@@ -24,11 +25,19 @@ namespace {
 // Every setup text shows both languages, the Arabic line above the English one.
 QString both(const char* arabic, const char* english) { return qs(arabic) + "\n" + english; }
 
-QLabel* centred(const QString& text, const char* style, QWidget* parent) {
+// `name` gives the label its look in the style sheet (empty: the plain look).
+QLabel* centred(const QString& text, const char* name, QWidget* parent) {
     auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
     label->setAlignment(Qt::AlignCenter);
     label->setWordWrap(true);
-    label->setStyleSheet(style);
+    return label;
+}
+
+QLabel* error_label(const char* name, QWidget* parent) {
+    QLabel* label = centred("", name, parent);
+    set_variant(label, "error");
+    label->hide();
     return label;
 }
 
@@ -38,12 +47,11 @@ QPushButton* tile(const char* name, const char* icon, const char* ar_title, cons
     button->setObjectName(name);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumHeight(150);
-    button->setStyleSheet("QPushButton { background: #f8fafc; border: 1px solid #c7d2fe; border-radius: 14px; }"
-                          "QPushButton:hover { background: #eef2ff; }");
+    set_variant(button, "tile");
     auto* column = new QVBoxLayout(button);
-    column->addWidget(centred(icon, "font-size: 34px; background: transparent;", button));
-    column->addWidget(centred(both(ar_title, en_title), "font-weight: bold; color: #1e1b4b; background: transparent;", button));
-    column->addWidget(centred(both(ar_line, en_line), "color: #64748b; font-size: 11px; background: transparent;", button));
+    column->addWidget(centred(icon, "tile_icon", button));
+    column->addWidget(centred(both(ar_title, en_title), "tile_title", button));
+    column->addWidget(centred(both(ar_line, en_line), "tile_line", button));
     for (QLabel* label : button->findChildren<QLabel*>()) label->setAttribute(Qt::WA_TransparentForMouseEvents);
     return button;
 }
@@ -57,7 +65,6 @@ SetupWizard::SetupWizard(WindowContext& context, std::function<void()> on_comple
     auto* card = new QFrame(this);
     card->setObjectName("setup_card");
     card->setFixedWidth(600);
-    card->setStyleSheet("QFrame#setup_card { background: white; border-radius: 18px; }");
     auto* card_layout = new QVBoxLayout(card);
     m_pages = new QStackedWidget(card);
     m_pages->addWidget(build_welcome());
@@ -72,11 +79,11 @@ SetupWizard::SetupWizard(WindowContext& context, std::function<void()> on_comple
 QWidget* SetupWizard::build_welcome() {
     auto* page = new QWidget(m_pages);
     auto* column = new QVBoxLayout(page);
-    auto* logo = centred("O", "background: #4f46e5; color: white; border-radius: 24px; font-size: 52px; font-weight: bold;", page);
+    auto* logo = centred("O", "setup_logo", page);
     logo->setFixedSize(100, 100);
     column->addWidget(logo, 0, Qt::AlignCenter);
-    column->addWidget(centred(both("أهلاً بك في أورفيسا", "Welcome to Orvesa"), "font-size: 22px; font-weight: bold; color: #1e1b4b;", page));
-    column->addWidget(centred(both("للبدء، يرجى اختيار أحد الخيارين أدناه:", "To start, please choose one of the two options below:"), "color: #475569;", page));
+    column->addWidget(centred(both("أهلاً بك في أورفيسا", "Welcome to Orvesa"), "setup_title", page));
+    column->addWidget(centred(both("للبدء، يرجى اختيار أحد الخيارين أدناه:", "To start, please choose one of the two options below:"), "setup_subtitle", page));
     auto* tiles = new QHBoxLayout;
     auto* fresh = tile("tile_new_store", "🗄", "إنشاء قاعدة بيانات جديدة", "Create a New Database",
                        "ابدأ من الصفر لو كان هذا هو فرعك الأول", "Start from scratch if this is your first branch", page);
@@ -93,13 +100,11 @@ QWidget* SetupWizard::build_welcome() {
 QWidget* SetupWizard::build_password_step() {
     auto* page = new QWidget(m_pages);
     auto* column = new QVBoxLayout(page);
-    column->addWidget(centred(both("كلمة مرور مدير النظام (admin)", "Administrator (admin) password"), "font-size: 18px; font-weight: bold;", page));
+    column->addWidget(centred(both("كلمة مرور مدير النظام (admin)", "Administrator (admin) password"), "password_title", page));
     m_password = new QLineEdit(page);
     m_password->setObjectName("admin_password");
     m_password->setEchoMode(QLineEdit::Password);
-    m_password_error = centred("", "color: #c62828;", page);
-    m_password_error->setObjectName("admin_password_error");
-    m_password_error->hide();
+    m_password_error = error_label("admin_password_error", page);
     auto* create = new QPushButton(both("إنشاء قاعدة البيانات", "Create the database"), page);
     create->setObjectName("create_store");
     connect(create, &QPushButton::clicked, this, [this] { create_store(); });
@@ -118,8 +123,8 @@ QWidget* SetupWizard::build_password_step() {
 QWidget* SetupWizard::build_success() {
     auto* page = new QWidget(m_pages);
     auto* column = new QVBoxLayout(page);
-    column->addWidget(centred("✔", "font-size: 64px; color: #2e7d32;", page));
-    column->addWidget(centred(both("تم الربط بنجاح!", "Linked Successfully!"), "font-size: 22px; font-weight: bold;", page));
+    column->addWidget(centred("✔", "success_mark", page));
+    column->addWidget(centred(both("تم الربط بنجاح!", "Linked Successfully!"), "success_title", page));
     column->addWidget(centred(both("تمت استعادة بياناتك وإعداداتك. يمكنك الآن تسجيل الدخول.",
                                    "Your data and settings have been restored. You can now log in."), "", page));
     auto* go = new QPushButton(both("الذهاب لتسجيل الدخول", "Go to Login"), page);
@@ -168,8 +173,8 @@ void SetupWizard::show_linked() { m_pages->setCurrentIndex(2); }
 void SetupWizard::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     QLinearGradient gradient(rect().topLeft(), rect().bottomRight());
-    gradient.setColorAt(0, QColor("#1e1b4b"));
-    gradient.setColorAt(1, QColor("#4f46e5"));
+    gradient.setColorAt(0, theme_colours().brand_dark);
+    gradient.setColorAt(1, theme_colours().accent);
     painter.fillRect(rect(), gradient);
 }
 
@@ -184,9 +189,7 @@ LinkAccountDialog::LinkAccountDialog(WindowContext& context, std::function<void(
     m_code = new QLineEdit(this);
     m_code->setObjectName("client_code");
     m_code->setPlaceholderText("ORV-XXXXXXXX");
-    m_error = centred("", "color: #c62828;", this);
-    m_error->setObjectName("link_error");
-    m_error->hide();
+    m_error = error_label("link_error", this);
     m_ring = new QProgressBar(this);
     m_ring->setRange(0, 0);
     m_ring->hide();

@@ -3,16 +3,19 @@
 
 #include <QEvent>
 
+#include "ui/shell/theme.hpp"
+
 namespace orvessa::ui {
 namespace {
-const char* colour_of(SnackKind kind) {
+// The style sheet colours the bar by this variant.
+const char* variant_of(SnackKind kind) {
     switch (kind) {
-        case SnackKind::Success: return "#2e7d32";
-        case SnackKind::Failure: return "#c62828";
-        case SnackKind::Warning: return "#ef6c00";
+        case SnackKind::Success: return "success";
+        case SnackKind::Failure: return "failure";
+        case SnackKind::Warning: return "warning";
         case SnackKind::Info: break;
     }
-    return "#1565c0";
+    return "info";
 }
 }  // namespace
 
@@ -30,9 +33,7 @@ SnackBar::SnackBar(QWidget* host) : QLabel(host) {
 void SnackBar::show_message(const QString& text, SnackKind kind, int milliseconds) {
     m_kind = kind;
     setText(text);
-    setStyleSheet(QString("QLabel#snack_bar { background: %1; color: white; border-radius: 8px; padding: 10px 18px;"
-                          " font-size: 14px; }")
-                      .arg(colour_of(kind)));
+    set_variant(this, variant_of(kind));
     place();
     show();
     raise();

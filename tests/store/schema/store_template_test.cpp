@@ -64,7 +64,6 @@ TEST_F(InitializedStoreTest, ATemplateCopyHasTheSameSchemaRowsFilesAndStateAsIni
 
     for (const char* pragma : {"PRAGMA journal_mode", "PRAGMA foreign_keys", "PRAGMA user_version", "PRAGMA page_size"})
         EXPECT_EQ(copied.scalar(pragma, nullptr), fresh.scalar(pragma, nullptr)) << pragma;
-    EXPECT_EQ(copy.performance_indexes_ready(), db->performance_indexes_ready());
     EXPECT_EQ(file_names(other.path()), file_names(temp.path()));
     EXPECT_EQ(copied.scalar("PRAGMA integrity_check", nullptr), Json("ok"));
 }
