@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "store/access/code_text.hpp"
+#include "store/core/text.hpp"
 #include "store/access/permissions.hpp"
 #include "store/access/sodium_tools.hpp"
 #include "store/core/clock.hpp"
@@ -15,7 +15,7 @@
 namespace orvessa {
 
 std::string generate_access_code(Database& db, const std::string& role, const std::optional<std::string>& label) {
-    std::string normalised_role = ascii_lower(trim(role));
+    std::string normalised_role = ascii_lower(trim_text(role));
     if (!is_known_role(normalised_role)) throw UserError("Unsupported role for access code");
 
     Connection& connection = db.get_connection();
@@ -28,7 +28,7 @@ std::string generate_access_code(Database& db, const std::string& role, const st
     }
     if (!code) throw UserError("Failed to generate unique access code");
 
-    std::string trimmed_label = label ? trim(*label) : std::string();
+    std::string trimmed_label = label ? trim_text(*label) : std::string();
     connection.execute("INSERT INTO access_codes (code, role, label, is_active, created_at) VALUES (?, ?, ?, 1, ?)",
                        Json::array({*code, normalised_role, trimmed_label.empty() ? Json(nullptr) : Json(trimmed_label),
                                     utc_timestamp()}));
@@ -53,7 +53,7 @@ std::optional<std::string> active_access_code_role(Database& db, const std::stri
     auto role = db.get_connection().scalar("SELECT role FROM access_codes WHERE code = ? AND is_active = 1",
                                            Json::array({normalised_code}));
     if (!role) return std::nullopt;
-    std::string text = role->is_string() ? ascii_lower(trim(role->get<std::string>())) : std::string();
+    std::string text = role->is_string() ? ascii_lower(trim_text(role->get<std::string>())) : std::string();
     return text.empty() ? "cashier" : text;
 }
 

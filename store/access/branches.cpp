@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "store/access/code_text.hpp"
+#include "store/core/text.hpp"
 #include "store/access/sodium_tools.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
@@ -16,7 +16,7 @@ namespace {
 
 // "ar" or "en" when the text is one of them after trimming and lower-casing, else empty.
 std::string known_language(std::string_view text) {
-    std::string language = ascii_lower(trim(text));
+    std::string language = ascii_lower(trim_text(text));
     return language == "ar" || language == "en" ? language : std::string();
 }
 
@@ -76,7 +76,7 @@ Json get_all_branches(Database& db) {
 }
 
 Json get_branch_by_code(Database& db, const std::string& code) {
-    std::string wanted = ascii_upper(trim(code));
+    std::string wanted = ascii_upper(trim_text(code));
     if (wanted.empty()) return nullptr;
     auto row = db.get_connection().query_one("SELECT * FROM branches WHERE UPPER(branch_code) = ? LIMIT 1",
                                              Json::array({wanted}));

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "store/access/access_codes.hpp"
-#include "store/access/code_text.hpp"
+#include "store/core/text.hpp"
 #include "store/access/passwords.hpp"
 #include "store/access/permissions.hpp"
 #include "store/access/sodium_tools.hpp"
@@ -38,7 +38,7 @@ Json code_login_result(Database& db, const std::string& role) {
 }  // namespace
 
 Json ensure_code_user(Database& db, const std::string& role) {
-    std::string normalised = ascii_lower(trim(role));
+    std::string normalised = ascii_lower(trim_text(role));
     if (normalised.empty()) normalised = "cashier";
     const std::string username = "code_" + normalised;
     const std::string full_name = code_user_full_name(normalised);
@@ -76,25 +76,25 @@ Json ensure_code_user(Database& db, const std::string& role) {
 }
 
 Json verify_login_with_access_code(Database& db, const std::string& code) {
-    std::string typed = ascii_upper(trim(code));
+    std::string typed = ascii_upper(trim_text(code));
     if (typed.empty()) return nullptr;
 
     if (auto role = active_access_code_role(db, typed)) return code_login_result(db, *role);
 
-    std::string client_code = ascii_upper(trim(db.get_setting(kClientCodeKey).value_or("")));
+    std::string client_code = ascii_upper(trim_text(db.get_setting(kClientCodeKey).value_or("")));
     if (!client_code.empty() && client_code == typed) return code_login_result(db, client_code_login_role(db));
     return nullptr;
 }
 
 std::string client_code_login_role(Database& db) {
-    std::string role = ascii_lower(trim(db.get_setting(kClientRoleKey).value_or("admin")));
+    std::string role = ascii_lower(trim_text(db.get_setting(kClientRoleKey).value_or("admin")));
     return is_known_role(role) ? role : "admin";
 }
 
 std::string get_or_create_client_code(Database& db) {
     Connection& connection = db.get_connection();
     WriteTransaction transaction(connection);
-    std::string code = trim(db.get_setting(kClientCodeKey).value_or(""));
+    std::string code = trim_text(db.get_setting(kClientCodeKey).value_or(""));
     if (code.empty()) {
         code = random_code("ORV-", 8);
         db.set_setting(kClientCodeKey, code);

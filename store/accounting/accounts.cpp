@@ -5,6 +5,7 @@
 
 #include "store/accounting/json_util.hpp"
 #include "store/accounting/text_util.hpp"
+#include "store/core/text.hpp"
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
 #include "store/core/sqlite.hpp"
@@ -65,7 +66,7 @@ void update_account(Database& db, int64_t account_id, const AccountFields& field
 Json add_or_update_account_by_code(Database& db, AccountFields fields) {
     fields.code = trim_text(fields.code);
     fields.name = trim_text(fields.name);
-    fields.account_type = lower_text(trim_text(fields.account_type));
+    fields.account_type = ascii_lower(trim_text(fields.account_type));
     if (fields.notes && trim_text(*fields.notes).empty()) fields.notes.reset();
     if (fields.code.empty() || fields.name.empty()) throw UserError("Account code and name are required");
     static const char* const kTypes[] = {"asset", "liability", "equity", "revenue", "expense"};

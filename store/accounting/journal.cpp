@@ -8,6 +8,7 @@
 #include "store/access/audit.hpp"
 #include "store/accounting/fiscal_years.hpp"
 #include "store/accounting/json_util.hpp"
+#include "store/core/number_text.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
@@ -22,15 +23,6 @@ using namespace accounting;
 namespace {
 
 bool near_zero(double value) { return std::fabs(value) <= kMoneyTolerance; }
-
-// Totals in messages read like the amounts people typed: 100.001, 100.0.
-std::string amount_text(double value) {
-    char buffer[64];
-    auto printed = std::to_chars(buffer, buffer + sizeof buffer, value);
-    std::string text(buffer, printed.ptr);
-    if (text.find_first_of(".e") == std::string::npos) text += ".0";
-    return text;
-}
 
 // Step 3 of posting: negative amounts move to the other side, empty lines go, amounts keep 4 decimals.
 std::vector<JournalLine> normalise_lines(const std::vector<JournalLine>& lines) {

@@ -5,6 +5,7 @@
 
 #include "store/accounting/audit_snapshot.hpp"
 #include "store/accounting/text_util.hpp"
+#include "store/core/text.hpp"
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
 #include "store/core/transaction.hpp"
@@ -64,7 +65,7 @@ void enforce_accounting_guard(Database& db, const std::string& operation_name) {
     Json health = get_accounting_live_health(db);
     std::string status = health.contains("status") && health["status"].is_string() ? health["status"].get<std::string>()
                                                                                     : std::string();
-    if (lower_text(trim_text(status)) != "critical") return;
+    if (ascii_lower(trim_text(status)) != "critical") return;
     std::string message = "تم إيقاف " + operation_name + " لأن آخر تدقيق محاسبي كان حرجاً";
     std::string timestamp =
         health.contains("timestamp") && health["timestamp"].is_string() ? health["timestamp"].get<std::string>() : "";

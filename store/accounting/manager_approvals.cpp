@@ -11,6 +11,7 @@
 #include "store/access/permissions.hpp"
 #include "store/accounting/json_util.hpp"
 #include "store/accounting/text_util.hpp"
+#include "store/core/text.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
@@ -73,7 +74,7 @@ Json get_manager_approvals(Database& db, const std::optional<std::string>& statu
     Json params = Json::array();
     if (status && !trim_text(*status).empty()) {
         sql += " AND status = ?";
-        params.push_back(lower_text(trim_text(*status)));
+        params.push_back(ascii_lower(trim_text(*status)));
     }
     if (action_code && !trim_text(*action_code).empty()) {
         sql += " AND action_code = ?";

@@ -7,6 +7,7 @@
 #include "store/accounting/account_mappings.hpp"
 #include "store/accounting/json_util.hpp"
 #include "store/accounting/text_util.hpp"
+#include "store/core/text.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
@@ -61,7 +62,7 @@ std::vector<JournalLine> sale_lines(Database& db, const SaleDocument& invoice, c
     for (const SaleItem& item : items)
         if (rebuilt || !item.is_service) cost += item.cost_price * item.quantity;
     if (rebuilt) cost = round_money(cost);
-    std::string method = lower_text(trim_text(invoice.payment_method));
+    std::string method = ascii_lower(trim_text(invoice.payment_method));
     AccountId tax_account = mapped(db, "pos_tax");
 
     std::vector<JournalLine> lines;
@@ -204,7 +205,7 @@ std::vector<JournalLine> build_return_journal_lines(Database& db, const ReturnDo
     double sales_amount = tax_account ? base : total;
     if (sales_amount > 0) add_line(lines, mapped(db, "pos_sales"), sales_amount, 0, "عكس مبيعات - مرتجع " + number);
     if (tax > 0) add_line(lines, tax_account, tax, 0, "عكس ضريبة - مرتجع " + number);
-    if (lower_text(trim_text(return_doc.refund_method)) == "cash") {
+    if (ascii_lower(trim_text(return_doc.refund_method)) == "cash") {
         add_line(lines, mapped(db, "pos_cash"), 0, total, "استرداد نقدي - مرتجع " + number);
     } else {
         add_line(lines, mapped(db, "pos_credit"), 0, total, "إشعار دائن - مرتجع " + number);
@@ -228,7 +229,7 @@ std::vector<JournalLine> build_purchase_journal_lines(Database& db, const Purcha
     double stock_value = round_money(std::max(total - std::max(tax, 0.0), 0.0));
     double paid = std::min(round_money(purchase.paid_amount * rate), total);
     double remaining = round_money(std::max(total - paid, 0.0));
-    std::string method = lower_text(trim_text(purchase.payment_method));
+    std::string method = ascii_lower(trim_text(purchase.payment_method));
     if (method.empty()) method = "cash";
     AccountId stock = mapped_or(db, "purchase_inventory", "pos_inventory");
 
@@ -272,7 +273,7 @@ std::vector<PostedEntry> post_return_journal_entries(Database& db, const ReturnD
         std::vector<JournalLine> lines;
         add_line(lines, sales, tax > 0 && !tax_account ? total : base, 0, "Sales Return - " + number);
         if (tax > 0) add_line(lines, tax_account, tax, 0, "VAT Reversal - Return " + number);
-        std::string method = lower_text(trim_text(return_doc.refund_method));
+        std::string method = ascii_lower(trim_text(return_doc.refund_method));
         if (method == "cash") add_line(lines, mapped(db, "pos_cash"), 0, total, "Refund Paid - Return " + number);
         if (method == "credit") add_line(lines, mapped(db, "pos_credit"), 0, total, "Credit Note - Return " + number);
         lines = balance_journal_lines(std::move(lines), sales, "Return balancing adjustment");

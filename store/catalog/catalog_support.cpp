@@ -10,32 +10,10 @@
 
 namespace orvessa::commerce {
 
-std::string trim_text(std::string_view text) {
-    constexpr std::string_view kBlanks = " \t\r\n\v\f";
-    size_t first = text.find_first_not_of(kBlanks);
-    if (first == std::string_view::npos) return {};
-    size_t last = text.find_last_not_of(kBlanks);
-    return std::string(text.substr(first, last - first + 1));
-}
-
 std::string strip_leading_zeros(std::string_view text) {
     size_t first = text.find_first_not_of('0');
     if (first == std::string_view::npos) return text.empty() ? std::string() : std::string("0");
     return std::string(text.substr(first));
-}
-
-std::string as_text(const Json& value) {
-    if (value.is_null()) return {};
-    if (value.is_string()) return value.get<std::string>();
-    if (value.is_number_integer() || value.is_number_unsigned()) return std::to_string(value.get<int64_t>());
-    if (value.is_number_float()) {
-        double number = value.get<double>();
-        if (std::isfinite(number) && std::floor(number) == number && std::fabs(number) < 1e15)
-            return std::to_string(static_cast<int64_t>(number));
-        return value.dump();
-    }
-    if (value.is_boolean()) return value.get<bool>() ? "1" : "0";
-    return value.dump();
 }
 
 std::string format_quantity(double value) {

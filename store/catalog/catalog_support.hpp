@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "store/core/json.hpp"
+#include "store/core/text.hpp"
 
 namespace orvessa {
 class Connection;
@@ -13,11 +14,11 @@ class Connection;
 
 namespace orvessa::commerce {
 
-std::string trim_text(std::string_view text);
+using orvessa::trim_text;
 // "000123" gives "123"; a code of only zeros gives "0".
 std::string strip_leading_zeros(std::string_view text);
-// A JSON value as the text a user typed: numbers without a fraction lose their ".0"; null gives "".
-std::string as_text(const Json& value);
+// A JSON value as the text a user typed (the store's one conversion).
+inline std::string as_text(const Json& value) { return value_text(value); }
 // A quantity for a message: up to 4 decimals, trailing zeros dropped ("2", "2.5", "-0.001").
 std::string format_quantity(double value);
 // Null, "" and blanks-only text count as empty.

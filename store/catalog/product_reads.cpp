@@ -4,6 +4,8 @@
 #include "store/catalog/catalog.hpp"
 #include "store/catalog/catalog_registration.hpp"
 #include "store/catalog/catalog_support.hpp"
+#include "store/core/like_pattern.hpp"
+#include "store/core/text.hpp"
 #include "store/core/database.hpp"
 #include "store/core/operation_registry.hpp"
 #include "store/core/sqlite.hpp"
@@ -11,22 +13,6 @@
 namespace orvessa {
 namespace commerce {
 namespace {
-
-// A substring pattern for LIKE in which the user's own % and _ are plain characters.
-std::string like_pattern(const std::string& text) {
-    std::string pattern = "%";
-    for (char c : text) {
-        if (c == '%' || c == '_' || c == '\\') pattern += '\\';
-        pattern += c;
-    }
-    return pattern + "%";
-}
-
-std::string lower_ascii(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
 
 // A carton reports the pieces of its linked product counted in cartons. `zero_keeps_own`: the single-product
 // read keeps the carton's own figure when the divisor is 0, lists divide by 1.
@@ -85,7 +71,7 @@ Json read_all_products(Database& db, const ProductFilter& filter) {
         sql +=
             " AND (p.name LIKE ? ESCAPE '\\' OR CAST(p.barcode AS TEXT) LIKE ? ESCAPE '\\' OR EXISTS (SELECT 1 "
             "FROM product_serials s WHERE s.product_id = p.id AND s.serial_number LIKE ? ESCAPE '\\'))";
-        for (int i = 0; i < 3; ++i) params.push_back(like_pattern(filter.search_text));
+        for (int i = 0; i < 3; ++i) params.push_back(like_contains_pattern(filter.search_text));
     }
     sql += " ORDER BY COALESCE(p.is_pinned, 0) DESC, p.name";
     if (!filter.limit.is_null()) {
@@ -99,7 +85,7 @@ Json read_all_products(Database& db, const ProductFilter& filter) {
 }
 
 Json get_all_products_memoised(Database& db, ProductFilter filter) {
-    filter.search_text = lower_ascii(trim_text(filter.search_text));
+    filter.search_text = ascii_lower(trim_text(filter.search_text));
     Json key = Json::array({"get_all_products", filter.category_id, filter.search_text, filter.only_pos_visible,
                             filter.only_pinned, filter.only_composite, filter.only_raw_material,
                             filter.only_restaurant, filter.limit, filter.offset, filter.branch_id});
@@ -129,8 +115,8 @@ Json get_pos_products_light(Database& db, const std::string& search_text, bool o
     std::string search = trim_text(search_text);
     if (!search.empty()) {
         sql += " AND (p.name LIKE ? ESCAPE '\\' OR CAST(p.barcode AS TEXT) LIKE ? ESCAPE '\\')";
-        params.push_back(like_pattern(search));
-        params.push_back(like_pattern(search));
+        params.push_back(like_contains_pattern(search));
+        params.push_back(like_contains_pattern(search));
     }
     sql += " ORDER BY p.is_pinned DESC, p.id DESC LIMIT ? OFFSET ?";
     params.push_back(limit);

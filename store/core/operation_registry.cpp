@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "store/core/errors.hpp"
+#include "store/core/text.hpp"
 
 namespace orvessa {
 
@@ -84,13 +85,7 @@ const Json& Args::operator[](std::string_view name) const {
     throw std::logic_error("no parameter named " + std::string(name));
 }
 
-std::string Args::str(std::string_view name) const {
-    const Json& value = (*this)[name];
-    if (value.is_null()) return {};
-    if (value.is_string()) return value.get<std::string>();
-    if (value.is_number_integer()) return std::to_string(value.get<int64_t>());
-    return value.dump();
-}
+std::string Args::str(std::string_view name) const { return value_text((*this)[name]); }
 
 std::optional<std::string> Args::opt_str(std::string_view name) const {
     if (is_null(name)) return std::nullopt;

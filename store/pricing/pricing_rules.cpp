@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "store/catalog/catalog_support.hpp"
+#include "store/core/text.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
 #include "store/core/money.hpp"
@@ -16,7 +17,7 @@ using namespace commerce;
 
 namespace {
 
-std::string lower_ascii(std::string text) {
+std::string ascii_lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
 }
@@ -25,7 +26,7 @@ std::string lower_ascii(std::string text) {
 double agreement_price(const Json& item, double base) {
     if (!item["special_price"].is_null() && !is_blank(item["special_price"])) return row_number(item, "special_price");
     double value = row_number(item, "discount_value");
-    double price = lower_ascii(trim_text(as_text(item["discount_type"]))) == "percentage" ? base * (1 - value / 100)
+    double price = ascii_lower(trim_text(as_text(item["discount_type"]))) == "percentage" ? base * (1 - value / 100)
                                                                                           : base - value;
     return std::max(price, 0.0);
 }

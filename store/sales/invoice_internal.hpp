@@ -7,6 +7,7 @@
 
 #include "store/sales/invoice_engine.hpp"
 #include "store/core/json.hpp"
+#include "store/core/number_text.hpp"
 
 namespace orvessa::sales {
 
@@ -51,8 +52,6 @@ std::string invoice_status(bool posted, double total, double paid);
 // After a money document committed: drop the caches and refresh the live accounting health.
 void after_money_commit(Database& db, const std::string& audit_source, const std::string& warn_label);
 
-// Amounts in messages read like the numbers people typed: 100.0, 60.5.
-std::string amount_text(double value);
 Json opt_json(const std::optional<int64_t>& value);
 Json opt_json(const std::optional<std::string>& value);
 std::optional<int64_t> opt_id(const Json& value);

@@ -28,7 +28,6 @@ void after_money_commit(Database& db, const std::string& audit_source, const std
     }
 }
 
-std::string amount_text(double value) { return Json(value).dump(); }  // shortest form, "60.0" keeps its point
 
 Json opt_json(const std::optional<int64_t>& value) { return value ? Json(*value) : Json(nullptr); }
 Json opt_json(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }

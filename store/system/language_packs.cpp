@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "store/core/text.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
 #include "store/core/operation_registry.hpp"
@@ -12,13 +13,6 @@
 namespace orvessa {
 
 namespace {
-
-std::string trimmed(const std::string& text) {
-    const char* spaces = " \t\r\n\f\v";
-    size_t begin = text.find_first_not_of(spaces);
-    if (begin == std::string::npos) return {};
-    return text.substr(begin, text.find_last_not_of(spaces) - begin + 1);
-}
 
 std::optional<Json> latest_release(Connection& connection, const std::string& lang_code) {
     Statement statement = connection.cached(
@@ -38,8 +32,8 @@ int64_t register_language_pack_release(Database& db, const std::string& lang_cod
     WriteTransaction tx(connection);
     Statement insert = connection.cached(
         "INSERT INTO language_pack_releases (lang_code, pack_version, content_hash, source) VALUES (?, ?, ?, ?)");
-    insert.bind_text(1, trimmed(lang_code)).bind_text(2, trimmed(pack_version)).bind_text(3, trimmed(content_hash));
-    insert.bind_text(4, trimmed(source).empty() ? "local" : trimmed(source));
+    insert.bind_text(1, trim_text(lang_code)).bind_text(2, trim_text(pack_version)).bind_text(3, trim_text(content_hash));
+    insert.bind_text(4, trim_text(source).empty() ? "local" : trim_text(source));
     insert.run();
     int64_t id = connection.last_insert_rowid();
     tx.commit();
@@ -47,12 +41,12 @@ int64_t register_language_pack_release(Database& db, const std::string& lang_cod
 }
 
 std::optional<Json> get_latest_language_pack(Database& db, const std::string& lang_code) {
-    return latest_release(db.get_connection(), trimmed(lang_code));
+    return latest_release(db.get_connection(), trim_text(lang_code));
 }
 
 Json sync_client_language_pack(Database& db, const std::string& machine_id, const std::string& lang_code) {
-    const std::string machine = trimmed(machine_id);
-    const std::string language = trimmed(lang_code);
+    const std::string machine = trim_text(machine_id);
+    const std::string language = trim_text(lang_code);
     Connection& connection = db.get_connection();
     // Read and write under one write lock, so two starts of the same workstation agree on the answer.
     WriteTransaction tx(connection);
@@ -70,7 +64,7 @@ Json sync_client_language_pack(Database& db, const std::string& machine_id, cons
 
     const std::string latest_hash = (*latest)["content_hash"].is_string() ? (*latest)["content_hash"].get<std::string>() : "";
     bool needs_update = client.is_null() || !client["content_hash"].is_string() ||
-                        trimmed(client["content_hash"].get<std::string>()) != latest_hash;
+                        trim_text(client["content_hash"].get<std::string>()) != latest_hash;
     if (needs_update) {
         Statement write = connection.cached(
             "INSERT OR REPLACE INTO client_language_pack_state (machine_id, lang_code, pack_version, content_hash, applied_at) "
