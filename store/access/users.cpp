@@ -7,6 +7,7 @@
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
 #include "store/core/sqlite.hpp"
+#include "store/core/text.hpp"
 #include "store/core/transaction.hpp"
 
 namespace orvessa {
@@ -40,10 +41,7 @@ Json verify_login(Database& db, const std::string& username, const std::string& 
 }
 
 bool is_reserved_username(std::string_view username) {
-    if (username.size() < 5) return false;
-    std::string prefix(username.substr(0, 5));
-    for (char& c : prefix) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return prefix == "code_";
+    return ascii_lower(username.substr(0, 5)) == "code_";
 }
 
 int64_t add_user(Database& db, const std::string& username, const std::string& password, const std::string& full_name,

@@ -36,9 +36,11 @@ bool is_date_in_open_fiscal_year(Database& db, const std::string& date) {
     return covered.step();
 }
 
-void open_current_fiscal_year_for(Database& db, const std::string& date) {
+bool may_post_on(Database& db, const std::string& date) {
+    if (is_date_in_open_fiscal_year(db, date)) return true;
     std::string now = today();
-    if (date.size() >= 4 && date.compare(0, 4, now, 0, 4) == 0) ensure_fiscal_year_for_date(db, now);
+    if (date.size() < 4 || date.compare(0, 4, now, 0, 4) != 0) return false;
+    return ensure_fiscal_year_for_date(db, now) && is_date_in_open_fiscal_year(db, date);
 }
 
 }  // namespace orvessa

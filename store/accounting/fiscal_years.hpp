@@ -9,9 +9,10 @@ class Database;
 // Creates the calendar year of `date` (open, "السنة المالية {year}") when no fiscal year overlaps that
 // year; an existing year keeps its status. Returns true when a year was created.
 bool ensure_fiscal_year_for_date(Database& db, const std::string& date);
-// The calendar year we are in opens by itself with its first posting (a till selling past midnight on
-// 31 December); any other year is opened on purpose, so a mistyped date cannot create one.
-void open_current_fiscal_year_for(Database& db, const std::string& date);
+// The posting rule: `date` lies in an open year. The calendar year we are in opens by itself with its first
+// posting (a till selling past midnight on 31 December); any other year is opened on purpose, so a mistyped
+// date cannot create one. Only a date no open year covers costs more than the one read.
+bool may_post_on(Database& db, const std::string& date);
 
 // An empty date is accepted; otherwise its first ten characters must lie in an open fiscal year.
 // A calendar year not yet covered is opened first, so posting never stops at New Year.

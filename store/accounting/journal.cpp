@@ -119,8 +119,7 @@ PostedEntry create_journal_entry(Database& db, const JournalEntryRequest& reques
     if (!is_calendar_date_time(request.entry_date))
         throw UserError("invalid_date", "تاريخ القيد غير صالح: \"" + request.entry_date + "\" (الصيغة YYYY-MM-DD)",
                         "The entry date is not a valid date (YYYY-MM-DD): \"" + request.entry_date + "\"");
-    if (!request.skip_fiscal_validation) open_current_fiscal_year_for(db, request.entry_date);
-    if (!request.skip_fiscal_validation && !is_date_in_open_fiscal_year(db, request.entry_date))
+    if (!request.skip_fiscal_validation && !may_post_on(db, request.entry_date))
         throw UserError("لا يمكن إنشاء قيد في تاريخ " + request.entry_date +
                         " لأن السنة المالية مغلقة أو غير معرفة");
     std::vector<JournalLine> lines = normalise_lines(request.lines);

@@ -123,8 +123,7 @@ void check_sale_allowed(Database& db, const InvoiceRequest& request) {
     enforce_accounting_guard(db, "إنشاء الفاتورة");
     if (request.is_posted) {
         std::string current_date = today();
-        open_current_fiscal_year_for(db, current_date);
-        if (!is_date_in_open_fiscal_year(db, current_date))
+        if (!may_post_on(db, current_date))
             throw UserError("لا يمكن ترحيل فاتورة في تاريخ " + current_date +
                             " لأن السنة المالية مغلقة أو غير معرفة");
     }
