@@ -14,6 +14,7 @@
 #include "i18n/qt/text_bindings.hpp"
 #include "store/core/store.hpp"
 #include "ui/shell/login_screen.hpp"
+#include "ui/section_screens.hpp"
 #include "ui/shell/main_layout.hpp"
 #include "ui/shell/screen.hpp"
 #include "ui/shell/setup_wizard.hpp"
@@ -30,6 +31,7 @@ void style_application_window(QWidget* window) {
 
 AppWindow::AppWindow(WindowContext& context, QWidget* parent) : QWidget(parent), m_context(context) {
     setObjectName("app_window");
+    register_section_screens();
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);

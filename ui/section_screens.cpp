@@ -1,0 +1,13 @@
+// Each area of the program adds its screens here; a section with no screen shows the placeholder.
+#include "ui/section_screens.hpp"
+
+namespace orvessa::ui {
+
+void register_section_screens() {
+    static const bool registered = [] {
+        return true;
+    }();
+    (void)registered;
+}
+
+}  // namespace orvessa::ui
