@@ -173,9 +173,8 @@ CollectionResult register_customer_mixed_collection(Database& db, const MixedCol
     {
         WriteTransaction transaction(db, Durability::Full);
         result = sales::collect_mixed(db, collection);
-        transaction.commit();
+        sales::commit_money_document(db, transaction, "customer_collection", "customer_collection");
     }
-    sales::after_money_commit(db, "customer_collection", "customer_collection");
     return result;
 }
 
@@ -208,9 +207,9 @@ int64_t create_invoice_with_mixed_collection(Database& db, InvoiceRequest reques
             log_audit(db, request.user_id, "CREATE", "invoices", invoice.id, nullptr,
                       Json{{"number", ""}, {"total", request.total}, {"type", request.order_type}},
                       std::string("إنشاء فاتورة مع تحصيل مركب (Quick Orders)"), false);
-        transaction.commit();
+        sales::commit_money_document(db, transaction, "invoice:" + std::to_string(invoice_id),
+                                     "invoice " + std::to_string(invoice_id));
     }
-    sales::after_money_commit(db, "invoice:" + std::to_string(invoice_id), "invoice " + std::to_string(invoice_id));
     return invoice_id;
 }
 

@@ -199,14 +199,14 @@ int64_t create_invoice(Database& db, const InvoiceRequest& request) {
             log_audit(db, request.user_id, "CREATE", "invoices", invoice.id, nullptr,
                       Json{{"number", invoice.invoice_number}, {"total", request.total}, {"type", request.order_type}},
                       "إنشاء فاتورة " + invoice.invoice_number + " (" + request.order_type + ")", false);
-        transaction.commit();
-    }
-    if (request.is_posted) {
-        sales::after_money_commit(db, "invoice:" + std::to_string(invoice.id),
-                                  "invoice " + std::to_string(invoice.id));
-    } else {
-        db.invalidate_reporting_caches();
-        db.invalidate_product_caches();
+        if (request.is_posted) {
+            sales::commit_money_document(db, transaction, "invoice:" + std::to_string(invoice.id),
+                                         "invoice " + std::to_string(invoice.id));
+        } else {
+            transaction.commit();
+            db.invalidate_reporting_caches();
+            db.invalidate_product_caches();
+        }
     }
     return invoice.id;
 }
