@@ -87,7 +87,7 @@ void enforce_accounting_guard(Database& db, const std::string& operation_name) {
         health.contains("timestamp") && health["timestamp"].is_string() ? health["timestamp"].get<std::string>() : "";
     if (!timestamp.empty()) message += " (" + timestamp + ")";
     message += ". راجع قسم المحاسبة قبل المتابعة.";
-    throw UserError(message);
+    throw UserError("accounting_critical", message);
 }
 
 }  // namespace orvessa

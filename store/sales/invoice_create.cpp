@@ -116,15 +116,15 @@ void check_sale_allowed(Database& db, const InvoiceRequest& request) {
             throw UserError("invalid_quantity", "كمية الصنف في الفاتورة يجب أن تكون أكبر من صفر",
                             "Every line of a sale needs a quantity greater than zero");
     if (request.total < 0 || request.paid_amount < 0)
-        throw UserError("قيم الإجمالي أو المدفوع لا يمكن أن تكون سالبة");
+        throw UserError("negative_amount", "قيم الإجمالي أو المدفوع لا يمكن أن تكون سالبة", "The total and the amount paid cannot be negative");
     if (request.paid_amount - request.total > kMoneyTolerance)
-        throw UserError("المبلغ المدفوع (" + amount_text(request.paid_amount) + ") لا يمكن أن يتجاوز إجمالي الفاتورة (" +
+        throw UserError("overpaid", "المبلغ المدفوع (" + amount_text(request.paid_amount) + ") لا يمكن أن يتجاوز إجمالي الفاتورة (" +
                         amount_text(request.total) + ")");
     enforce_accounting_guard(db, "إنشاء الفاتورة");
     if (request.is_posted) {
         std::string current_date = today();
         if (!may_post_on(db, current_date))
-            throw UserError("لا يمكن ترحيل فاتورة في تاريخ " + current_date +
+            throw UserError("fiscal_year_closed", "لا يمكن ترحيل فاتورة في تاريخ " + current_date +
                             " لأن السنة المالية مغلقة أو غير معرفة");
     }
 }

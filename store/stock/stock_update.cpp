@@ -129,7 +129,7 @@ bool apply_change(Database& db, const StockChange& change, bool allow_negative, 
     double current = current_branch_quantity(connection, branch_id, change.product_id, product->stock_qty);
     if (!allow_negative && current + change.quantity_change < -kMoneyTolerance) {
         std::string name = trim_text(product->name).empty() ? std::to_string(change.product_id) : product->name;
-        throw UserError("مخزون غير كافٍ للصنف '" + name + "' في الفرع " + std::to_string(branch_id) +
+        throw UserError("insufficient_stock", "مخزون غير كافٍ للصنف '" + name + "' في الفرع " + std::to_string(branch_id) +
                         ". المتاح: " + format_quantity(current) +
                         ", المطلوب: " + format_quantity(std::fabs(change.quantity_change)));
     }
