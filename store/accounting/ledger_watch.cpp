@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "store/core/database.hpp"
+#include "store/schema/table_groups.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/core/transaction.hpp"
 
@@ -63,85 +64,14 @@ std::string scoped(const IntegrityCheck& check, bool incremental) {
     return sql;
 }
 
-const char* const kSchema = R"SQL(
-CREATE TABLE IF NOT EXISTS journal_account_totals (
-    account_id INTEGER PRIMARY KEY, debit REAL NOT NULL DEFAULT 0, credit REAL NOT NULL DEFAULT 0);
-CREATE TABLE IF NOT EXISTS accounting_audit_queue (
-    kind TEXT NOT NULL, ref_id INTEGER NOT NULL, PRIMARY KEY (kind, ref_id)) WITHOUT ROWID;
-CREATE TABLE IF NOT EXISTS accounting_audit_findings (
-    finding TEXT NOT NULL, ref_id INTEGER NOT NULL, PRIMARY KEY (finding, ref_id)) WITHOUT ROWID;
-CREATE INDEX IF NOT EXISTS idx_journal_lines_negative ON journal_entry_lines(entry_id) WHERE debit < 0 OR credit < 0;
-)SQL";
-
-struct TriggerDef {
-    const char* name;
-    const char* body;
-};
-
-const TriggerDef kTriggers[] = {
-    {"trg_ledger_line_insert",
-     "AFTER INSERT ON journal_entry_lines BEGIN "
-     "INSERT OR IGNORE INTO journal_account_totals (account_id) VALUES (NEW.account_id); "
-     "UPDATE journal_account_totals SET debit = debit + COALESCE(NEW.debit, 0), "
-     "credit = credit + COALESCE(NEW.credit, 0) WHERE account_id = NEW.account_id; "
-     "INSERT OR IGNORE INTO accounting_audit_queue VALUES ('entry', NEW.entry_id); END"},
-    {"trg_ledger_line_update",
-     "AFTER UPDATE OF account_id, entry_id, debit, credit ON journal_entry_lines BEGIN "
-     "UPDATE journal_account_totals SET debit = debit - COALESCE(OLD.debit, 0), "
-     "credit = credit - COALESCE(OLD.credit, 0) WHERE account_id = OLD.account_id; "
-     "INSERT OR IGNORE INTO journal_account_totals (account_id) VALUES (NEW.account_id); "
-     "UPDATE journal_account_totals SET debit = debit + COALESCE(NEW.debit, 0), "
-     "credit = credit + COALESCE(NEW.credit, 0) WHERE account_id = NEW.account_id; "
-     "INSERT OR IGNORE INTO accounting_audit_queue VALUES ('entry', OLD.entry_id); "
-     "INSERT OR IGNORE INTO accounting_audit_queue VALUES ('entry', NEW.entry_id); END"},
-    {"trg_ledger_line_delete",
-     "AFTER DELETE ON journal_entry_lines BEGIN "
-     "UPDATE journal_account_totals SET debit = debit - COALESCE(OLD.debit, 0), "
-     "credit = credit - COALESCE(OLD.credit, 0) WHERE account_id = OLD.account_id; "
-     "INSERT OR IGNORE INTO accounting_audit_queue VALUES ('entry', OLD.entry_id); END"},
-    {"trg_ledger_entry_insert",
-     "AFTER INSERT ON journal_entries WHEN NEW.reference_type IN ('invoice', 'return', 'purchase') BEGIN "
-     "INSERT OR IGNORE INTO accounting_audit_queue VALUES (NEW.reference_type, NEW.reference_id); END"},
-    {"trg_ledger_entry_update",
-     "AFTER UPDATE OF reference_type, reference_id ON journal_entries BEGIN "
-     "INSERT OR IGNORE INTO accounting_audit_queue SELECT OLD.reference_type, OLD.reference_id "
-     "WHERE OLD.reference_type IN ('invoice', 'return', 'purchase'); "
-     "INSERT OR IGNORE INTO accounting_audit_queue SELECT NEW.reference_type, NEW.reference_id "
-     "WHERE NEW.reference_type IN ('invoice', 'return', 'purchase'); END"},
-    {"trg_ledger_entry_delete",
-     "AFTER DELETE ON journal_entries BEGIN "
-     "INSERT OR IGNORE INTO accounting_audit_queue VALUES ('entry', OLD.id); "
-     "INSERT OR IGNORE INTO accounting_audit_queue SELECT OLD.reference_type, OLD.reference_id "
-     "WHERE OLD.reference_type IN ('invoice', 'return', 'purchase'); END"},
-    {"trg_ledger_invoice_insert",
-     "AFTER INSERT ON invoices BEGIN INSERT OR IGNORE INTO accounting_audit_queue VALUES ('invoice', NEW.id); END"},
-    {"trg_ledger_invoice_update",
-     "AFTER UPDATE OF is_posted, total, subtotal, discount_value, tax_amount, delivery_fee ON invoices BEGIN "
-     "INSERT OR IGNORE INTO accounting_audit_queue VALUES ('invoice', NEW.id); END"},
-    {"trg_ledger_invoice_delete",
-     "AFTER DELETE ON invoices BEGIN INSERT OR IGNORE INTO accounting_audit_queue VALUES ('invoice', OLD.id); END"},
-    {"trg_ledger_return_insert",
-     "AFTER INSERT ON returns BEGIN INSERT OR IGNORE INTO accounting_audit_queue VALUES ('return', NEW.id); END"},
-    {"trg_ledger_return_delete",
-     "AFTER DELETE ON returns BEGIN INSERT OR IGNORE INTO accounting_audit_queue VALUES ('return', OLD.id); END"},
-    {"trg_ledger_purchase_insert",
-     "AFTER INSERT ON purchases BEGIN INSERT OR IGNORE INTO accounting_audit_queue VALUES ('purchase', NEW.id); END"},
-    {"trg_ledger_purchase_update",
-     "AFTER UPDATE OF status ON purchases BEGIN "
-     "INSERT OR IGNORE INTO accounting_audit_queue VALUES ('purchase', NEW.id); END"},
-    {"trg_ledger_purchase_delete",
-     "AFTER DELETE ON purchases BEGIN INSERT OR IGNORE INTO accounting_audit_queue VALUES ('purchase', OLD.id); END"},
-};
-
 }  // namespace
 
 void install_ledger_watch(Database& db) {
     Connection& connection = db.get_connection();
     WriteTransaction transaction(connection);
-    connection.exec(kSchema);
     bool complete = true;
     Statement exists = connection.prepare("SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = ?");
-    for (const TriggerDef& trigger : kTriggers) {
+    for (const schema::TriggerDef& trigger : schema::ledger_watch_triggers()) {
         exists.bind_text(1, trigger.name);
         bool found = exists.step();
         exists.reset();

@@ -44,12 +44,14 @@ std::string create_table_sql(const TableDef& table) {
     }
     for (const char* constraint : table.constraints) sql += std::string(",\n    ") + constraint;
     sql += "\n)";
+    if (table.without_rowid) sql += " WITHOUT ROWID";
     return sql;
 }
 
 std::string create_index_sql(const TableDef& table, const IndexDef& index) {
     return std::string(index.unique ? "CREATE UNIQUE INDEX IF NOT EXISTS " : "CREATE INDEX IF NOT EXISTS ") +
-           index.name + " ON " + table.name + "(" + index.columns + ")";
+           index.name + " ON " + table.name + "(" + index.columns + ")" +
+           (index.where ? std::string(" WHERE ") + index.where : std::string());
 }
 
 std::vector<const std::vector<TableDef>*> all_table_groups() {

@@ -25,6 +25,7 @@ struct IndexDef {
     const char* name;
     const char* columns;  // SQL column list, e.g. "is_active, name COLLATE NOCASE"
     bool unique = false;
+    const char* where = nullptr;  // a partial index holds only the rows this condition selects
 };
 
 struct TableDef {
@@ -32,8 +33,15 @@ struct TableDef {
     std::vector<ColumnDef> columns;
     std::vector<const char*> constraints;  // table constraints: composite keys
     std::vector<IndexDef> indexes;
+    bool without_rowid = false;  // for tables that are only their key
 
     const ColumnDef* column(const std::string& column_name) const;
+};
+
+// A trigger kept with the tables it watches: "CREATE TRIGGER <name> <body>".
+struct TriggerDef {
+    const char* name;
+    const char* body;
 };
 
 // The full column declaration used by CREATE TABLE.

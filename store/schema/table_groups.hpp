@@ -19,6 +19,9 @@ const std::vector<TableDef>& workforce_tables();
 const std::vector<TableDef>& production_tables();
 const std::vector<TableDef>& system_tables();
 
+// The ledger watch: account totals and the audit queue kept by these triggers on the journal and documents.
+const std::vector<TriggerDef>& ledger_watch_triggers();
+
 // Every group in creation order.
 std::vector<const std::vector<TableDef>*> all_table_groups();
 const TableDef* find_table(const std::string& name);

@@ -81,7 +81,33 @@ const std::vector<TableDef>& accounting_tables() {
          {
              {"idx_journal_lines_account_amounts", "account_id, entry_id, debit, credit", false},
              {"idx_journal_entry_lines_entry_account", "entry_id, account_id", false},
+             // Holds only the faulty lines, so counting them costs nothing on a healthy journal.
+             {"idx_journal_lines_negative", "entry_id", false, "debit < 0 OR credit < 0"},
          }},
+        // The ledger watch: per-account totals kept by triggers, and the documents the live audit must look at
+        // again with the findings it keeps.
+        {"journal_account_totals",
+         {
+             {"account_id", "INTEGER", kPrimaryKey},
+             {"debit", "REAL", kNotNull, "0"},
+             {"credit", "REAL", kNotNull, "0"},
+         }},
+        {"accounting_audit_queue",
+         {
+             {"kind", "TEXT", kNotNull},
+             {"ref_id", "INTEGER", kNotNull},
+         },
+         {"PRIMARY KEY (kind, ref_id)"},
+         {},
+         true},
+        {"accounting_audit_findings",
+         {
+             {"finding", "TEXT", kNotNull},
+             {"ref_id", "INTEGER", kNotNull},
+         },
+         {"PRIMARY KEY (finding, ref_id)"},
+         {},
+         true},
         {"cost_centers",
          {
              {"id", "INTEGER", kPrimaryKey | kAutoIncrement},
@@ -188,6 +214,66 @@ const std::vector<TableDef>& accounting_tables() {
          }},
     };
     return tables;
+}
+
+// Each journal line moves its account's totals and queues its entry; each document queues itself, so the live
+// audit re-checks only what changed since it last ran.
+const std::vector<TriggerDef>& ledger_watch_triggers() {
+    static const std::vector<TriggerDef> triggers = {
+        {"trg_ledger_line_insert",
+         "AFTER INSERT ON journal_entry_lines BEGIN "
+         "INSERT OR IGNORE INTO journal_account_totals (account_id) VALUES (NEW.account_id); "
+         "UPDATE journal_account_totals SET debit = debit + COALESCE(NEW.debit, 0), "
+         "credit = credit + COALESCE(NEW.credit, 0) WHERE account_id = NEW.account_id; "
+         "INSERT OR IGNORE INTO accounting_audit_queue VALUES ('entry', NEW.entry_id); END"},
+        {"trg_ledger_line_update",
+         "AFTER UPDATE OF account_id, entry_id, debit, credit ON journal_entry_lines BEGIN "
+         "UPDATE journal_account_totals SET debit = debit - COALESCE(OLD.debit, 0), "
+         "credit = credit - COALESCE(OLD.credit, 0) WHERE account_id = OLD.account_id; "
+         "INSERT OR IGNORE INTO journal_account_totals (account_id) VALUES (NEW.account_id); "
+         "UPDATE journal_account_totals SET debit = debit + COALESCE(NEW.debit, 0), "
+         "credit = credit + COALESCE(NEW.credit, 0) WHERE account_id = NEW.account_id; "
+         "INSERT OR IGNORE INTO accounting_audit_queue VALUES ('entry', OLD.entry_id); "
+         "INSERT OR IGNORE INTO accounting_audit_queue VALUES ('entry', NEW.entry_id); END"},
+        {"trg_ledger_line_delete",
+         "AFTER DELETE ON journal_entry_lines BEGIN "
+         "UPDATE journal_account_totals SET debit = debit - COALESCE(OLD.debit, 0), "
+         "credit = credit - COALESCE(OLD.credit, 0) WHERE account_id = OLD.account_id; "
+         "INSERT OR IGNORE INTO accounting_audit_queue VALUES ('entry', OLD.entry_id); END"},
+        {"trg_ledger_entry_insert",
+         "AFTER INSERT ON journal_entries WHEN NEW.reference_type IN ('invoice', 'return', 'purchase') BEGIN "
+         "INSERT OR IGNORE INTO accounting_audit_queue VALUES (NEW.reference_type, NEW.reference_id); END"},
+        {"trg_ledger_entry_update",
+         "AFTER UPDATE OF reference_type, reference_id ON journal_entries BEGIN "
+         "INSERT OR IGNORE INTO accounting_audit_queue SELECT OLD.reference_type, OLD.reference_id "
+         "WHERE OLD.reference_type IN ('invoice', 'return', 'purchase'); "
+         "INSERT OR IGNORE INTO accounting_audit_queue SELECT NEW.reference_type, NEW.reference_id "
+         "WHERE NEW.reference_type IN ('invoice', 'return', 'purchase'); END"},
+        {"trg_ledger_entry_delete",
+         "AFTER DELETE ON journal_entries BEGIN "
+         "INSERT OR IGNORE INTO accounting_audit_queue VALUES ('entry', OLD.id); "
+         "INSERT OR IGNORE INTO accounting_audit_queue SELECT OLD.reference_type, OLD.reference_id "
+         "WHERE OLD.reference_type IN ('invoice', 'return', 'purchase'); END"},
+        {"trg_ledger_invoice_insert",
+         "AFTER INSERT ON invoices BEGIN INSERT OR IGNORE INTO accounting_audit_queue VALUES ('invoice', NEW.id); END"},
+        {"trg_ledger_invoice_update",
+         "AFTER UPDATE OF is_posted, total, subtotal, discount_value, tax_amount, delivery_fee ON invoices BEGIN "
+         "INSERT OR IGNORE INTO accounting_audit_queue VALUES ('invoice', NEW.id); END"},
+        {"trg_ledger_invoice_delete",
+         "AFTER DELETE ON invoices BEGIN INSERT OR IGNORE INTO accounting_audit_queue VALUES ('invoice', OLD.id); END"},
+        {"trg_ledger_return_insert",
+         "AFTER INSERT ON returns BEGIN INSERT OR IGNORE INTO accounting_audit_queue VALUES ('return', NEW.id); END"},
+        {"trg_ledger_return_delete",
+         "AFTER DELETE ON returns BEGIN INSERT OR IGNORE INTO accounting_audit_queue VALUES ('return', OLD.id); END"},
+        {"trg_ledger_purchase_insert",
+         "AFTER INSERT ON purchases BEGIN INSERT OR IGNORE INTO accounting_audit_queue VALUES ('purchase', NEW.id); END"},
+        {"trg_ledger_purchase_update",
+         "AFTER UPDATE OF status ON purchases BEGIN "
+         "INSERT OR IGNORE INTO accounting_audit_queue VALUES ('purchase', NEW.id); END"},
+        {"trg_ledger_purchase_delete",
+         "AFTER DELETE ON purchases BEGIN INSERT OR IGNORE INTO accounting_audit_queue VALUES ('purchase', OLD.id); END"},
+    };
+    return triggers;
 }
 
 }  // namespace orvessa::schema

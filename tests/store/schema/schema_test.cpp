@@ -65,10 +65,13 @@ TEST_F(FreshStoreTest, ANewFileHasEveryDeclaredTableColumnAndIndexExactly) {
                     << index.name;
         }
     }
-    EXPECT_EQ(tables, 100u);
-    for (const char* trigger : {"trg_product_components_raw_insert", "trg_product_components_raw_update",
-                                "trg_product_size_components_raw_insert", "trg_product_size_components_raw_update"})
-        EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE type='trigger' AND name=?", Json::array({trigger})), 1);
+    EXPECT_EQ(tables, 103u);
+    std::vector<std::string> triggers = {"trg_product_components_raw_insert", "trg_product_components_raw_update",
+                                         "trg_product_size_components_raw_insert", "trg_product_size_components_raw_update"};
+    for (const TriggerDef& trigger : ledger_watch_triggers()) triggers.push_back(trigger.name);
+    for (const std::string& trigger : triggers)
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM sqlite_master WHERE type='trigger' AND name=?", Json::array({trigger})), 1)
+            << trigger;
     EXPECT_EQ(scalar("PRAGMA integrity_check"), "ok");
 }
 
@@ -91,6 +94,7 @@ TEST_F(FreshStoreTest, EveryColumnTakesItsStatedDefaultWhenARowOmitsIt) {
             std::string sql = std::string("INSERT INTO ") + table.name +
                               (columns.empty() ? " DEFAULT VALUES" : " (" + columns + ") VALUES (" + values + ")");
             conn().execute(sql, params);
+            if (table.without_rowid) continue;  // key-only tables: no defaults to check and no rowid to find the row
             Json row = *conn().query_one(std::string("SELECT * FROM ") + table.name + " WHERE rowid = last_insert_rowid()",
                                          nullptr);
             for (const ColumnDef& column : table.columns) {
