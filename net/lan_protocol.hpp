@@ -1,6 +1,6 @@
-// The LAN wire format of Part 8.1 and what this project adds to it: signatures, fixed statements, scrubbing.
+// The LAN wire format and what this program adds to it: signatures, fixed statements, scrubbing.
 //
-// A request is one JSON object (the Part's keys `action`, `machine_id`, `device_info`, `query`, `params`,
+// A request is one JSON object (the keys `action`, `machine_id`, `device_info`, `query`, `params`,
 // `method`, `args`, `kwargs`) plus, for every action but "register":
 //   `auth`    {"ts": seconds since 1970 (UTC), "nonce": 32 hex digits, "mac": 64 hex digits}
 //   `session` the token a login answered (absent before login)

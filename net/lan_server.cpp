@@ -13,6 +13,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "net/deadline_io.hpp"
 #include "store/access/lan_devices.hpp"
 #include "store/access/sodium_tools.hpp"
 #include "store/core/database.hpp"
@@ -32,27 +33,6 @@ Json error_response(const std::string& message, const std::string& code = {}, co
     if (!code.empty()) response["code"] = code;
     if (!kind.empty()) response["error_kind"] = kind;
     return response;
-}
-
-// Starts one asynchronous operation and runs the connection's own context until it completes or the deadline
-// passes; at the deadline the socket is closed (which aborts the operation) and false is returned.
-template <class Start>
-bool run_until(asio::io_context& io, tcp::socket& socket, Clock::time_point deadline, Start start,
-               asio::error_code& error, size_t& bytes) {
-    bool finished = false;
-    start([&](const asio::error_code& e, size_t n) {
-        error = e;
-        bytes = n;
-        finished = true;
-    });
-    io.restart();
-    io.run_until(deadline);
-    if (finished) return true;
-    asio::error_code ignored;
-    socket.close(ignored);
-    io.restart();
-    io.run();  // lets the aborted operation's handler run before the buffers go away
-    return false;
 }
 
 struct Session {
@@ -95,6 +75,7 @@ struct LANServer::Impl {
 
     std::mutex nonce_mutex;
     std::unordered_map<std::string, int64_t> nonces;  // machine id + nonce -> timestamp
+    uint64_t nonce_inserts = 0;
 
     // ---- transport ----
 
@@ -183,7 +164,7 @@ struct LANServer::Impl {
             if (error == asio::error::eof) break;
             if (error) return;
         }
-        if (!refusal && request.empty()) return;  // the Part: an empty request is closed without an answer
+        if (!refusal && request.empty()) return;  // an empty request is closed without an answer
         Json response;
         if (refusal) {
             response = std::move(*refusal);
@@ -328,7 +309,8 @@ struct LANServer::Impl {
             return stale;
         }
         std::lock_guard lock(nonce_mutex);
-        if (nonces.size() >= options.max_nonces) {
+        // Nonces older than the window can never be replayed (their timestamp is stale): forget them now and then.
+        if (++nonce_inserts % 4096 == 0 || nonces.size() >= options.max_nonces) {
             for (auto it = nonces.begin(); it != nonces.end();)
                 it = it->second < now - skew ? nonces.erase(it) : std::next(it);
             if (nonces.size() >= options.max_nonces) return error_response("server_busy", "server_busy");

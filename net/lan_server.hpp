@@ -1,4 +1,4 @@
-// LANServer (Part 8.1): serves this workstation's store to the approved, signed devices of the local network.
+// LANServer: serves this workstation's store to the approved, signed devices of the local network.
 #pragma once
 #include <chrono>
 #include <cstdint>
@@ -19,7 +19,7 @@ namespace orvessa::net {
 struct LanServerOptions {
     std::string host = "0.0.0.0";
     uint16_t port = kDefaultLanPort;  // 0: any free port (tests); port() tells which
-    int backlog = 128;  // the Part's 5 drops bursts of clients; the kernel's queue costs nothing
+    int backlog = 128;  // a backlog of 5 drops bursts of clients; the kernel's queue costs nothing
     size_t max_request_bytes = 8u << 20;      // larger requests are refused and the connection closed
     size_t max_buffered_bytes = 64u << 20;    // all requests being read at once, together
     size_t large_request_bytes = 1u << 20;    // requests above this are parsed at most two at a time

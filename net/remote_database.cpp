@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
+#include "net/deadline_io.hpp"
 #include "store/access/lan_devices.hpp"
 #include "store/core/errors.hpp"
 
@@ -25,25 +26,6 @@ std::string default_device_name() {
     for (const char* variable : {"COMPUTERNAME", "HOSTNAME"})
         if (const char* value = std::getenv(variable); value && *value) return value;
     return "POS-Client";
-}
-
-// Runs the context until the operation completes or the deadline passes (then closes the socket).
-template <class Start>
-bool run_until(asio::io_context& io, tcp::socket& socket, Clock::time_point deadline, Start start,
-               asio::error_code& error) {
-    bool finished = false;
-    start([&](const asio::error_code& e, auto&&...) {
-        error = e;
-        finished = true;
-    });
-    io.restart();
-    io.run_until(deadline);
-    if (finished) return true;
-    asio::error_code ignored;
-    socket.close(ignored);
-    io.restart();
-    io.run();
-    return false;
 }
 
 [[noreturn]] void raise_remote(const Json& response, std::string_view method) {
@@ -237,13 +219,14 @@ Json RemoteDatabase::transport(const std::string& text) {
     tcp::resolver::results_type endpoints = resolver.resolve(m_admin_ip, std::to_string(m_options.port), error);
     if (error) return client_failure(error.message());
 
+    size_t sent = 0;
     if (!run_until(io, socket, Clock::now() + timeout,
-                   [&](auto handler) { asio::async_connect(socket, endpoints, handler); }, error))
+                   [&](auto handler) { asio::async_connect(socket, endpoints, handler); }, error, sent))
         return client_failure("timed out");
     if (error) return client_failure(error.message());
 
     if (!run_until(io, socket, Clock::now() + timeout,
-                   [&](auto handler) { asio::async_write(socket, asio::buffer(text), handler); }, error))
+                   [&](auto handler) { asio::async_write(socket, asio::buffer(text), handler); }, error, sent))
         return client_failure("timed out");
     if (error) return client_failure(error.message());
     socket.shutdown(tcp::socket::shutdown_send, error);  // half-close: the end of the request
@@ -253,13 +236,7 @@ Json RemoteDatabase::transport(const std::string& text) {
     for (;;) {
         size_t received = 0;
         if (!run_until(io, socket, Clock::now() + timeout,
-                       [&](auto handler) {
-                           socket.async_read_some(asio::buffer(chunk), [&, handler](const asio::error_code& e, size_t n) mutable {
-                               received = n;
-                               handler(e, n);
-                           });
-                       },
-                       error))
+                       [&](auto handler) { socket.async_read_some(asio::buffer(chunk), handler); }, error, received))
             return client_failure("timed out");
         answer.append(chunk.data(), received);
         if (answer.size() > m_options.max_response_bytes) return client_failure("response_too_large");

@@ -1,4 +1,4 @@
-// RemoteDatabase (Part 8.1): the store of a LAN client; every operation is one signed exchange with the server.
+// RemoteDatabase: the store of a LAN client; every operation is one signed exchange with the server.
 #pragma once
 #include <atomic>
 #include <chrono>
@@ -25,7 +25,7 @@ struct RemoteOptions {
     uint16_t port = kDefaultLanPort;
     std::chrono::milliseconds timeout{8000};  // connecting, sending, and each receive
     size_t max_response_bytes = 512u << 20;
-    bool register_now = true;  // the Part: construction sends the registration
+    bool register_now = true;  // construction sends the registration
     std::string device_name;   // empty: COMPUTERNAME, else HOSTNAME, else "POS-Client"
 };
 
@@ -53,7 +53,7 @@ public:
 
     // The store interface's read query: only the fixed statements the server runs; rows, or throws.
     Json execute_query(std::string_view sql, const Json& params) override;
-    // The Part's execute_query: sends "execute" and answers the whole response (never throws). A response made
+    // The protocol's own execute: sends "execute" and answers the whole response (never throws). A response made
     // by this client (no connection, time-out, empty or unreadable answer) carries "origin": "client".
     Json execute_request(std::string_view sql, const Json& params, const Actor& actor = {});
 

@@ -1,4 +1,4 @@
-// Devices of the LAN server (Part 8.1): registration, approval states and each device's secret.
+// Devices of the LAN server: registration, approval states and each device's secret.
 #pragma once
 #include <optional>
 #include <string>

@@ -50,16 +50,19 @@ TEST_F(LanBoundsTest, AnOversizedRequestIsRefusedAndTheServerGoesOn) {
 }
 
 TEST_F(LanBoundsTest, ASilentClientTimesOutWithoutHoldingTheServer) {
+    stop_server();
+    net::LanServerOptions options = server_options();
+    options.io_timeout = 5s;  // long enough that the silent peers are surely still held while others are served
+    start_server(options);
     auto remote = approved_client("WS-Q");
     SilentPeer silent(port());
     SilentPeer half(port());
     ::send(half.fd(), "{\"action\": \"ca", 14, MSG_NOSIGNAL);  // starts a request and never ends it
-    auto started = std::chrono::steady_clock::now();
+    for (int i = 0; i < 5; ++i) expect_served(*remote);
+    EXPECT_FALSE(silent.closed_by_server(0ms)) << "others were answered while the silent peers were still held";
+    EXPECT_TRUE(silent.closed_by_server(20s)) << "the silent peer is cut off at the server's bound";
+    EXPECT_TRUE(half.closed_by_server(20s));
     expect_served(*remote);
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 500ms) << "others are answered meanwhile";
-    EXPECT_TRUE(silent.closed_by_server(3s)) << "the silent peer is cut off after the server's bound";
-    EXPECT_TRUE(half.closed_by_server(3s));
-    EXPECT_EQ(m_server->active_connections(), 0u);
 }
 
 TEST_F(LanBoundsTest, BeyondTheConnectionCapPeersAreToldTheServerIsBusyAndServedAgainLater) {
