@@ -2,6 +2,7 @@
 #include "net/lan_server.hpp"
 
 #include <asio.hpp>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
@@ -97,20 +98,27 @@ struct LANServer::Impl {
             ++active;
         }
         // The accepted socket moves onto a context of its own, served by the connection's own thread.
+        tcp::socket::native_handle_type handle = -1;
         try {
             tcp protocol = peer.local_endpoint().protocol();
-            tcp::socket::native_handle_type handle = peer.release();
+            handle = peer.release();
             std::thread([this, protocol, handle] {
                 try {
                     asio::io_context io;
                     tcp::socket socket(io);
-                    socket.assign(protocol, handle);
+                    try {
+                        socket.assign(protocol, handle);
+                    } catch (...) {
+                        ::close(handle);
+                        throw;
+                    }
                     serve(io, socket);
                 } catch (...) {
                 }
                 finish_connection();
             }).detach();
         } catch (...) {
+            if (handle >= 0) ::close(handle);  // released but no thread took it
             finish_connection();
         }
     }

@@ -98,6 +98,34 @@ TEST_F(LanSalesTest, TwoClientsSellingTheLastUnitAtOnceMakeOneSale) {
     EXPECT_EQ(scalar("SELECT COUNT(DISTINCT invoice_number) FROM invoices"), scalar("SELECT COUNT(*) FROM invoices"));
 }
 
+TEST_F(LanSalesTest, TwoClientProcessesSellingTheLastUnitAtOnceMakeOneSale) {
+    int64_t last = add_product("Last", "LAST", 1);
+    std::string cli = "'" + (build_dir() / "cli" / "orvessa-cli").string() + "' --remote 127.0.0.1:" + std::to_string(port());
+    auto folder = [&](const std::string& till) { return "--data-dir '" + (temp.path() / till).string() + "'"; };
+    for (const char* till : {"till_a", "till_b"}) {
+        CommandResult registered = run_command(cli + " " + folder(till) + " register", temp.path());
+        ASSERT_EQ(registered.status, 0) << registered.err;
+        set_status(Json::parse(registered.out)["machine_id"].get<std::string>(), "approved");
+    }
+    auto sell = [&](const std::string& till) {
+        return "(ORVESSA_PASSWORD=pw-boss " + cli + " " + folder(till) + " --as boss call create_invoice '[]' '" +
+               sale(last, 1).dump() + "' > " + till + ".out 2> " + till + ".err; echo $? > " + till + ".rc)";
+    };
+    CommandResult both = run_command(sell("till_a") + " & " + sell("till_b") + " & wait", temp.path());
+    ASSERT_EQ(both.status, 0) << both.err;
+    auto read = [&](const std::string& file) {
+        CommandResult cat = run_command("cat " + file, temp.path());
+        return cat.out;
+    };
+    std::multiset<std::string> codes = {read("till_a.rc"), read("till_b.rc")};
+    EXPECT_EQ(codes, (std::multiset<std::string>{"0\n", "1\n"})) << read("till_a.err") << read("till_b.err");
+    std::string refusal = read("till_a.rc") == "1\n" ? read("till_a.err") : read("till_b.err");
+    EXPECT_EQ(refusal.find("busy"), std::string::npos) << refusal;
+    EXPECT_FALSE(refusal.empty());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM invoices"), 1);
+    EXPECT_DOUBLE_EQ(scalar("SELECT stock_qty FROM products WHERE id = ?", {last}).get<double>(), 0);
+}
+
 TEST_F(LanSalesTest, FourClientsTimesTwentyFiveSalesAllSucceed) {
     int64_t tea = add_product("Tea", "100", 1000);
     constexpr int kClients = 4, kSales = 25;

@@ -173,11 +173,13 @@ void LanServerSection::show_devices(const Json& devices) {
         row->setObjectName("lan_device_row");
         row->setProperty("machine_id", qs(machine_id));
         auto* line = new QHBoxLayout(row);
+        auto* texts = new i18n::TextBindings(row);  // the row follows a language switch like the rest
         auto* name = new QLabel(qs(text_of(device, "device_name")), row);
         auto* id = new QLabel(qs(machine_id + "  ·  " + text_of(device, "pairing_code")), row);
         id->setTextInteractionFlags(Qt::TextSelectableByMouse);
         StatusLook look = status_look(text_of(device, "status"));
-        auto* badge = new QLabel(pair_text(look.arabic, look.english), row);
+        auto* badge = new QLabel(row);
+        bind_pair(*texts, badge, "text", look.arabic, look.english);
         badge->setObjectName("lan_status");
         set_variant(badge, look.variant);
         line->addWidget(name);
@@ -193,7 +195,8 @@ void LanServerSection::show_devices(const Json& devices) {
         for (const Action& action : {Action{"lan_approve", "موافقة", "Approve", "set_lan_device_status", {machine_id, "approved"}},
                                      Action{"lan_block", "حظر", "Block", "set_lan_device_status", {machine_id, "blocked"}},
                                      Action{"lan_delete", "حذف", "Delete", "delete_lan_device", {machine_id}}}) {
-            auto* button = new QPushButton(pair_text(action.arabic, action.english), row);
+            auto* button = new QPushButton(row);
+            bind_pair(*texts, button, "text", action.arabic, action.english);
             button->setObjectName(action.name);
             set_variant(button, "plain");
             connect(button, &QPushButton::clicked, this,
