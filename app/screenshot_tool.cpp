@@ -15,6 +15,7 @@
 
 #include "i18n/qt/text_bindings.hpp"
 #include "store/core/database.hpp"
+#include "store/core/sqlite.hpp"
 #include "ui/shell/app_window.hpp"
 #include "ui/shell/background.hpp"
 #include "ui/shell/login_screen.hpp"

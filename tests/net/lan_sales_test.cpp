@@ -109,9 +109,10 @@ TEST_F(LanSalesTest, TwoClientProcessesSellingTheLastUnitAtOnceMakeOneSale) {
     }
     auto sell = [&](const std::string& till) {
         return "(ORVESSA_PASSWORD=pw-boss " + cli + " " + folder(till) + " --as boss call create_invoice '[]' '" +
-               sale(last, 1).dump() + "' > " + till + ".out 2> " + till + ".err; echo $? > " + till + ".rc)";
+               sale(last, 1).dump() + "' > '" + (temp.path() / till).string() + ".out' 2> '" +
+               (temp.path() / till).string() + ".err'; echo $? > '" + (temp.path() / till).string() + ".rc')";
     };
-    CommandResult both = run_command(sell("till_a") + " & " + sell("till_b") + " & wait", temp.path());
+    CommandResult both = run_command("{ " + sell("till_a") + " & " + sell("till_b") + " & wait; }", temp.path());
     ASSERT_EQ(both.status, 0) << both.err;
     auto read = [&](const std::string& file) {
         CommandResult cat = run_command("cat " + file, temp.path());

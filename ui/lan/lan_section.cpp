@@ -175,16 +175,23 @@ void LanServerSection::show_devices(const Json& devices) {
         auto* line = new QHBoxLayout(row);
         auto* texts = new i18n::TextBindings(row);  // the row follows a language switch like the rest
         auto* name = new QLabel(qs(text_of(device, "device_name")), row);
-        auto* id = new QLabel(qs(machine_id + "  ·  " + text_of(device, "pairing_code")), row);
+        auto* id = new QLabel(qs(machine_id), row);
         id->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // The code the client shows too: equal codes mean the secret reached the right machine.
+        auto* code = new QLabel(row);
+        code->setObjectName("lan_pairing_code");
+        bind_pair(*texts, code, "text", "رمز الاقتران: " + text_of(device, "pairing_code"),
+                  "Pairing code: " + text_of(device, "pairing_code"));
         StatusLook look = status_look(text_of(device, "status"));
         auto* badge = new QLabel(row);
         bind_pair(*texts, badge, "text", look.arabic, look.english);
         badge->setObjectName("lan_status");
         set_variant(badge, look.variant);
         line->addWidget(name);
-        line->addWidget(id, 1);
+        line->addWidget(id);
+        line->addWidget(code, 1);
         line->addWidget(badge);
+        std::string status = text_of(device, "status");
         struct Action {
             const char* name;
             const char* arabic;
@@ -195,6 +202,8 @@ void LanServerSection::show_devices(const Json& devices) {
         for (const Action& action : {Action{"lan_approve", "موافقة", "Approve", "set_lan_device_status", {machine_id, "approved"}},
                                      Action{"lan_block", "حظر", "Block", "set_lan_device_status", {machine_id, "blocked"}},
                                      Action{"lan_delete", "حذف", "Delete", "delete_lan_device", {machine_id}}}) {
+            // A device already in a state is not offered the same state again.
+            if (action.args.size() == 2 && action.args[1] == status) continue;
             auto* button = new QPushButton(row);
             bind_pair(*texts, button, "text", action.arabic, action.english);
             button->setObjectName(action.name);
