@@ -16,6 +16,7 @@
 #include "app/store_choice.hpp"
 #include "app/workstation_id.hpp"
 #include "i18n/language.hpp"
+#include "net/lan_server_switch.hpp"
 #include "i18n/qt/text_bindings.hpp"
 #include "store/core/database.hpp"
 #include "store/core/paths.hpp"
@@ -141,6 +142,16 @@ int run_window(QApplication& app, const Options& options) {
         context.sync_engine = &sync;
     }
 
+    // A server left switched on comes back with the program (the settings show the switch as it was left).
+    if (Database* local = choice.local.get(); local && local->get_setting("lan_server_enabled", "0").value_or("0") == "1")
+        ui::run_in_background(&window, [local]() -> std::function<void()> {
+            net::LanServerOptions options;
+            options.port = net::configured_lan_port();
+            net::lan_server_switch().turn_on(*local, options);
+            local->close_connection();  // this pool thread's connection
+            return {};
+        });
+
     std::cout << "Orvessa POS\n"
               << "Data folder: " << options.data_folder.string() << "\n"
               << "Database: " << (choice.local ? choice.local->db_path() : choice.remote->db_path()) << "\n"
@@ -151,6 +162,7 @@ int run_window(QApplication& app, const Options& options) {
     // 11. Close: the start-up backup may still be running; then the exit backup.
     window.on_close = [&choice] {
         ui::finish_background_work();
+        net::lan_server_switch().turn_off();  // its connections use the store, which ends with this window
         if (choice.local) perform_exit_backup(*choice.local);  // a LAN client makes no backups
     };
 

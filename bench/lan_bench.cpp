@@ -120,7 +120,7 @@ size_t request_size() {
 }
 
 void BM_BareTcpEcho(benchmark::State& state) {
-    static EchoServer echo;
+    static EchoServer& echo = *new EchoServer;  // never destroyed: its accept thread runs to the end
     std::string payload(request_size(), 'x');
     asio::io_context io;
     tcp::endpoint to(asio::ip::make_address("127.0.0.1"), echo.port());

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <iostream>
 #include <mutex>
 #include <nlohmann/json.hpp>
@@ -35,6 +36,12 @@ Json error_response(const std::string& message, const std::string& code = {}, co
     if (!kind.empty()) response["error_kind"] = kind;
     return response;
 }
+
+// An accepted connection on its way to the thread that serves it.
+struct Accepted {
+    tcp protocol;
+    tcp::socket::native_handle_type handle;
+};
 
 struct Session {
     std::string machine_id;
@@ -66,7 +73,11 @@ struct LANServer::Impl {
     std::condition_variable state_changed;
     bool listening = false;
     bool finished = false;  // start() has returned (or failed)
-    size_t active = 0;
+    size_t active = 0;   // connections being served
+    size_t threads = 0;  // serving threads, busy or waiting for a connection
+    size_t idle = 0;     // threads waiting for a connection and not yet handed one
+    std::deque<Accepted> waiting;
+    std::condition_variable work_ready;
 
     std::atomic<size_t> buffered{0};
     std::counting_semaphore<2> large_parses{2};
@@ -88,45 +99,69 @@ struct LANServer::Impl {
         });
     }
 
+    // One thread serves one connection at a time. A thread that finished its connection waits a while for the
+    // next one instead of ending, so that its SQLite connection and prepared statements stay warm.
     void admit(tcp::socket peer) {
-        {
-            std::lock_guard lock(state_mutex);
-            if (active >= options.max_connections) {
-                refuse_busy(peer);
-                return;
-            }
-            ++active;
-        }
-        // The accepted socket moves onto a context of its own, served by the connection's own thread.
-        tcp::socket::native_handle_type handle = -1;
+        Accepted accepted{tcp::v4(), -1};
         try {
-            tcp protocol = peer.local_endpoint().protocol();
-            handle = peer.release();
-            std::thread([this, protocol, handle] {
-                try {
-                    asio::io_context io;
-                    tcp::socket socket(io);
-                    try {
-                        socket.assign(protocol, handle);
-                    } catch (...) {
-                        ::close(handle);
-                        throw;
-                    }
-                    serve(io, socket);
-                } catch (...) {
-                }
-                finish_connection();
-            }).detach();
+            accepted.protocol = peer.local_endpoint().protocol();
         } catch (...) {
-            if (handle >= 0) ::close(handle);  // released but no thread took it
-            finish_connection();
+            return;  // the peer is already gone
+        }
+        std::unique_lock lock(state_mutex);
+        if (active >= options.max_connections) {
+            refuse_busy(peer);
+            return;
+        }
+        ++active;
+        accepted.handle = peer.release();
+        if (idle > 0) {
+            --idle;  // that waiting thread is now spoken for
+            waiting.push_back(accepted);
+            work_ready.notify_one();
+            return;
+        }
+        ++threads;
+        lock.unlock();
+        try {
+            std::thread([this, accepted] { work(accepted); }).detach();
+        } catch (...) {
+            ::close(accepted.handle);  // released but no thread took it
+            std::lock_guard relock(state_mutex);
+            --threads;
+            --active;
+            state_changed.notify_all();
         }
     }
 
-    void finish_connection() {
-        std::lock_guard lock(state_mutex);
-        --active;
-        state_changed.notify_all();
+    void work(Accepted accepted) {
+        for (;;) {
+            try {
+                asio::io_context io;
+                tcp::socket socket(io);
+                try {
+                    socket.assign(accepted.protocol, accepted.handle);
+                } catch (...) {
+                    ::close(accepted.handle);
+                    throw;
+                }
+                serve(io, socket);
+            } catch (...) {
+            }
+            std::unique_lock lock(state_mutex);
+            --active;
+            state_changed.notify_all();
+            ++idle;
+            work_ready.wait_for(lock, options.idle_thread_keep, [&] { return !waiting.empty() || stopping; });
+            if (waiting.empty()) {
+                --idle;  // nobody handed this thread a connection: it ends
+                --threads;
+                state_changed.notify_all();
+                return;
+            }
+            accepted = waiting.front();
+            waiting.pop_front();
+        }
     }
 
     static void refuse_busy(tcp::socket& peer) {
@@ -466,7 +501,7 @@ LANServer::LANServer(Database& db, std::string host, uint16_t port) : LANServer(
 LANServer::~LANServer() {
     stop();
     std::unique_lock lock(m->state_mutex);
-    m->state_changed.wait(lock, [&] { return m->active == 0 && (m->finished || !m->running); });
+    m->state_changed.wait(lock, [&] { return m->active == 0 && m->threads == 0 && (m->finished || !m->running); });
 }
 
 void LANServer::start() {
@@ -505,7 +540,11 @@ void LANServer::start() {
 }
 
 void LANServer::stop() {
-    m->stopping = true;
+    {
+        std::lock_guard lock(m->state_mutex);
+        m->stopping = true;
+        m->work_ready.notify_all();  // threads waiting for a connection end
+    }
     asio::post(m->accept_io, [this] {
         asio::error_code ignored;
         m->acceptor.close(ignored);

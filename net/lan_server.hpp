@@ -25,6 +25,7 @@ struct LanServerOptions {
     size_t large_request_bytes = 1u << 20;    // requests above this are parsed at most two at a time
     std::chrono::milliseconds io_timeout{10000};  // the whole request must arrive within it; so must the answer leave
     size_t max_connections = 32;                  // connections served at once; more are answered "server_busy"
+    std::chrono::milliseconds idle_thread_keep{30000};  // a serving thread waits this long for the next connection
     int max_depth = 64;                           // nesting of arrays and objects in a request
     std::chrono::seconds max_clock_skew{300};     // a request's timestamp may differ this much from the server's
     std::chrono::seconds session_idle{12 * 3600}; // a login session unused this long ends

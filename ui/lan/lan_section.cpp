@@ -33,6 +33,13 @@ StatusLook status_look(const std::string& status) {
     return {"معلق", "Pending", "badge_warning"};
 }
 
+// This workstation's address as the others reach it; the port only when it is not the usual one.
+std::string served_address() {
+    uint16_t port = net::lan_server_switch().port();
+    std::string address = net::outward_address();
+    return port == net::kDefaultLanPort ? address : address + ":" + std::to_string(port);
+}
+
 std::string text_of(const Json& row, const char* key) {
     auto found = row.find(key);
     return found != row.end() && found->is_string() ? found->get<std::string>() : std::string();
@@ -91,15 +98,17 @@ LanServerSection::LanServerSection(WindowContext& context, QWidget* parent) : QW
     layout->addStretch();
 
     connect(refresh_button, &QPushButton::clicked, this, [this] { refresh(); });
-    // The saved position sets the switch; the server itself runs only once switched on in this run.
-    m_switch->setChecked(net::lan_server_switch().is_on());
-    if (!m_switch->isChecked() && serves_here) {
+    // The switch shows the server as it runs, or as it was left when it could not come back.
+    if (serves_here) {
         Store* db = context.db;
         run_in_background(this, [this, db]() -> std::function<void()> {
+            bool running = net::lan_server_switch().is_on();
             bool saved = db->get_setting("lan_server_enabled", "0").value_or("0") == "1";
-            return [this, saved] {
+            std::string address = running ? served_address() : std::string();
+            return [this, running, saved, address] {
                 QSignalBlocker quiet(m_switch);
-                m_switch->setChecked(saved);
+                m_switch->setChecked(running || saved);
+                show_address(address);
             };
         });
     }
@@ -121,7 +130,7 @@ void LanServerSection::set_server(bool on) {
         } else {
             net::lan_server_switch().turn_off();
         }
-        std::string address = running ? net::outward_address() : std::string();
+        std::string address = running ? served_address() : std::string();
         std::string saved_error;
         try {
             db->call(actor, "set_setting", Json::array({"lan_server_enabled", on ? "1" : "0"}), Json::object());
@@ -130,8 +139,7 @@ void LanServerSection::set_server(bool on) {
         }
         return [this, on, running, address, saved_error] {
             m_switch->setEnabled(true);
-            m_address->setVisible(running);
-            if (running) m_address->setText(tr_text("IP الجهاز: ") + qs(address + ":" + std::to_string(net::lan_server_switch().port())));
+            show_address(address);
             if (on && running) {
                 show_snack(this, tr_text("✅ تم تشغيل خادم LAN"), SnackKind::Success);
             } else if (on) {
@@ -142,6 +150,11 @@ void LanServerSection::set_server(bool on) {
             if (!saved_error.empty()) show_snack(this, qs(saved_error), SnackKind::Failure);
         };
     });
+}
+
+void LanServerSection::show_address(const std::string& address) {
+    m_address->setVisible(!address.empty());
+    if (!address.empty()) m_address->setText(tr_text("IP الجهاز: ") + qs(address));
 }
 
 void LanServerSection::refresh() {

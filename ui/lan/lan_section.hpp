@@ -24,6 +24,7 @@ public:
 private:
     void set_server(bool on);
     void show_devices(const Json& devices);
+    void show_address(const std::string& address);  // hidden when empty
     void change_device(const std::string& machine_id, const char* operation, const Json& args);
 
     WindowContext& m_context;
