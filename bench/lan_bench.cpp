@@ -20,7 +20,8 @@ using asio::ip::tcp;
 
 namespace {
 
-// A bare echo server: one thread per connection, read to the end of the request, write it back, close.
+// The bare minimum of one connection per request: accept, read to the end of the request, write it back, close,
+// all on the accepting thread (no thread, no parsing, no store).
 class EchoServer {
 public:
     EchoServer() : m_acceptor(m_io, tcp::endpoint(asio::ip::make_address("127.0.0.1"), 0)) {
@@ -30,13 +31,10 @@ public:
                 asio::error_code error;
                 m_acceptor.accept(peer, error);
                 if (error) return;
-                std::thread([socket = std::move(peer)]() mutable {
-                    std::string data;
-                    asio::error_code e;
-                    asio::read(socket, asio::dynamic_buffer(data), e);
-                    asio::write(socket, asio::buffer(data), e);
-                    socket.shutdown(tcp::socket::shutdown_both, e);
-                }).detach();
+                std::string data;
+                asio::read(peer, asio::dynamic_buffer(data), error);
+                asio::write(peer, asio::buffer(data), error);
+                peer.shutdown(tcp::socket::shutdown_both, error);
             }
         });
     }
