@@ -13,8 +13,10 @@
 #include "app/crash_reporter.hpp"
 #include "app/single_instance.hpp"
 #include "app/startup.hpp"
+#include "app/store_choice.hpp"
 #include "app/workstation_id.hpp"
 #include "i18n/language.hpp"
+#include "net/lan_server_switch.hpp"
 #include "i18n/qt/text_bindings.hpp"
 #include "store/core/database.hpp"
 #include "store/core/paths.hpp"
@@ -89,18 +91,14 @@ int run_window(QApplication& app, const Options& options) {
     ui::AppWindow window(context);
     ui::style_application_window(&window);
 
-    // 2-3. The store. A configured LAN administrator would make this a LAN client; that client is not
-    // part of the program yet, so such a workstation works on its local store.
-    Json config = read_local_config(options.data_folder);
-    if (auto ip = config.find("admin_ip"); ip != config.end() && ip->is_string() && !ip->get<std::string>().empty())
-        std::cout << "LAN connect failed, fallback to local DB: the LAN client is not available in this build"
-                  << std::endl;
+    // 2-3. The store: a LAN client's remote store when admin_ip is set and the administrator answers.
+    std::string machine_id = workstation_id(options.data_folder);
     fs::path db_path = options.custom_folder ? resolve_database_path(options.data_folder) : get_database_path();
-    Database db(db_path.string());
-    db.initialize();
+    StoreChoice choice = choose_store(options.data_folder, db_path, machine_id);
+    Store& db = choice.store();
 
-    // 4. Permissions.
-    db.call(Actor::local_owner(), "init_default_permissions", Json::array(), Json::object());
+    // 4. Permissions (the server seeds its own).
+    if (choice.local) db.call(Actor::local_owner(), "init_default_permissions", Json::array(), Json::object());
 
     // 6. Language and currency.
     std::string language = db.get_setting("language", "ar").value_or("ar");
@@ -111,7 +109,6 @@ int run_window(QApplication& app, const Options& options) {
     i18n::set_currency(db.get_setting("currency", "ILS").value_or("ILS"));
 
     // 7. The window store.
-    std::string machine_id = workstation_id(options.data_folder);
     context.db = &db;
     context.machine_id = machine_id;
     context.computer_name = computer_name();
@@ -119,7 +116,17 @@ int run_window(QApplication& app, const Options& options) {
     context.currency = i18n::get_currency();
 
     // 8. The error log.
-    if (get_reporter().setup_from_db(db)) get_reporter().report_startup();
+    bool log_ready = false;
+    if (choice.local) {
+        log_ready = get_reporter().setup_from_db(*choice.local);
+    } else {
+        try {
+            get_reporter().install_global_handler();
+            log_ready = true;
+        } catch (...) {
+        }
+    }
+    if (log_ready) get_reporter().report_startup();
 
     // 9. The language pack state of this workstation.
     try {
@@ -128,22 +135,35 @@ int run_window(QApplication& app, const Options& options) {
         std::cout << "LANG_PACK_SYNC_WARN: " << error.what() << std::endl;
     }
 
-    // 10. Cloud synchronisation (local store only).
+    // 10. Cloud synchronisation (local store only: a LAN client never runs its own).
     ui::UnconfiguredSync sync;
-    sync.start(sync_interval_seconds(db.get_setting("sync_interval_seconds")));
-    context.sync_engine = &sync;
+    if (choice.local) {
+        sync.start(sync_interval_seconds(db.get_setting("sync_interval_seconds")));
+        context.sync_engine = &sync;
+    }
+
+    // A server left switched on comes back with the program (the settings show the switch as it was left).
+    if (Database* local = choice.local.get(); local && local->get_setting("lan_server_enabled", "0").value_or("0") == "1")
+        ui::run_in_background(&window, [local]() -> std::function<void()> {
+            net::LanServerOptions options;
+            options.port = net::configured_lan_port();
+            net::lan_server_switch().turn_on(*local, options);
+            local->close_connection();  // this pool thread's connection
+            return {};
+        });
 
     std::cout << "Orvessa POS\n"
               << "Data folder: " << options.data_folder.string() << "\n"
-              << "Database: " << db.db_path() << "\n"
+              << "Database: " << (choice.local ? choice.local->db_path() : choice.remote->db_path()) << "\n"
               << "Error log: " << get_reporter().log_file().string() << "\n"
               << "Workstation: " << machine_id << "\n"
               << "Language: " << language << std::endl;
 
     // 11. Close: the start-up backup may still be running; then the exit backup.
-    window.on_close = [&db] {
+    window.on_close = [&choice] {
         ui::finish_background_work();
-        perform_exit_backup(db);
+        net::lan_server_switch().turn_off();  // its connections use the store, which ends with this window
+        if (choice.local) perform_exit_backup(*choice.local);  // a LAN client makes no backups
     };
 
     // 12. First route.
@@ -152,11 +172,12 @@ int run_window(QApplication& app, const Options& options) {
 
     // 5. The start-up backup runs beside the window: it reads through its own connection and SQLite's
     // online backup, so the first screen never waits for a copy of a large file.
-    ui::run_in_background(&window, [&db]() -> std::function<void()> {
-        perform_auto_backup(db);
-        db.close_connection();  // this pool thread's connection
-        return {};
-    });
+    if (Database* local = choice.local.get())
+        ui::run_in_background(&window, [local]() -> std::function<void()> {
+            perform_auto_backup(*local);
+            local->close_connection();  // this pool thread's connection
+            return {};
+        });
 
     QTimer::singleShot(0, &window, [&window, &options] {
         if (options.report_ready_time) {

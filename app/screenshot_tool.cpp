@@ -1,6 +1,6 @@
 // orvessa-screenshots OUTDIR: shows the real window on the display it is given (Xvfb for the docs), on a
 // demonstration store in a temporary folder, and saves what the display shows: login in Arabic, login in
-// English, and the main window of the administrator.
+// English, the main window of the administrator and the LAN section of the settings in both languages.
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -15,11 +15,13 @@
 
 #include "i18n/qt/text_bindings.hpp"
 #include "store/core/database.hpp"
+#include "store/core/sqlite.hpp"
 #include "ui/shell/app_window.hpp"
 #include "ui/shell/background.hpp"
 #include "ui/shell/login_screen.hpp"
 #include "ui/shell/main_layout.hpp"
 #include "ui/shell/theme.hpp"
+#include "ui/shell/ui_text.hpp"
 
 using namespace orvessa;
 namespace fs = std::filesystem;
@@ -86,6 +88,20 @@ int main(int argc, char** argv) {
         QTest::qWait(300);
         if (auto* message = window.findChild<QDialog*>("founder_message")) message->reject();
         failures += !save_window(window, out / "main_admin.png");
+
+        // The LAN section of the settings, with a device of each status.
+        db.get_connection().execute(
+            "INSERT INTO lan_devices (machine_id, device_name, status, last_seen, secret) VALUES "
+            "('WS-5E78ACBEA125E9AA', 'CASHIER-2', 'pending', '2026-03-15 09:12:00', 'a1'), "
+            "('WS-0B41D2C9E7F30A16', 'CASHIER-1', 'approved', '2026-03-14 08:03:00', 'b2'), "
+            "('WS-9F00AA31C4D2E871', 'LAPTOP-OLD', 'blocked', '2026-03-01 17:40:00', 'c3')",
+            Json::array());
+        context.main_layout->navigate_to("settings");
+        ui::finish_background_work();
+        failures += !save_window(window, out / "lan_settings_ar.png");
+        ui::apply_language("en");
+        ui::finish_background_work();
+        failures += !save_window(window, out / "lan_settings_en.png");
         ui::finish_background_work();
     }
     fs::remove_all(folder);

@@ -1,11 +1,18 @@
 // orvessa-cli: the scriptable door to the store. Every registered operation is callable from a terminal.
+#include <pthread.h>
+#include <signal.h>
+
 #include <cstdlib>
 #include <iostream>
+#include <thread>
 #include <optional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
+#include "app/workstation_id.hpp"
+#include "net/lan_server.hpp"
+#include "net/remote_database.hpp"
 #include "store/core/backup.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
@@ -21,14 +28,18 @@ constexpr int kRefused = 1;
 constexpr int kUsage = 2;
 
 const char* const kUsageText =
-    "usage: orvessa-cli [--db PATH] [--as USERNAME] COMMAND\n"
+    "usage: orvessa-cli [--db PATH | --remote HOST[:PORT] [--data-dir DIR]] [--as USERNAME] COMMAND\n"
     "  --as USERNAME  call operations as that user, with that user's rights; the password is read from\n"
     "                 ORVESSA_PASSWORD or, when it is not set, from the first line of standard input.\n"
     "                 Without --as the command acts as the store's local owner.\n"
     "  init                                 open the store and create or upgrade its schema\n"
     "  ops                                  list every operation with its parameters, defaults and right\n"
     "  call NAME [ARGS_JSON [KWARGS_JSON]]  run an operation; prints its JSON result\n"
-    "  backup [--to DIR]                    write a consistent copy of the store\n";
+    "  backup [--to DIR]                    write a consistent copy of the store\n"
+    "  serve-lan [--host H] [--port N]      serve the store to approved LAN devices (port 5000) until stopped\n"
+    "  --remote HOST[:PORT]  act as a LAN client of that server: `register` announces this machine (its\n"
+    "                 identifier and secret live in the data folder, DIR or the default one), `call` forwards\n"
+    "                 an operation (as --as USERNAME, logged in on the server, or anonymously).\n";
 
 int usage(const std::string& problem) {
     if (!problem.empty()) std::cerr << "orvessa-cli: " << problem << "\n";
@@ -55,15 +66,17 @@ std::string access_text(const Access& access) {
     return "";
 }
 
+std::string read_password() {
+    if (const char* from_env = std::getenv("ORVESSA_PASSWORD")) return from_env;
+    std::string password;
+    std::getline(std::cin, password);
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+    return password;
+}
+
 // Signs in USERNAME through the store's own login; the password never appears on the command line.
 bool sign_in(Database& db, const std::string& username, Actor& actor) {
-    std::string password;
-    if (const char* from_env = std::getenv("ORVESSA_PASSWORD")) {
-        password = from_env;
-    } else {
-        std::getline(std::cin, password);
-        if (!password.empty() && password.back() == '\r') password.pop_back();
-    }
+    std::string password = read_password();
     Json user = db.call(Actor::anonymous(), "verify_login", Json::array({username, password}), Json::object());
     if (!user.is_object() || !user.contains("id")) {
         std::cerr << "orvessa-cli: login failed for " << username << "\n";
@@ -118,14 +131,114 @@ int backup(Database& db, const std::vector<std::string>& rest) {
     return 0;
 }
 
+// Serves the store until SIGINT or SIGTERM; the signals are taken by this thread alone.
+int serve_lan(Database& db, const std::vector<std::string>& rest) {
+    net::LanServerOptions options;
+    for (size_t i = 0; i < rest.size(); i += 2) {
+        if (i + 1 >= rest.size()) return usage("serve-lan: " + rest[i] + " needs a value");
+        if (rest[i] == "--port") {
+            int port = 0;
+            try {
+                port = std::stoi(rest[i + 1]);
+            } catch (...) {
+                port = -1;
+            }
+            if (port < 0 || port > 65535) return usage("serve-lan: --port takes 0 ... 65535");
+            options.port = static_cast<uint16_t>(port);
+        } else if (rest[i] == "--host") {
+            options.host = rest[i + 1];
+        } else {
+            return usage("serve-lan takes --host and --port");
+        }
+    }
+    db.initialize();
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);  // before any thread starts, so every thread inherits it
+    net::LANServer server(db, options);
+    std::thread serving([&] { server.start(); });
+    if (!server.wait_until_listening(std::chrono::seconds(10))) {
+        server.stop();
+        serving.join();
+        return kRefused;
+    }
+    int received = 0;
+    sigwait(&signals, &received);
+    server.stop();
+    serving.join();
+    std::cout << "LAN Server stopped" << std::endl;
+    return 0;
+}
+
+// A LAN client from the terminal: this machine's identifier and device secret live in the data folder.
+int run_remote(const std::string& address, const fs::path& folder, const std::optional<std::string>& as_user,
+               const std::string& command, const std::vector<std::string>& rest) {
+    std::string host = address;
+    uint16_t port = net::kDefaultLanPort;
+    if (auto colon = address.rfind(':'); colon != std::string::npos && address.find(':') == colon) {
+        host = address.substr(0, colon);
+        port = static_cast<uint16_t>(std::stoi(address.substr(colon + 1)));
+    }
+    fs::create_directories(folder);
+    std::string machine_id = workstation_id(folder);
+    Json config = read_local_config(folder);
+    std::string secret = config.value("lan_device_secret", std::string());
+    net::RemoteOptions options;
+    options.port = port;
+    options.register_now = command == "register" || secret.empty();
+    net::RemoteDatabase remote(host, machine_id, secret, [&](const std::string& issued) {
+        update_local_config(folder, [&](Json& c) { c["lan_device_secret"] = issued; });
+    }, options);
+    if (command == "register") {
+        Json answer = options.register_now ? remote.register_device() : Json();
+        if (answer.value("status", "") != "success") {
+            std::cerr << "orvessa-cli: " << answer.value("message", std::string("registration failed")) << "\n";
+            return kRefused;
+        }
+        std::cout << Json{{"machine_id", machine_id}, {"device_status", answer["device_status"]},
+                          {"pairing_code", remote.pairing_code()}, {"has_secret", remote.has_secret()}}
+                         .dump()
+                  << std::endl;
+        return 0;
+    }
+    if (command != "call") return usage("with --remote, the commands are register and call");
+    Actor actor = Actor::anonymous(machine_id);
+    if (as_user) {
+        Json user = remote.call(actor, "verify_login", Json::array({*as_user, read_password()}), Json::object());
+        if (!user.is_object() || !user.contains("id")) {
+            std::cerr << "orvessa-cli: login failed for " << *as_user << "\n";
+            return kRefused;
+        }
+        actor = Actor::user(user["id"].get<int64_t>(), *as_user, machine_id);
+    }
+    if (rest.empty()) return usage("call needs an operation name");
+    if (rest.size() > 3) return usage("call takes at most NAME, ARGS_JSON and KWARGS_JSON");
+    Json args = Json::array(), kwargs = Json::object();
+    if (rest.size() > 1 && !parse_json_argument(rest[1], "ARGS_JSON", args)) return kUsage;
+    if (rest.size() > 2 && !parse_json_argument(rest[2], "KWARGS_JSON", kwargs)) return kUsage;
+    if (args.is_object() && args.empty()) args = Json::array();
+    Json result = remote.call(actor, rest[0], args, kwargs);
+    if (as_user) remote.logout(actor);
+    std::cout << result.dump() << std::endl;
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> words(argv + 1, argv + argc);
     std::string db_path;
     std::optional<std::string> as_user;
-    while (words.size() >= 2 && (words[0] == "--db" || words[0] == "--as")) {
-        (words[0] == "--db" ? db_path : as_user.emplace()) = words[1];
+    std::string remote, data_dir;
+    while (words.size() >= 2 &&
+           (words[0] == "--db" || words[0] == "--as" || words[0] == "--remote" || words[0] == "--data-dir")) {
+        std::string& target = words[0] == "--db"       ? db_path
+                              : words[0] == "--remote" ? remote
+                              : words[0] == "--data-dir" ? data_dir
+                                                         : as_user.emplace();
+        target = words[1];
         words.erase(words.begin(), words.begin() + 2);
     }
     if (words.empty()) return usage("");
@@ -134,7 +247,10 @@ int main(int argc, char** argv) {
 
     try {
         if (command == "ops") return list_operations();
-        if (command != "init" && command != "call" && command != "backup") return usage("unknown command: " + command);
+        if (!remote.empty())
+            return run_remote(remote, data_dir.empty() ? data_folder() : fs::path(data_dir), as_user, command, rest);
+        if (command != "init" && command != "call" && command != "backup" && command != "serve-lan")
+            return usage("unknown command: " + command);
         Database db = db_path.empty() ? Database() : Database(db_path);
         if (command == "init") {
             db.initialize();
@@ -145,6 +261,10 @@ int main(int argc, char** argv) {
             Actor actor = Actor::local_owner();
             if (as_user && !sign_in(db, *as_user, actor)) return kRefused;
             return call_operation(db, actor, rest);
+        }
+        if (command == "serve-lan") {
+            if (as_user) return usage("serve-lan acts as the local owner; its clients log in themselves");
+            return serve_lan(db, rest);
         }
         // A backup copies the file itself: only whoever can open the file may do it.
         if (as_user) return usage("backup acts as the local owner; --as applies to call only");

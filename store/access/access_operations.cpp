@@ -9,6 +9,7 @@
 #include "store/access/branches.hpp"
 #include "store/access/code_login.hpp"
 #include "store/access/devices.hpp"
+#include "store/access/lan_devices.hpp"
 #include "store/access/permissions.hpp"
 #include "store/access/users.hpp"
 #include "store/core/database.hpp"
@@ -78,6 +79,21 @@ void register_device_operations(OperationRegistry& r) {
     });
 }
 
+// The LAN server's devices (settings screen). Secrets are issued here; the LAN server strips them from
+// everything it sends, so only the server's own screen or command line ever shows one.
+void register_lan_device_operations(OperationRegistry& r) {
+    r.add({"get_lan_devices", {}, Access::needs("users_manage")}, [](Database& db, const Args&) -> Json { return get_lan_devices(db); });
+    r.add({"set_lan_device_status", {"machine_id", "status"}, Access::needs("users_manage")}, [](Database& db, const Args& a) -> Json {
+        return set_lan_device_status(db, a.str("machine_id"), a.str("status"));
+    });
+    r.add({"delete_lan_device", {"machine_id"}, Access::needs("users_manage")}, [](Database& db, const Args& a) -> Json {
+        return delete_lan_device(db, a.str("machine_id"));
+    });
+    r.add({"issue_lan_device_secret", {"machine_id"}, Access::needs("users_manage")}, [](Database& db, const Args& a) -> Json {
+        return issue_lan_device_secret(db, a.str("machine_id"));
+    });
+}
+
 void register_permission_operations(OperationRegistry& r) {
     r.add({"check_permission", {"role", "permission"}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
         return check_permission(db, a.str("role"), a.str("permission"));
@@ -127,6 +143,7 @@ void register_access_operations(OperationRegistry& r) {
     register_permission_operations(r);
     register_branch_operations(r);
     register_device_operations(r);
+    register_lan_device_operations(r);
     register_audit_operations(r);
 }
 

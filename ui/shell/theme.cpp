@@ -58,6 +58,13 @@ QPushButton[variant="primary"]:disabled { background: @accent_soft; }
 QPushButton[variant="plain"] { background: @accent_wash; color: @accent_text; border: none; border-radius: 8px;
     padding: 8px 16px; }
 QLabel[variant="error"] { color: @danger; }
+QLabel[variant="badge_success"], QLabel[variant="badge_warning"], QLabel[variant="badge_danger"] {
+    color: @on_accent; border-radius: 10px; padding: 2px 10px; font-weight: bold; }
+QLabel[variant="badge_success"] { background: @success; }
+QLabel[variant="badge_warning"] { background: @warning; }
+QLabel[variant="badge_danger"] { background: @danger; }
+QLabel#lan_title { font-size: 18px; font-weight: bold; color: @brand_dark; }
+QLabel#lan_pairing_code { color: @accent_text; }
 
 /* Placeholder, approval and founder message */
 QLabel#placeholder_icon { font-size: 56px; }

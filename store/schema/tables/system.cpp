@@ -92,6 +92,8 @@ const std::vector<TableDef>& system_tables() {
              {"device_name", "TEXT", 0},
              {"status", "TEXT", 0, "'pending'"},
              {"last_seen", "TEXT", 0, "CURRENT_TIMESTAMP"},
+             // The device's LAN secret (hex), issued by the server; the key of every request's HMAC.
+             {"secret", "TEXT", 0},
          },
          {},
          {}},
