@@ -96,6 +96,14 @@ int run_window(QApplication& app, const Options& options) {
     fs::path db_path = options.custom_folder ? resolve_database_path(options.data_folder) : get_database_path();
     StoreChoice choice = choose_store(options.data_folder, db_path, machine_id);
     Store& db = choice.store();
+    // However the window ends (closed, or the event loop quit), work that still uses the store stops before
+    // the store closes: this guard is destroyed before `choice`.
+    struct StopStoreUsers {
+        ~StopStoreUsers() {
+            ui::finish_background_work();
+            net::lan_server_switch().turn_off();
+        }
+    } stop_store_users;
 
     // 4. Permissions (the server seeds its own).
     if (choice.local) db.call(Actor::local_owner(), "init_default_permissions", Json::array(), Json::object());
