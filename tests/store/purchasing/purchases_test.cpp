@@ -98,10 +98,10 @@ INSTANTIATE_TEST_SUITE_P(
                       AveragingCase{"foreign price in base currency", 0, 5, {{2, 2}}, 3.75, 7.5}));
 
 TEST_F(PurchasesTest, ACartonPricesItsPiecesAndAPiecePricesItsCartonsAndRecipesFollow) {
-    int64_t piece = add_product("علبة", "710", {{"stock_qty", 0}, {"cost_price", 0}});
+    int64_t piece = add_product("علبة", "710", {{"stock_qty", 0}, {"cost_price", 0}, {"is_raw_material", 1}});
     int64_t carton = add_product("كرتونة علب", "711",
                                  {{"stock_qty", 0}, {"cost_price", 0}, {"pieces_per_unit", 12}, {"linked_product_id", piece}});
-    int64_t can = add_product("قنينة", "712", {{"stock_qty", 0}, {"cost_price", 0}});
+    int64_t can = add_product("قنينة", "712", {{"stock_qty", 0}, {"cost_price", 0}, {"is_raw_material", 1}});
     int64_t crate = add_product("صندوق قناني", "713",
                                 {{"stock_qty", 0}, {"cost_price", 0}, {"pieces_per_unit", 12}, {"linked_product_id", can}});
     int64_t gift = add_product("سلة هدايا", "714", {{"stock_qty", 0}, {"cost_price", 0}, {"is_composite", 1}});

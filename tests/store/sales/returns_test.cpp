@@ -1,8 +1,12 @@
 // create_return: tax alignment, what remains returnable, stock and serials back, the refund, both entries,
 // refusals, and that a failing step leaves no trace; the return lists.
+#include <atomic>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <thread>
 
 #include "store/catalog/catalog.hpp"
+#include "store/core/database.hpp"
 #include "store/core/errors.hpp"
 #include "tests/store/accounting/ledger_invariants.hpp"
 #include "tests/store/sales/sales_fixture.hpp"
@@ -238,6 +242,35 @@ INSTANTIATE_TEST_SUITE_P(Steps, ReturnFailureTest,
                          ::testing::Values("return_items", "inventory_movements", "drawer_transactions",
                                            "customer_transactions", "journal_entry_lines"));
 
+TEST_F(ReturnsTest, TwoTillsReturningTheSameRemainderAtOnceGetOneReturnAndOneRefusal) {
+    const std::string path = db->db_path();
+    for (int round = 0; round < 8; ++round) {
+        int64_t invoice = sale(Json::array({line(tea, 2, 10)}), 20).get<int64_t>();
+        std::atomic<int> ready{0};
+        std::string outcomes[2];
+        auto till = [&](int index) {
+            Database other(path);
+            other.get_connection();
+            ++ready;
+            while (ready.load() < 2) std::this_thread::yield();
+            try {
+                other.call(Actor::local_owner(), "create_return", Json::array(),
+                           {{"invoice_id", invoice}, {"branch_id", 1}, {"user_id", 1}, {"customer_id", nullptr},
+                            {"items", Json::array({back(tea, 2, 10)})}, {"total", 20}, {"refund_method", "cash"}});
+                outcomes[index] = "ok";
+            } catch (const UserError& error) {
+                outcomes[index] = error.code();
+            }
+        };
+        std::thread first(till, 0), second(till, 1);
+        first.join();
+        second.join();
+        std::multiset<std::string> got(std::begin(outcomes), std::end(outcomes));
+        ASSERT_EQ(got, (std::multiset<std::string>{"ok", "return_exceeds_sold"})) << "round " << round;
+    }
+    EXPECT_DOUBLE_EQ(total_stock(tea), 50);
+}
+
 TEST_F(ReturnsTest, ListsShowNamesAndFilterByLocalDayAndBranch) {
     int64_t customer = add_customer("Huda");
     int64_t invoice = sale(Json::array({line(tea, 5, 10)}), 50, {{"customer_id", customer}}).get<int64_t>();
@@ -253,7 +286,7 @@ TEST_F(ReturnsTest, ListsShowNamesAndFilterByLocalDayAndBranch) {
         EXPECT_EQ(call("get_all_returns", Json::array({c.start, c.end, c.branch})).size(), c.rows)
             << c.start << " " << c.branch;
     Json row = call("get_all_returns")[0];
-    EXPECT_EQ(row["invoice_number"], invoice(invoice)["invoice_number"]);
+    EXPECT_EQ(row["invoice_number"], SalesTest::invoice(invoice)["invoice_number"]);
     EXPECT_EQ(row["customer_name"], "Huda");
     EXPECT_FALSE(row["user_name"].is_null());
     EXPECT_EQ(row["reason"], "تالف");
