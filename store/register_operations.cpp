@@ -6,6 +6,8 @@
 #include "store/catalog/catalog.hpp"
 #include "store/parties/party_operations.hpp"
 #include "store/pricing/pricing_operations.hpp"
+#include "store/purchasing/purchases.hpp"
+#include "store/sales/returns_operations.hpp"
 #include "store/sales/sales_operations.hpp"
 #include "store/stock/stock.hpp"
 #include "store/core/operation_registry.hpp"
@@ -23,6 +25,8 @@ void register_all_operations(OperationRegistry& registry) {
     register_party_operations(registry);
     register_pricing_operations(registry);
     register_sales_operations(registry);
+    register_return_operations(registry);
+    register_purchase_operations(registry);
     register_drawer_transaction_operations(registry);
     register_check_operations(registry);
     register_language_pack_operations(registry);

@@ -62,6 +62,14 @@ void run_live_audit_within(Database& db, const std::string& source, const std::s
     }
 }
 
+void commit_money_document(Database& db, WriteTransaction& transaction, const std::string& audit_source,
+                           const std::string& warn_label) {
+    run_live_audit_within(db, audit_source, warn_label);
+    transaction.commit();
+    db.invalidate_reporting_caches();
+    db.invalidate_product_caches();
+}
+
 Json get_accounting_live_health(Database& db) {
     try {
         if (!is_live_audit_enabled(db)) return quiet_snapshot("disabled", "disabled");

@@ -1,5 +1,4 @@
 // Creating a sale: checks, numbering under the write lock, the invoice and its lines, and its effects.
-#include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
 
@@ -12,6 +11,7 @@
 #include "store/sales/invoice_internal.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
+#include "store/core/document_numbers.hpp"
 #include "store/core/errors.hpp"
 #include "store/core/money.hpp"
 #include "store/core/sqlite.hpp"
@@ -160,25 +160,7 @@ InvoiceFacts write_invoice(Database& db, const InvoiceRequest& request) {
 }  // namespace sales
 
 std::string generate_invoice_number(Database& db) {
-    std::string day = today();
-    std::string prefix = "INV-" + day.substr(0, 4) + day.substr(5, 2) + day.substr(8, 2) + "-";
-    std::string past_prefix = prefix.substr(0, prefix.size() - 1) + ".";  // '.' sorts right after '-'
-    Connection& connection = db.get_connection();
-    // A range on the unique number's index: only today's invoices are counted, never the history.
-    Statement count = connection.cached("SELECT COUNT(*) FROM invoices WHERE invoice_number >= ? AND invoice_number < ?");
-    count.bind_text(1, prefix).bind_text(2, past_prefix);
-    count.step();
-    int64_t sequence = count.get_int(0) + 1;
-    count.reset();
-    Statement taken = connection.cached("SELECT 1 FROM invoices WHERE invoice_number = ?");
-    for (;; ++sequence) {
-        char digits[24];
-        std::snprintf(digits, sizeof digits, "%04lld", static_cast<long long>(sequence));
-        taken.bind_text(1, prefix + digits);
-        bool used = taken.step();
-        taken.reset();
-        if (!used) return prefix + digits;  // a deleted invoice leaves a gap the count would step into
-    }
+    return next_day_number(db.get_connection(), "INV-", "invoices", "invoice_number");
 }
 
 std::string generate_invoice_barcode(const std::string& invoice_number) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "store/accounting/live_audit.hpp"
 #include "store/sales/invoice_engine.hpp"
 #include "store/core/json.hpp"
 #include "store/core/number_text.hpp"
@@ -52,11 +53,16 @@ void apply_invoice_effects(Database& db, const InvoiceFacts& invoice, const std:
 
 // "draft" unposted, else "pending" while more than 0.0001 is unpaid, else "completed".
 std::string invoice_status(bool posted, double total, double paid);
-// Refreshes the live accounting health inside the document's transaction, commits it, then drops the caches
-// that the document made stale.
-void commit_money_document(Database& db, WriteTransaction& transaction, const std::string& audit_source,
-                           const std::string& warn_label);
+using ::orvessa::commit_money_document;
 
+// "YYYY-MM-DD" at local midnight, `day_offset` days later, as a UTC timestamp: lists filter stored UTC times
+// by local calendar days through ranges the created_at indexes serve.
+std::string local_midnight_utc(const std::string& date, int day_offset);
+// A bound that names a day (at least "YYYY-MM-DD").
+bool is_day(const std::optional<std::string>& text);
+
+// A member of a map argument; null when the map or the member is missing.
+const Json& member(const Json& map, const char* name);
 Json opt_json(const std::optional<int64_t>& value);
 Json opt_json(const std::optional<std::string>& value);
 std::optional<int64_t> opt_id(const Json& value);

@@ -1,11 +1,11 @@
 // Invoice reads. Dates are filtered as UTC ranges so the created_at index serves them.
 #include "store/sales/invoice_queries.hpp"
 
-#include <ctime>
 #include <nlohmann/json.hpp>
 
 #include "store/catalog/catalog_support.hpp"
 #include "store/sales/invoice_engine.hpp"
+#include "store/sales/invoice_internal.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
 #include "store/core/operation_registry.hpp"
@@ -15,18 +15,6 @@ namespace orvessa {
 
 namespace {
 
-// "YYYY-MM-DD" at local midnight, `day_offset` days later, as a UTC timestamp.
-std::string local_midnight_utc(const std::string& date, int day_offset) {
-    std::tm local{};
-    local.tm_year = std::stoi(date.substr(0, 4)) - 1900;
-    local.tm_mon = std::stoi(date.substr(5, 2)) - 1;
-    local.tm_mday = std::stoi(date.substr(8, 2)) + day_offset;
-    local.tm_isdst = -1;
-    std::time_t moment = std::mktime(&local);
-    return format_utc(std::chrono::system_clock::from_time_t(moment), "%Y-%m-%d %H:%M:%S");
-}
-
-bool is_day(const std::optional<std::string>& text) { return text && text->size() >= 10; }
 
 Json one_or_null(Connection& connection, const std::string& sql, const Json& params) {
     auto row = connection.query_one(sql, params);
@@ -47,13 +35,13 @@ Json get_invoices(Database& db, const std::optional<std::string>& start_date, co
 
     std::string sql = std::string(kInvoiceWithNames) + "WHERE 1 = 1";
     Json params = Json::array();
-    if (is_day(start_date)) {
+    if (sales::is_day(start_date)) {
         sql += " AND i.created_at >= ?";
-        params.push_back(local_midnight_utc(*start_date, 0));
+        params.push_back(sales::local_midnight_utc(*start_date, 0));
     }
-    if (is_day(end_date)) {
+    if (sales::is_day(end_date)) {
         sql += " AND i.created_at < ?";
-        params.push_back(local_midnight_utc(*end_date, 1));
+        params.push_back(sales::local_midnight_utc(*end_date, 1));
     }
     if (branch_id) {
         sql += " AND i.branch_id = ?";

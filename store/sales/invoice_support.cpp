@@ -1,4 +1,5 @@
 // Small shared pieces of the invoice engine: statuses, business dates, value conversions, after-commit work.
+#include <ctime>
 #include <nlohmann/json.hpp>
 
 #include "store/accounting/live_audit.hpp"
@@ -17,14 +18,24 @@ std::string invoice_status(bool posted, double total, double paid) {
     return total - paid > kMoneyTolerance ? "pending" : "completed";
 }
 
-void commit_money_document(Database& db, WriteTransaction& transaction, const std::string& audit_source,
-                           const std::string& warn_label) {
-    run_live_audit_within(db, audit_source, warn_label);
-    transaction.commit();
-    db.invalidate_reporting_caches();
-    db.invalidate_product_caches();
+std::string local_midnight_utc(const std::string& date, int day_offset) {
+    std::tm local{};
+    local.tm_year = std::stoi(date.substr(0, 4)) - 1900;
+    local.tm_mon = std::stoi(date.substr(5, 2)) - 1;
+    local.tm_mday = std::stoi(date.substr(8, 2)) + day_offset;
+    local.tm_isdst = -1;
+    std::time_t moment = std::mktime(&local);
+    return format_utc(std::chrono::system_clock::from_time_t(moment), "%Y-%m-%d %H:%M:%S");
 }
 
+bool is_day(const std::optional<std::string>& text) { return text && text->size() >= 10; }
+
+const Json& member(const Json& map, const char* name) {
+    static const Json none;
+    if (!map.is_object()) return none;
+    auto found = map.find(name);
+    return found == map.end() ? none : *found;
+}
 
 Json opt_json(const std::optional<int64_t>& value) { return value ? Json(*value) : Json(nullptr); }
 Json opt_json(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }

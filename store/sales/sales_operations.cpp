@@ -16,14 +16,8 @@ namespace orvessa {
 
 namespace {
 
+using sales::member;
 using sales::opt_id;
-
-const Json& member(const Json& map, const char* name) {
-    static const Json none;
-    if (!map.is_object()) return none;
-    auto found = map.find(name);
-    return found == map.end() ? none : *found;
-}
 
 std::optional<std::string> opt_text(const Json& value) {
     if (value.is_null()) return std::nullopt;
