@@ -1,10 +1,13 @@
 // Each area of the program adds its screens here; a section with no screen shows the placeholder.
 #include "ui/section_screens.hpp"
 
+#include "ui/pos/pos_registration.hpp"
+
 namespace orvessa::ui {
 
 void register_section_screens() {
     static const bool registered = [] {
+        pos::register_pos_screens();
         return true;
     }();
     (void)registered;
