@@ -64,14 +64,17 @@ std::string Cart::customer_type() const {
     return customer.is_object() ? text_at(customer, "customer_type") : std::string();
 }
 
-CartTotals compute_totals(Cart& cart, const std::vector<PosBundleOffer>& offers, double tax_rate) {
+CartTotals compute_totals(Cart& cart, const std::vector<PosBundleOffer>& offers, double tax_rate, double exchange_rate) {
     CartTotals totals;
+    std::vector<PosBundleOffer> priced = offers;
+    if (exchange_rate > 0 && exchange_rate != 1)
+        for (PosBundleOffer& offer : priced) offer.bundle_price /= exchange_rate;
     std::vector<BundleLine> bundle_lines;
     for (const CartLine& line : cart.items) {
         totals.subtotal += line.total;
         bundle_lines.push_back({line.product_id, line.quantity, std::max(0.0, line.unit_price - line.discount)});
     }
-    cart.bundle = calculate_bundle_discount(bundle_lines, offers);
+    cart.bundle = calculate_bundle_discount(bundle_lines, priced);
     totals.discount = cart.discount_type == "percent" ? totals.subtotal * cart.discount_amount / 100 : cart.discount_amount;
     totals.bundle = cart.bundle.total_discount;
     totals.tax = (totals.subtotal - totals.discount - totals.bundle) * tax_rate / 100;

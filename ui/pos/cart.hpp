@@ -68,8 +68,9 @@ struct CartTotals {
     double total = 0;
 };
 
-// Recomputes the cart's bundle results from the offers, then its totals.
-CartTotals compute_totals(Cart& cart, const std::vector<PosBundleOffer>& offers, double tax_rate);
+// Recomputes the cart's bundle results from the offers, then its totals. Bundle prices are kept in the base
+// currency and are divided by the cart's rate (base units per cart unit), like the lines' prices.
+CartTotals compute_totals(Cart& cart, const std::vector<PosBundleOffer>& offers, double tax_rate, double exchange_rate);
 
 // Moves every line from one rate to another (rates are base units per cart unit): price and promotion
 // discount together, so a discount is never left in the old currency.

@@ -271,7 +271,7 @@ void POSV4Screen::rebuild_tabs() {
 void POSV4Screen::update_cart_ui(bool rebuild) {
     rebuild_tabs();
     if (rebuild) {
-        compute_totals(cart(), m_promotions->bundles(), m_settings.tax_rate);
+        compute_totals(cart(), m_promotions->bundles(), m_settings.tax_rate, m_rate);
         m_cart_view->rebuild(cart(), qs(m_symbol));
     }
     refresh_totals_only();
@@ -280,7 +280,7 @@ void POSV4Screen::update_cart_ui(bool rebuild) {
 CartTotals POSV4Screen::totals() {
     m_settings.reread_live(*m_context.db);
     sync_cart_currency();
-    return compute_totals(cart(), m_promotions->bundles(), m_settings.tax_rate);
+    return compute_totals(cart(), m_promotions->bundles(), m_settings.tax_rate, m_rate);
 }
 
 void POSV4Screen::refresh_totals_only() {
