@@ -144,10 +144,15 @@ bool POSV4Screen::merge_or_append(const Json& record, const AddRequest& request)
     line.recompute_total();
 
     Cart& shown = cart();
-    bool mergeable = !request.weighted && !request.manual_price;
-    int existing = mergeable ? m_cart_view->shown_line(line.merge_key()) : -1;
-    if (existing >= 0 && existing < static_cast<int>(shown.items.size()) &&
-        shown.items[static_cast<size_t>(existing)].merge_key() == line.merge_key()) {
+    // A repeated scan joins the line of the same product, variant, serial and unit, also while that line is
+    // shown inside a bundle row (a second line of the same product would split the pair).
+    int existing = -1;
+    if (!request.weighted && !request.manual_price) {
+        std::string key = line.merge_key();
+        for (size_t i = 0; i < shown.items.size(); ++i)
+            if (!shown.items[i].is_weighted && shown.items[i].merge_key() == key) existing = static_cast<int>(i);
+    }
+    if (existing >= 0) {
         CartLine& kept = shown.items[static_cast<size_t>(existing)];
         kept.quantity += line.quantity;
         kept.recompute_total();

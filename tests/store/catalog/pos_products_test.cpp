@@ -11,7 +11,7 @@ namespace {
 class PosProductsTest : public CommerceTest {};
 
 TEST_F(PosProductsTest, TypedRowsMatchTheOperationAndKeepItsOrderAndFilters) {
-    int64_t old_one = add_product("Apple", "0042", {{"wholesale_price", 8}, {"is_weighted", 1}});
+    int64_t old_one = add_product("Apple", "0042", {{"wholesale_price", 8}, {"is_weighted", 1}, {"weight_code", "42"}});
     int64_t pinned = add_product("Pinned", "2", {{"is_pinned", 1}});
     add_product("Raw", "3", {{"is_raw_material", 1}});
     add_product("Hidden", "4", {{"is_hidden_in_pos", 1}});

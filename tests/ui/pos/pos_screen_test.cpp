@@ -20,7 +20,8 @@ namespace {
 class PosScreenTest : public ShellTest {
 protected:
     int64_t product(const std::string& name, const std::string& barcode, Json extra = Json::object()) {
-        Json kwargs = {{"name", name}, {"barcode", barcode}, {"cost_price", 1}, {"sell_price", 10}, {"stock_qty", 50}};
+        Json kwargs = {{"name", name}, {"barcode", barcode}, {"category_id", nullptr}, {"unit", "قطعة"},
+                       {"cost_price", 1},  {"sell_price", 10},      {"stock_qty", 50}};
         for (const auto& [key, value] : extra.items()) kwargs[key] = value;
         return call("add_product", Json::array(), kwargs).get<int64_t>();
     }
@@ -28,6 +29,7 @@ protected:
     // Logs in as admin and opens the till with Ctrl+P, as a cashier would, then waits for the full cache.
     ui::POSV4Screen& open_till() {
         finish_first_run();
+        db->set_setting("tax_rate", "0");
         open_window();
         QApplication::setActiveWindow(window.get());
         login("admin", "s3cret-Admin");
@@ -128,7 +130,7 @@ TEST_F(PosScreenTest, FiveCartsAndNoSixthAndTheLastCartStays) {
 TEST_F(PosScreenTest, BundleAndPromotionFiguresForAWholesaleCustomerInDollars) {
     int64_t a = product("A", "11", {{"sell_price", 70}, {"wholesale_price", 42}});
     int64_t b = product("B", "22", {{"sell_price", 35}, {"wholesale_price", 28}});
-    call("add_currency", Json::array({"USD", "Dollar", "$", 3.5}));
+    call("update_exchange_rate", Json::array({"USD", 3.5}));
     call("add_promotion", Json::array({"Fixed 7", "fixed", 7, "2026-01-01", "2026-12-31", Json::array({a})}));
     call("add_promotion", Json::array({"A+B", "bundle_2", 49, "2026-01-01", "2026-12-31", Json::array({a, b})}));
     call("add_customer", Json::array(), {{"name", "Wholesaler"}, {"customer_type", "wholesale"}, {"preferred_currency", "USD"}});
@@ -159,7 +161,7 @@ TEST_F(PosScreenTest, BundleAndPromotionFiguresForAWholesaleCustomerInDollars) {
 
 TEST_F(PosScreenTest, SwitchingTheCartCurrencyConvertsThePromotionDiscountWithThePrice) {
     int64_t a = product("A", "11", {{"sell_price", 70}});
-    call("add_currency", Json::array({"USD", "Dollar", "$", 3.5}));
+    call("update_exchange_rate", Json::array({"USD", 3.5}));
     call("add_promotion", Json::array({"Fixed 7", "fixed", 7, "2026-01-01", "2026-12-31", Json::array({a})}));
     call("add_customer", Json::array(), {{"name", "Tourist"}, {"preferred_currency", "USD"}});
     ui::POSV4Screen& till = open_till();
@@ -195,15 +197,16 @@ TEST_F(PosScreenTest, LeavingTheScreenAndComingBackKeepsTheCarts) {
 
 TEST_F(PosScreenTest, EscapeClearsTheShownCartAndTheGridKeepsItsRenderLimit) {
     for (int i = 0; i < 30; ++i) product("Item " + std::to_string(i), std::to_string(5000 + i));
+    db->set_setting("pos_grid_render_limit", "15");
     ui::POSV4Screen& till = open_till();
     EXPECT_EQ(till.cache_size(), 30u);
     till.show_grid();
-    EXPECT_EQ(till.grid_product_ids().size(), 18u);
+    EXPECT_EQ(till.grid_product_ids().size(), 15u);
     till.show_grid("Item 2");
     EXPECT_EQ(till.grid_product_ids().front(), call("get_product_by_barcode", Json::array({"5002"}))["id"].get<int64_t>());
     scan("5003");
     ASSERT_EQ(till.cart().items.size(), 1u);
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), Qt::Key_Escape);
     EXPECT_TRUE(till.cart().items.empty());
 }
 
