@@ -68,7 +68,7 @@ POSV4Screen::POSV4Screen(const ScreenArgs& args, QWidget* parent)
     update_cart_ui(true);
     load_products();
     m_background_refresh.setInterval(m_settings.bg_sync_seconds * 1000);
-    connect(&m_background_refresh, &QTimer::timeout, this, [this] { load_products(false); });
+    connect(&m_background_refresh, &QTimer::timeout, this, [this] { load_products(false, m_settings.bg_cache_limit); });
     m_background_refresh.start();
 }
 

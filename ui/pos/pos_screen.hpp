@@ -65,7 +65,9 @@ public:
     void clear_cart();
     void select_customer(const Json& customer);
     void set_delivery(bool on, const std::string& address, const std::string& phone, double fee);
-    void load_products(bool announce = false);
+    // The first load shows a few products at once and fetches the rest on a worker; later loads replace the
+    // cache with `limit` products (the full size when 0).
+    void load_products(bool announce = false, int limit = 0);
     void show_grid(const std::string& search = "");
     void select_category(const pos::CategorySelection& selection);
     // The currently shown cart and its figures.

@@ -108,13 +108,19 @@ bool POSV4Screen::handle_keyboard(QKeyEvent* event) {
         if (code.empty()) return false;  // the focused control gets its Enter
         // Typed by hand into the search field: the field submits it (as a search when it is no code).
         if (!was_scanning && m_search->hasFocus() && trim_text(utf8(m_search->text())) == code) return false;
-        bool found = false;
-        handle_barcode(code, false, std::nullopt, [this, &found](bool hit) {
-            found = hit;
-            if (hit) m_search->clear();
+        // The answer comes at once from the cache, later (on a worker) from the catalog.
+        auto found = std::make_shared<bool>(false);
+        handle_barcode(code, false, std::nullopt, [this, found, code](bool hit) {
+            *found = hit;
+            if (hit) {
+                m_search->clear();
+            } else {
+                // No dialog: the cashier only learns that the scanned code is unknown.
+                snack(pair_text("لم يتم العثور على: ", "Product not found: ") + qs(code), static_cast<int>(SnackKind::Warning));
+            }
         });
         // A scanned code is used up here; a typed one may still be the search field's to submit.
-        return found || was_scanning;
+        return *found || was_scanning;
     }
     if (char c = scan_character(event)) {
         m_scan_buffer += c;
@@ -182,7 +188,7 @@ void POSV4Screen::handle_barcode(const std::string& text, bool from_search, std:
     Actor actor = m_context.actor();
     std::string code = parsed->code;
     double quantity = parsed->quantity;
-    run_in_background(this, [this, store, actor, code, quantity, finish, from_search]() -> std::function<void()> {
+    run_in_background(this, [store, actor, code, quantity, finish]() -> std::function<void()> {
         CatalogAnswer answer;
         std::string failure;
         try {
@@ -190,17 +196,12 @@ void POSV4Screen::handle_barcode(const std::string& text, bool from_search, std:
         } catch (const std::exception& error) {
             failure = error.what();
         }
-        return [this, answer, failure, code, finish, from_search] {
+        return [this, answer, failure, finish] {
             if (!failure.empty()) {
                 snack(qs("فشل الإضافة: " + failure), static_cast<int>(SnackKind::Failure));
                 return finish(false);
             }
-            if (answer.record.is_null()) {
-                // Nothing opens: the cashier only learns that the code is unknown.
-                if (!from_search)
-                    snack(pair_text("لم يتم العثور على: ", "Product not found: ") + qs(code), static_cast<int>(SnackKind::Warning));
-                return finish(false);
-            }
+            if (answer.record.is_null()) return finish(false);
             add_found(answer.record, answer.quantity, answer.weighted);
             finish(true);
         };

@@ -111,7 +111,7 @@ QWidget* POSV4Screen::build_product_panel() {
     return panel;
 }
 
-void POSV4Screen::load_products(bool announce) {
+void POSV4Screen::load_products(bool announce, int limit) {
     if (m_loading) return;
     m_loading = true;
     Store* store = m_context.db;
@@ -120,7 +120,7 @@ void POSV4Screen::load_products(bool announce) {
     fast.limit = m_settings.fast_start_limit;
     fast.branch_id = m_branch_id;
     PosProductQuery full = fast;
-    full.limit = m_settings.cache_limit;
+    full.limit = limit > 0 ? limit : m_settings.cache_limit;
     bool first = !m_cache;
     run_in_background(this, [this, store, actor, fast, full, announce, first]() -> std::function<void()> {
         Json categories;
