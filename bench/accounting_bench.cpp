@@ -104,7 +104,7 @@ void BM_BarePostSixLines(benchmark::State& state) {
     std::vector<int64_t> ids = account_ids(db);
     static int64_t n = 0;  // the function runs several times: numbers must stay unique across runs
     for (auto _ : state) {
-        WriteTransaction tx(c, true, Durability::Full);
+        WriteTransaction tx(c, Durability::Full);
         Statement entry = c.cached(
             "INSERT INTO journal_entries (entry_number, entry_date, description, total_debit, total_credit) "
             "VALUES (?, ?, 'bare', 76.5, 76.5)");

@@ -26,15 +26,20 @@ Cleanup& cleanup() {
     return instance;
 }
 
-// Keeps each run's real time per iteration while the console reporter prints as usual.
+struct Times {
+    double real = 0;
+    double cpu = 0;
+};
+
+// Keeps each run's real and CPU time per iteration while the console reporter prints as usual.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
-            if (!run.error_occurred) times[run.benchmark_name()] = run.GetAdjustedRealTime();
+            if (!run.error_occurred) times[run.benchmark_name()] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> times;
+    std::map<std::string, Times> times;
 };
 
 }  // namespace
@@ -50,7 +55,8 @@ int run_with_ratios(int argc, char** argv, const std::vector<std::pair<std::stri
     benchmark::Initialize(&argc, argv);
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    std::printf("\nRatios (measured / baseline, real time, same run):\n");
+    // Both clocks: a durable write's wall time is mostly the disk's flush, so CPU time shows the program's own work.
+    std::printf("\nRatios (measured / baseline, same run):%53s%8s\n", "real", "CPU");
     for (const auto& [measured, baseline] : pairs) {
         for (const auto& [name, time] : reporter.times) {
             if (name.rfind(measured, 0) != 0) continue;
@@ -58,8 +64,9 @@ int run_with_ratios(int argc, char** argv, const std::vector<std::pair<std::stri
             if (!suffix.empty() && suffix[0] != '/') continue;
             auto base = reporter.times.find(baseline + suffix);
             if (base == reporter.times.end()) base = reporter.times.find(baseline);
-            if (base == reporter.times.end() || base->second <= 0) continue;
-            std::printf("  %-45s / %-35s = %8.2fx\n", name.c_str(), base->first.c_str(), time / base->second);
+            if (base == reporter.times.end() || base->second.real <= 0 || base->second.cpu <= 0) continue;
+            std::printf("  %-45s / %-35s = %8.2fx %7.2fx\n", name.c_str(), base->first.c_str(),
+                        time.real / base->second.real, time.cpu / base->second.cpu);
         }
     }
     benchmark::Shutdown();

@@ -108,7 +108,7 @@ void bare_sale(BenchStore& store, Durability durability, int64_t sequence) {
     if (account.empty())
         for (const char* key : {"pos_cash", "pos_sales", "pos_tax", "pos_cogs", "pos_inventory"})
             account[key] = *get_mapping_account_id(db, key);
-    WriteTransaction tx(c, true, durability);
+    WriteTransaction tx(c, durability);
     std::string now = utc_timestamp();
     std::string number = "BARE-" + std::to_string(sequence);
     Statement invoice = c.cached(

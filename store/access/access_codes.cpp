@@ -16,7 +16,7 @@ namespace orvessa {
 
 std::string generate_access_code(Database& db, const std::string& role, const std::optional<std::string>& label) {
     std::string normalised_role = ascii_lower(trim_text(role));
-    if (!is_known_role(normalised_role)) throw UserError("Unsupported role for access code");
+    if (!is_known_role(normalised_role)) throw UserError("invalid_role", "Unsupported role for access code");
 
     Connection& connection = db.get_connection();
     WriteTransaction transaction(connection);
@@ -26,7 +26,7 @@ std::string generate_access_code(Database& db, const std::string& role, const st
         if (!connection.scalar("SELECT 1 FROM access_codes WHERE code = ?", Json::array({candidate})))
             code = candidate;
     }
-    if (!code) throw UserError("Failed to generate unique access code");
+    if (!code) throw UserError("code_generation_failed", "Failed to generate unique access code");
 
     std::string trimmed_label = label ? trim_text(*label) : std::string();
     connection.execute("INSERT INTO access_codes (code, role, label, is_active, created_at) VALUES (?, ?, ?, 1, ?)",

@@ -68,11 +68,11 @@ Json add_or_update_account_by_code(Database& db, AccountFields fields) {
     fields.name = trim_text(fields.name);
     fields.account_type = ascii_lower(trim_text(fields.account_type));
     if (fields.notes && trim_text(*fields.notes).empty()) fields.notes.reset();
-    if (fields.code.empty() || fields.name.empty()) throw UserError("Account code and name are required");
+    if (fields.code.empty() || fields.name.empty()) throw UserError("required_field", "Account code and name are required");
     static const char* const kTypes[] = {"asset", "liability", "equity", "revenue", "expense"};
     bool known = false;
     for (const char* type : kTypes) known = known || fields.account_type == type;
-    if (!known) throw UserError("Invalid account type");
+    if (!known) throw UserError("invalid_account_type", "Invalid account type");
 
     Json result = Json::object();
     if (auto existing = get_account_id_by_code(db, fields.code)) {

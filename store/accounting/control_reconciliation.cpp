@@ -27,17 +27,21 @@ double gl_net(Database& db, const char* operation_key, GlSource source) {
     return statement.step() ? round_money(round_cost(statement.get_double(0))) : 0.0;
 }
 
+// A one-figure aggregate, prepared once per connection: the live audit runs it after every document.
+double total_of(Connection& connection, const char* sql) {
+    Statement statement = connection.cached(sql);
+    return statement.step() ? statement.get_double(0) : 0.0;
+}
+
 Json reconciliation(Database& db, GlSource source) {
     Connection& connection = db.get_connection();
     double gl_receivables = gl_net(db, "pos_credit", source);
-    double subledger = round_money(connection.scalar("SELECT TOTAL(balance) FROM customers", nullptr)->get<double>());
+    double subledger = round_money(total_of(connection, "SELECT TOTAL(balance) FROM customers"));
     double gl_inventory = gl_net(db, "pos_inventory", source);
     double operational = round_money(
         // A carton's stock is its pieces' stock counted in cartons: the pieces are valued, the carton is not.
-        connection.scalar("SELECT TOTAL(COALESCE(stock_qty, 0) * COALESCE(cost_price, 0)) FROM products "
-                          "WHERE NOT (COALESCE(is_composite, 0) = 1 AND linked_product_id IS NOT NULL)",
-                          nullptr)
-            ->get<double>());
+        total_of(connection, "SELECT TOTAL(COALESCE(stock_qty, 0) * COALESCE(cost_price, 0)) FROM products "
+                             "WHERE NOT (COALESCE(is_composite, 0) = 1 AND linked_product_id IS NOT NULL)"));
     return {{"gl_receivables", gl_receivables},
             {"subledger_receivables", subledger},
             {"receivables_gap", round_money(subledger - gl_receivables)},

@@ -32,7 +32,7 @@ std::vector<JournalLine> normalise_lines(const std::vector<JournalLine>& lines) 
         if (!line.account_id) continue;
         double debit = line.debit;
         double credit = line.credit;
-        if (debit < 0 && credit < 0) throw UserError("لا يمكن أن يكون طرفا القيد سالبين معاً في نفس السطر");
+        if (debit < 0 && credit < 0) throw UserError("negative_amount", "لا يمكن أن يكون طرفا القيد سالبين معاً في نفس السطر", "A journal line cannot have both sides negative");
         if (debit < 0) {
             credit += std::fabs(debit);
             debit = 0;
@@ -120,10 +120,10 @@ PostedEntry create_journal_entry(Database& db, const JournalEntryRequest& reques
         throw UserError("invalid_date", "تاريخ القيد غير صالح: \"" + request.entry_date + "\" (الصيغة YYYY-MM-DD)",
                         "The entry date is not a valid date (YYYY-MM-DD): \"" + request.entry_date + "\"");
     if (!request.skip_fiscal_validation && !may_post_on(db, request.entry_date))
-        throw UserError("لا يمكن إنشاء قيد في تاريخ " + request.entry_date +
+        throw UserError("fiscal_year_closed", "لا يمكن إنشاء قيد في تاريخ " + request.entry_date +
                         " لأن السنة المالية مغلقة أو غير معرفة");
     std::vector<JournalLine> lines = normalise_lines(request.lines);
-    if (lines.empty()) throw UserError("لا يمكن إنشاء قيد بدون بنود صالحة");
+    if (lines.empty()) throw UserError("empty_entry", "لا يمكن إنشاء قيد بدون بنود صالحة", "A journal entry needs at least one valid line");
     double total_debit = 0;
     double total_credit = 0;
     for (const JournalLine& line : lines) {
@@ -133,7 +133,7 @@ PostedEntry create_journal_entry(Database& db, const JournalEntryRequest& reques
     total_debit = round_cost(total_debit);
     total_credit = round_cost(total_credit);
     if (!money_equal(total_debit, total_credit))
-        throw UserError("قيد غير متوازن: المدين (" + amount_text(total_debit) + ") لا يساوي الدائن (" +
+        throw UserError("unbalanced_entry", "قيد غير متوازن: المدين (" + amount_text(total_debit) + ") لا يساوي الدائن (" +
                         amount_text(total_credit) + ")");
 
     Connection& connection = db.get_connection();

@@ -3,6 +3,7 @@
 #include "store/accounting/ledger_watch.hpp"
 
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "store/core/database.hpp"
 #include "store/core/sqlite.hpp"
@@ -166,18 +167,39 @@ void resync_ledger_watch(Connection& connection) {
     transaction.commit();
 }
 
+namespace {
+
+// The incremental statements of each check, built once: every posted document runs them, so they are
+// prepared once per connection instead of parsed again at each sale.
+struct IncrementalCheck {
+    std::string clear;
+    std::string refill;
+};
+
+const std::vector<IncrementalCheck>& incremental_checks() {
+    static const std::vector<IncrementalCheck> statements = [] {
+        std::vector<IncrementalCheck> built;
+        for (const IntegrityCheck& check : kChecks)
+            built.push_back({std::string("DELETE FROM accounting_audit_findings WHERE finding = '") + check.key +
+                                 "' AND ref_id IN (SELECT ref_id FROM accounting_audit_queue WHERE kind = '" +
+                                 check.kind + "')",
+                             std::string("INSERT OR IGNORE INTO accounting_audit_findings (finding, ref_id) SELECT '") +
+                                 check.key + "', id FROM (" + scoped(check, true) + ")"});
+        return built;
+    }();
+    return statements;
+}
+
+}  // namespace
+
 std::map<std::string, long long> integrity_counts(Connection& connection, bool incremental) {
     std::map<std::string, long long> counts;
     if (incremental) {
-        for (const IntegrityCheck& check : kChecks) {
-            connection.execute(std::string("DELETE FROM accounting_audit_findings WHERE finding = ? AND ref_id IN "
-                                           "(SELECT ref_id FROM accounting_audit_queue WHERE kind = ?)"),
-                               Json::array({check.key, check.kind}));
-            connection.execute(std::string("INSERT OR IGNORE INTO accounting_audit_findings (finding, ref_id) SELECT '") +
-                                   check.key + "', id FROM (" + scoped(check, true) + ")",
-                               nullptr);
+        for (const IncrementalCheck& check : incremental_checks()) {
+            connection.cached(check.clear).run();
+            connection.cached(check.refill).run();
         }
-        connection.exec("DELETE FROM accounting_audit_queue");
+        connection.cached("DELETE FROM accounting_audit_queue").run();
         Statement count = connection.cached("SELECT COUNT(*) FROM accounting_audit_findings WHERE finding = ?");
         for (const IntegrityCheck& check : kChecks) {
             count.bind_text(1, check.key);
@@ -190,7 +212,10 @@ std::map<std::string, long long> integrity_counts(Connection& connection, bool i
             counts[check.key] = connection.scalar("SELECT COUNT(*) FROM (" + scoped(check, false) + ")", nullptr)
                                     ->get<long long>();
     }
-    counts["negative_journal_amount_lines"] = connection.scalar(kNegativeLines, nullptr)->get<long long>();
+    Statement negative = connection.cached(kNegativeLines);
+    negative.step();
+    counts["negative_journal_amount_lines"] = negative.get_int(0);
+    negative.reset();
     return counts;
 }
 

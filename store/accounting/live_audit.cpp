@@ -1,6 +1,7 @@
 // Live accounting health: stored under the accounting_live_health_* settings after each audit.
 #include "store/accounting/live_audit.hpp"
 
+#include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "store/accounting/audit_snapshot.hpp"
@@ -8,6 +9,7 @@
 #include "store/core/text.hpp"
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
+#include "store/core/sqlite.hpp"
 #include "store/core/transaction.hpp"
 
 namespace orvessa {
@@ -46,6 +48,20 @@ Json run_post_transaction_accounting_audit(Database& db, const std::string& sour
     return snapshot;
 }
 
+void run_live_audit_within(Database& db, const std::string& source, const std::string& warn_label) {
+    Connection& connection = db.get_connection();
+    connection.exec("SAVEPOINT live_audit");
+    try {
+        run_post_transaction_accounting_audit(db, source);
+        connection.exec("RELEASE live_audit");
+    } catch (const std::exception& error) {
+        if (!connection.in_transaction()) throw;
+        connection.exec("ROLLBACK TO live_audit");
+        connection.exec("RELEASE live_audit");
+        std::cerr << "LIVE_AUDIT_WARN " << warn_label << ": " << error.what() << '\n';
+    }
+}
+
 Json get_accounting_live_health(Database& db) {
     try {
         if (!is_live_audit_enabled(db)) return quiet_snapshot("disabled", "disabled");
@@ -71,7 +87,7 @@ void enforce_accounting_guard(Database& db, const std::string& operation_name) {
         health.contains("timestamp") && health["timestamp"].is_string() ? health["timestamp"].get<std::string>() : "";
     if (!timestamp.empty()) message += " (" + timestamp + ")";
     message += ". راجع قسم المحاسبة قبل المتابعة.";
-    throw UserError(message);
+    throw UserError("accounting_critical", message);
 }
 
 }  // namespace orvessa

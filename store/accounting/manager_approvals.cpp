@@ -115,9 +115,9 @@ bool approve_manager_request(Database& db, const std::string& approval_token, st
                                 : std::nullopt;
     std::string role = approver ? json_text((*approver)["role"]) : std::string();
     if (!approver || (role != "admin" && !check_permission(db, role, "manager_approve_risky_actions")))
-        throw UserError("Approver is not allowed to decide manager approvals");
+        throw UserError("approver_not_allowed", "Approver is not allowed to decide manager approvals");
     if (json_id(field(*request, "requested_by")) == approved_by)
-        throw UserError("The requester cannot decide their own approval request");
+        throw UserError("own_request", "The requester cannot decide their own approval request");
 
     WriteTransaction transaction(connection);
     int64_t changed = connection.execute(
@@ -157,10 +157,10 @@ bool enforce_manager_approval(Database& db, const std::string& action_code,
                               const std::optional<std::string>& approval_token, bool consume) {
     if (!is_manager_approval_required(db, action_code)) return true;
     if (!approval_token || trim_text(*approval_token).empty())
-        throw UserError("Manager approval is required for '" + action_code +
+        throw UserError("approval_required", "Manager approval is required for '" + action_code +
                         "'. Request approval first, then retry with approval token.");
     auto [valid, detail] = validate_manager_approval(db, *approval_token, action_code, consume);
-    if (!valid) throw UserError("Manager approval failed: " + detail.get<std::string>());
+    if (!valid) throw UserError("approval_failed", "Manager approval failed: " + detail.get<std::string>());
     return true;
 }
 

@@ -291,7 +291,7 @@ std::vector<PostedEntry> post_return_journal_entries(Database& db, const ReturnD
                                            "return", return_doc.id, return_doc.user_id, return_doc.branch_id));
         }
     } catch (const std::exception& error) {
-        throw UserError(std::string("فشل إنشاء القيد المحاسبي للمرتجع: ") + error.what());
+        throw UserError("posting_failed", std::string("فشل إنشاء القيد المحاسبي للمرتجع: ") + error.what());
     }
     return posted;
 }

@@ -59,7 +59,7 @@ std::string generate_barcode(Database& db, const std::string& prefix) {
         code += calculate_ean13_check_digit(code);
         if (!code_taken(connection, code)) return code;
     }
-    throw UserError("no free barcode left for prefix " + prefix);
+    throw UserError("barcodes_exhausted", "no free barcode left for prefix " + prefix);
 }
 
 }  // namespace

@@ -32,8 +32,8 @@ int64_t clear_rows(Connection& connection, const std::string& table, int64_t pro
 
 void add_alternative(Database& db, int64_t product_id, const Json& alternative, const Json& note, bool /*commit: the open transaction decides*/) {
     auto alternative_id = positive_id(alternative);
-    if (!alternative_id) throw UserError("Invalid product id for alternatives");
-    if (*alternative_id == product_id) throw UserError("Product cannot be alternative to itself");
+    if (!alternative_id) throw UserError("invalid_id", "Invalid product id for alternatives");
+    if (*alternative_id == product_id) throw UserError("self_reference", "Product cannot be alternative to itself");
     Connection& connection = db.get_connection();
     WriteTransaction tx(connection);
     connection.execute(

@@ -18,11 +18,11 @@ namespace {
 
 // The checks of a recipe line; `not_raw_tail` ends the message for a component that is not a raw material.
 void validate_component(Connection& connection, const Json& component_id, double quantity, const char* not_raw_tail) {
-    if (quantity <= 0) throw UserError("كمية المكون يجب أن تكون أكبر من صفر");
+    if (quantity <= 0) throw UserError("invalid_quantity", "كمية المكون يجب أن تكون أكبر من صفر", "A component's quantity must be greater than zero");
     auto component = positive_id(component_id) ? product_row(connection, *positive_id(component_id)) : std::nullopt;
-    if (!component) throw UserError("المكون المحدد غير موجود");
+    if (!component) throw UserError("not_found", "المكون المحدد غير موجود", "The chosen component does not exist");
     if (!row_flag(*component, "is_raw_material"))
-        throw UserError("الصنف '" + as_text((*component)["name"]) + "' ليس مادة خام، " + not_raw_tail);
+        throw UserError("not_raw_material", "الصنف '" + as_text((*component)["name"]) + "' ليس مادة خام، " + not_raw_tail);
 }
 
 void add_product_component(Database& db, const Json& product_id, const Json& component_id, double quantity) {

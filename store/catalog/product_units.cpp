@@ -18,8 +18,8 @@ const std::set<std::string> kNotSettable = {"id"};
 // A unit stands for a positive number of base pieces: 0 or less could not divide stock or price.
 void require_positive_unit_size(const Json& quantity_per_unit) {
     if (!quantity_per_unit.is_number() && !quantity_per_unit.is_string())
-        throw UserError("كمية الوحدة يجب أن تكون أكبر من صفر");
-    if (json_number(quantity_per_unit) <= 0) throw UserError("كمية الوحدة يجب أن تكون أكبر من صفر");
+        throw UserError("invalid_quantity", "كمية الوحدة يجب أن تكون أكبر من صفر", "A unit's quantity must be greater than zero");
+    if (json_number(quantity_per_unit) <= 0) throw UserError("invalid_quantity", "كمية الوحدة يجب أن تكون أكبر من صفر", "A unit's quantity must be greater than zero");
 }
 
 Json blank_as_null(const Json& value) { return is_blank(value) ? Json(nullptr) : Json(trim_text(as_text(value))); }

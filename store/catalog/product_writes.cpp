@@ -38,13 +38,13 @@ void validate_kind(const Json& fields, const Json& stored) {
     bool serials = json_flag(field_or(fields, stored, "has_serials"));
     bool raw = json_flag(field_or(fields, stored, "is_raw_material"));
     if (int(composite) + int(weighted) + int(service) + int(serials) > 1)
-        throw UserError("لا يمكن اختيار أكثر من نوع أساسي للصنف (مركب/وزني/خدمي/تسلسلي)");
+        throw UserError("conflicting_product_kinds", "لا يمكن اختيار أكثر من نوع أساسي للصنف (مركب/وزني/خدمي/تسلسلي)", "A product can be only one of composite, weighted, service or serial-numbered");
     if (weighted && is_blank(field_or(fields, stored, "weight_code")))
-        throw UserError("المنتج الوزني يحتاج كود ميزان (PLU)");
+        throw UserError("plu_required", "المنتج الوزني يحتاج كود ميزان (PLU)", "A weighted product needs a scale code (PLU)");
     const Json& pieces = field_or(fields, stored, "pieces_per_unit");
     if (composite && json_number(pieces.is_null() ? Json(1) : pieces) <= 0)
-        throw UserError("عدد القطع في الكرتونة يجب أن يكون أكبر من صفر");
-    if (raw && composite) throw UserError("لا يمكن أن يكون الصنف مادة خام ومركباً في نفس الوقت");
+        throw UserError("invalid_quantity", "عدد القطع في الكرتونة يجب أن يكون أكبر من صفر", "A carton's number of pieces must be greater than zero");
+    if (raw && composite) throw UserError("conflicting_product_kinds", "لا يمكن أن يكون الصنف مادة خام ومركباً في نفس الوقت", "A product cannot be both a raw material and composite");
 }
 
 // A blank barcode is stored as NULL: `barcode` is unique, and many products have none.
@@ -147,7 +147,7 @@ int64_t add_product(Database& db, const ProductWrite& write) {
     }
     const Json& barcode = field_or(fields, Json::object(), "barcode");
     if (!barcode.is_null() && !is_barcode_available(db, barcode, nullptr))
-        throw UserError("الباركود '" + as_text(barcode) + "' مسجل مسبقاً لمنتج آخر");
+        throw UserError("duplicate_barcode", "الباركود '" + as_text(barcode) + "' مسجل مسبقاً لمنتج آخر");
 
     Connection& connection = db.get_connection();
     WriteTransaction tx(connection);
@@ -155,7 +155,7 @@ int64_t add_product(Database& db, const ProductWrite& write) {
     if (!write.allow_duplicate_names) {
         auto same = connection.scalar("SELECT 1 FROM products WHERE is_active = 1 AND name = ? LIMIT 1",
                                       Json::array({name}));
-        if (same) throw UserError("يوجد منتج بنفس الاسم '" + name + "' بالفعل");
+        if (same) throw UserError("duplicate_name", "يوجد منتج بنفس الاسم '" + name + "' بالفعل");
     }
     int64_t stock_branch = resolve_stock_branch(connection, write);
     Json row = with_defaults(fields);
@@ -189,7 +189,7 @@ void update_product(Database& db, int64_t product_id, const ProductWrite& write)
     using namespace commerce;
     require_table_columns("products", write.fields, kNotSettable);
     Json before = get_product_by_id(db, product_id);
-    if (before.is_null()) throw UserError("المنتج غير موجود");
+    if (before.is_null()) throw UserError("not_found", "المنتج غير موجود", "The product does not exist");
     Json fields = write.fields;
     normalise_barcode(fields);
     validate_kind(fields, before);

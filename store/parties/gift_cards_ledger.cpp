@@ -38,7 +38,7 @@ void insert_card_move(Connection& connection, int64_t card_id, const char* type,
 // The card row read inside the caller's write transaction, or the product's "not found" refusal.
 Json locked_card(Connection& connection, const std::string& card_code) {
     auto card = connection.query_one("SELECT * FROM gift_cards WHERE card_code = ?", Json::array({trim_text(card_code)}));
-    if (!card) throw UserError("Gift card not found");
+    if (!card) throw UserError("not_found", "Gift card not found");
     return *card;
 }
 
@@ -46,7 +46,7 @@ Json locked_card(Connection& connection, const std::string& card_code) {
 
 int64_t issue_gift_card(Database& db, const GiftCardIssue& issue) {
     double amount = round_money(issue.amount, 2);
-    if (amount <= 0) throw UserError("Gift card amount must be greater than zero");
+    if (amount <= 0) throw UserError("invalid_amount", "Gift card amount must be greater than zero");
     Connection& connection = db.get_connection();
     WriteTransaction tx(connection, Durability::Full);
     connection.execute(
@@ -70,15 +70,15 @@ Json get_gift_card(Database& db, const std::string& card_code) {
 
 Json redeem_gift_card(Database& db, const GiftCardMove& move) {
     double amount = round_money(move.amount, 2);
-    if (amount <= 0) throw UserError("Redeem amount must be greater than zero");
+    if (amount <= 0) throw UserError("invalid_amount", "Redeem amount must be greater than zero");
     Connection& connection = db.get_connection();
     // BEGIN IMMEDIATE: no other workstation can write between the balance check and the deduction.
     WriteTransaction tx(connection, Durability::Full);
     Json card = locked_card(connection, move.card_code);
-    if (as_text(card["status"]) != "active") throw UserError("Gift card is not active");
+    if (as_text(card["status"]) != "active") throw UserError("gift_card_inactive", "Gift card is not active");
     double balance = row_number(card, "balance");
     if (balance + kMoneyTolerance < amount)
-        throw UserError("Insufficient gift card balance. balance=" + amount_text(balance) +
+        throw UserError("insufficient_balance", "Insufficient gift card balance. balance=" + amount_text(balance) +
                         ", requested=" + amount_text(amount));
     double balance_after = round_money(balance - amount, 2);
     std::string status = balance_after <= kMoneyTolerance ? "redeemed" : "active";
@@ -87,7 +87,7 @@ Json redeem_gift_card(Database& db, const GiftCardMove& move) {
     int64_t changed = connection.execute(
         "UPDATE gift_cards SET balance = ?, status = ? WHERE id = ? AND status = 'active' AND balance + ? >= ?",
         Json::array({balance_after, status, card_id, kMoneyTolerance, amount}));
-    if (changed != 1) throw UserError("Insufficient gift card balance. balance=" + amount_text(balance) +
+    if (changed != 1) throw UserError("insufficient_balance", "Insufficient gift card balance. balance=" + amount_text(balance) +
                                       ", requested=" + amount_text(amount));
     insert_card_move(connection, card_id, "redeem", amount, balance_after,
                      move.reference_type.empty() ? Json("sale") : Json(move.reference_type), move.reference_id,
@@ -98,12 +98,12 @@ Json redeem_gift_card(Database& db, const GiftCardMove& move) {
 
 Json topup_gift_card(Database& db, const GiftCardMove& move) {
     double amount = round_money(move.amount, 2);
-    if (amount <= 0) throw UserError("Topup amount must be greater than zero");
+    if (amount <= 0) throw UserError("invalid_amount", "Topup amount must be greater than zero");
     Connection& connection = db.get_connection();
     WriteTransaction tx(connection, Durability::Full);
     Json card = locked_card(connection, move.card_code);
     std::string status = as_text(card["status"]);
-    if (status != "active" && status != "redeemed") throw UserError("Gift card cannot be topped-up in current status");
+    if (status != "active" && status != "redeemed") throw UserError("gift_card_inactive", "Gift card cannot be topped-up in current status");
     int64_t card_id = card["id"].get<int64_t>();
     double balance_after = round_money(row_number(card, "balance") + amount, 2);
     connection.execute("UPDATE gift_cards SET balance = ?, status = 'active' WHERE id = ?",

@@ -18,7 +18,7 @@ double move_points(Database& db, int64_t customer_id, const char* sql, double po
     Connection& connection = db.get_connection();
     WriteTransaction tx(connection);
     connection.execute(sql, Json::array({points, customer_id}));
-    if (connection.changes() == 0) throw UserError(commerce::customer_kind().not_found);
+    if (connection.changes() == 0) throw UserError("not_found", commerce::customer_kind().not_found);
     double total = json_number(
         connection.scalar("SELECT loyalty_points FROM customers WHERE id = ?", Json::array({customer_id})).value_or(Json(0)));
     tx.commit();

@@ -32,7 +32,7 @@ int64_t add_party_transaction(Database& db, const PartyKind& kind, const PartyTr
                                        " SET balance = ROUND(COALESCE(balance, 0) + ?, 2) WHERE id = ?");
     move.bind_double(1, change).bind_int(2, t.party_id);
     move.run();
-    if (connection.changes() == 0) throw UserError(kind.not_found);
+    if (connection.changes() == 0) throw UserError("not_found", kind.not_found);
 
     Statement insert = connection.cached(
         std::string("INSERT INTO ") + kind.ledger + " (" + kind.id_column +

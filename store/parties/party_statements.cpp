@@ -63,7 +63,7 @@ struct Running {
 Json party_statement(Database& db, const PartyKind& kind, int64_t party_id,
                      const std::optional<std::string>& start_date, const std::optional<std::string>& end_date) {
     Json party = &kind == &customer_kind() ? get_customer_by_id(db, party_id) : get_supplier_by_id(db, party_id);
-    if (party.is_null()) throw UserError(kind.not_found);
+    if (party.is_null()) throw UserError("not_found", kind.not_found);
 
     double opening = 0;
     if (has_date(start_date)) {
@@ -106,7 +106,7 @@ Json get_supplier_statement_report(Database& db, int64_t supplier_id, const std:
 Json get_account_statement_report(Database& db, int64_t account_id, const std::optional<std::string>& start_date,
                                   const std::optional<std::string>& end_date) {
     std::optional<Json> account = get_account_by_id(db, account_id);
-    if (!account) throw UserError("الحساب غير موجود");
+    if (!account) throw UserError("not_found", "الحساب غير موجود", "The account does not exist");
     Connection& connection = db.get_connection();
 
     double opening = row_number(*account, "opening_balance");

@@ -27,7 +27,7 @@ std::vector<int64_t> bundle_pair(const std::vector<int64_t>& product_ids) {
     std::vector<int64_t> distinct;
     for (int64_t id : product_ids)
         if (std::find(distinct.begin(), distinct.end(), id) == distinct.end()) distinct.push_back(id);
-    if (distinct.size() != 2) throw UserError("عرض المنتجين المجمع يحتاج اختيار منتجين فقط");
+    if (distinct.size() != 2) throw UserError("bundle_needs_two_products", "عرض المنتجين المجمع يحتاج اختيار منتجين فقط", "A two-product bundle needs exactly two different products");
     return distinct;
 }
 

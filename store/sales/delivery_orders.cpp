@@ -57,13 +57,12 @@ bool update_invoice_shipping(Database& db, int64_t invoice_id, const std::string
         } else {
             return false;
         }
-        transaction.commit();
+        sales::commit_money_document(db, transaction, "shipping_update:" + std::to_string(invoice_id),
+                                     "shipping_update " + std::to_string(invoice_id));
     } catch (const std::exception& error) {
         std::cerr << "Error updating shipping status: " << error.what() << '\n';
         return false;
     }
-    sales::after_money_commit(db, "shipping_update:" + std::to_string(invoice_id),
-                              "shipping_update " + std::to_string(invoice_id));
     return true;
 }
 

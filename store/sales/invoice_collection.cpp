@@ -64,7 +64,7 @@ CollectionResult collect_mixed(Database& db, const MixedCollection& given, bool 
     double checks_total = 0;
     for (const CollectionCheck& check : c.checks) {
         if (!(check.amount > 0)) continue;
-        if (commerce::trim_text(check.due_date).empty()) throw UserError("تاريخ استحقاق الشيك مطلوب لكل شيك.");
+        if (commerce::trim_text(check.due_date).empty()) throw UserError("check_due_date_required", "تاريخ استحقاق الشيك مطلوب لكل شيك.", "Every check needs a due date.");
         CollectionCheck kept = check;
         kept.amount = round_money(check.amount);
         kept.check_number = commerce::trim_text(check.check_number);
@@ -77,7 +77,7 @@ CollectionResult collect_mixed(Database& db, const MixedCollection& given, bool 
     result.card = c.card_amount;
     result.checks_total = round_money(checks_total);
     result.total_collected = round_money(c.cash_amount + c.card_amount + checks_total);
-    if (result.total_collected <= 0) throw UserError("يجب إدخال مبلغ واحد على الأقل للتحصيل.");
+    if (result.total_collected <= 0) throw UserError("nothing_to_collect", "يجب إدخال مبلغ واحد على الأقل للتحصيل.", "Enter at least one amount to collect.");
 
     Connection& connection = db.get_connection();
     std::string name;
@@ -85,11 +85,11 @@ CollectionResult collect_mixed(Database& db, const MixedCollection& given, bool 
         auto found = c.customer_id ? connection.scalar("SELECT name FROM customers WHERE id = ?",
                                                        Json::array({*c.customer_id}))
                                    : std::nullopt;
-        if (!found) throw UserError("العميل غير موجود.");
+        if (!found) throw UserError("not_found", "العميل غير موجود.", "The customer does not exist.");
         name = commerce::as_text(*found);
     }
     for (const CollectionCheck& check : checks)
-        if (check.check_number.empty() || check.bank_name.empty()) throw UserError("رقم الشيك واسم البنك مطلوبان.");
+        if (check.check_number.empty() || check.bank_name.empty()) throw UserError("check_details_required", "رقم الشيك واسم البنك مطلوبان.", "A check needs its number and bank name.");
 
     std::string reference_type = c.reference_type && !c.reference_type->empty() ? *c.reference_type
                                                                                 : "customer_collection";
@@ -173,9 +173,8 @@ CollectionResult register_customer_mixed_collection(Database& db, const MixedCol
     {
         WriteTransaction transaction(db, Durability::Full);
         result = sales::collect_mixed(db, collection);
-        transaction.commit();
+        sales::commit_money_document(db, transaction, "customer_collection", "customer_collection");
     }
-    sales::after_money_commit(db, "customer_collection", "customer_collection");
     return result;
 }
 
@@ -208,9 +207,9 @@ int64_t create_invoice_with_mixed_collection(Database& db, InvoiceRequest reques
             log_audit(db, request.user_id, "CREATE", "invoices", invoice.id, nullptr,
                       Json{{"number", ""}, {"total", request.total}, {"type", request.order_type}},
                       std::string("إنشاء فاتورة مع تحصيل مركب (Quick Orders)"), false);
-        transaction.commit();
+        sales::commit_money_document(db, transaction, "invoice:" + std::to_string(invoice_id),
+                                     "invoice " + std::to_string(invoice_id));
     }
-    sales::after_money_commit(db, "invoice:" + std::to_string(invoice_id), "invoice " + std::to_string(invoice_id));
     return invoice_id;
 }
 

@@ -116,15 +116,15 @@ void check_sale_allowed(Database& db, const InvoiceRequest& request) {
             throw UserError("invalid_quantity", "كمية الصنف في الفاتورة يجب أن تكون أكبر من صفر",
                             "Every line of a sale needs a quantity greater than zero");
     if (request.total < 0 || request.paid_amount < 0)
-        throw UserError("قيم الإجمالي أو المدفوع لا يمكن أن تكون سالبة");
+        throw UserError("negative_amount", "قيم الإجمالي أو المدفوع لا يمكن أن تكون سالبة", "The total and the amount paid cannot be negative");
     if (request.paid_amount - request.total > kMoneyTolerance)
-        throw UserError("المبلغ المدفوع (" + amount_text(request.paid_amount) + ") لا يمكن أن يتجاوز إجمالي الفاتورة (" +
+        throw UserError("overpaid", "المبلغ المدفوع (" + amount_text(request.paid_amount) + ") لا يمكن أن يتجاوز إجمالي الفاتورة (" +
                         amount_text(request.total) + ")");
     enforce_accounting_guard(db, "إنشاء الفاتورة");
     if (request.is_posted) {
         std::string current_date = today();
         if (!may_post_on(db, current_date))
-            throw UserError("لا يمكن ترحيل فاتورة في تاريخ " + current_date +
+            throw UserError("fiscal_year_closed", "لا يمكن ترحيل فاتورة في تاريخ " + current_date +
                             " لأن السنة المالية مغلقة أو غير معرفة");
     }
 }
@@ -199,14 +199,14 @@ int64_t create_invoice(Database& db, const InvoiceRequest& request) {
             log_audit(db, request.user_id, "CREATE", "invoices", invoice.id, nullptr,
                       Json{{"number", invoice.invoice_number}, {"total", request.total}, {"type", request.order_type}},
                       "إنشاء فاتورة " + invoice.invoice_number + " (" + request.order_type + ")", false);
-        transaction.commit();
-    }
-    if (request.is_posted) {
-        sales::after_money_commit(db, "invoice:" + std::to_string(invoice.id),
-                                  "invoice " + std::to_string(invoice.id));
-    } else {
-        db.invalidate_reporting_caches();
-        db.invalidate_product_caches();
+        if (request.is_posted) {
+            sales::commit_money_document(db, transaction, "invoice:" + std::to_string(invoice.id),
+                                         "invoice " + std::to_string(invoice.id));
+        } else {
+            transaction.commit();
+            db.invalidate_reporting_caches();
+            db.invalidate_product_caches();
+        }
     }
     return invoice.id;
 }

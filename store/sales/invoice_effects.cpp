@@ -174,12 +174,11 @@ std::pair<bool, std::string> post_invoice(Database& db, int64_t invoice_id) {
         db.get_connection().execute("UPDATE invoices SET is_posted = 1, status = ? WHERE id = ?",
                                     Json::array({invoice->status, invoice_id}));
         sales::apply_invoice_effects(db, *invoice, sales::read_sold_lines(db, invoice_id));
-        transaction.commit();
+        sales::commit_money_document(db, transaction, "post_invoice:" + std::to_string(invoice_id),
+                                     "post_invoice " + std::to_string(invoice_id));
     } catch (const std::exception& error) {
         return {false, error.what()};
     }
-    sales::after_money_commit(db, "post_invoice:" + std::to_string(invoice_id),
-                              "post_invoice " + std::to_string(invoice_id));
     return {true, "Success"};
 }
 

@@ -9,6 +9,10 @@
 #include "store/core/json.hpp"
 #include "store/core/number_text.hpp"
 
+namespace orvessa {
+class WriteTransaction;
+}
+
 namespace orvessa::sales {
 
 struct InvoiceFacts {
@@ -48,9 +52,10 @@ void apply_invoice_effects(Database& db, const InvoiceFacts& invoice, const std:
 
 // "draft" unposted, else "pending" while more than 0.0001 is unpaid, else "completed".
 std::string invoice_status(bool posted, double total, double paid);
-// The local calendar date of a stored UTC moment: the business day a document belongs to.
-// After a money document committed: drop the caches and refresh the live accounting health.
-void after_money_commit(Database& db, const std::string& audit_source, const std::string& warn_label);
+// Refreshes the live accounting health inside the document's transaction, commits it, then drops the caches
+// that the document made stale.
+void commit_money_document(Database& db, WriteTransaction& transaction, const std::string& audit_source,
+                           const std::string& warn_label);
 
 Json opt_json(const std::optional<int64_t>& value);
 Json opt_json(const std::optional<std::string>& value);

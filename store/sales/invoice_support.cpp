@@ -1,5 +1,4 @@
 // Small shared pieces of the invoice engine: statuses, business dates, value conversions, after-commit work.
-#include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "store/accounting/live_audit.hpp"
@@ -9,6 +8,7 @@
 #include "store/core/database.hpp"
 #include "store/core/money.hpp"
 #include "store/core/operation_registry.hpp"
+#include "store/core/transaction.hpp"
 
 namespace orvessa::sales {
 
@@ -17,15 +17,12 @@ std::string invoice_status(bool posted, double total, double paid) {
     return total - paid > kMoneyTolerance ? "pending" : "completed";
 }
 
-void after_money_commit(Database& db, const std::string& audit_source, const std::string& warn_label) {
+void commit_money_document(Database& db, WriteTransaction& transaction, const std::string& audit_source,
+                           const std::string& warn_label) {
+    run_live_audit_within(db, audit_source, warn_label);
+    transaction.commit();
     db.invalidate_reporting_caches();
     db.invalidate_product_caches();
-    try {
-        run_post_transaction_accounting_audit(db, audit_source);
-    } catch (const std::exception& error) {
-        // The document is committed and stands; the health check only reports.
-        std::cerr << "LIVE_AUDIT_WARN " << warn_label << ": " << error.what() << '\n';
-    }
 }
 
 

@@ -63,7 +63,7 @@ StockChange document_change(int64_t product_id, double quantity, const char* typ
 
 std::pair<int64_t, std::string> create_warehouse_transfer(Database& db, int64_t from_branch, int64_t to_branch,
                                                           const Json& user_id, const Json& items, const Json& notes) {
-    if (from_branch == to_branch) throw UserError("لا يمكن التحويل لنفس الفرع");
+    if (from_branch == to_branch) throw UserError("same_branch", "لا يمكن التحويل لنفس الفرع", "Stock cannot be transferred to the same branch");
     Connection& connection = db.get_connection();
     WriteTransaction tx(connection);
     std::string number = next_document_number(connection, kTransfers);

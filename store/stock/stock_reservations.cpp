@@ -32,13 +32,13 @@ InventoryState inventory_state(Connection& connection, int64_t product_id, int64
 }
 
 int64_t reserve_inventory(Database& db, int64_t product_id, int64_t branch_id, double quantity, const Args& a) {
-    if (quantity <= 0) throw UserError("Quantity must be greater than zero");
+    if (quantity <= 0) throw UserError("invalid_quantity", "Quantity must be greater than zero");
     Connection& connection = db.get_connection();
     // Checked under the write lock, so two reservations cannot both take the last units.
     WriteTransaction tx(connection);
     InventoryState state = inventory_state(connection, product_id, branch_id);
     if (state.available + kMoneyTolerance < quantity)
-        throw UserError("Insufficient available stock. available=" + format_quantity(state.available) +
+        throw UserError("insufficient_stock", "Insufficient available stock. available=" + format_quantity(state.available) +
                         ", requested=" + format_quantity(quantity));
     connection.execute(
         "INSERT INTO inventory_reservations (product_id, branch_id, quantity, reservation_state, source_type, "

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <stdexcept>
 
 #include "store/stock/branch_stock.hpp"
@@ -15,6 +16,7 @@
 #include "store/core/money.hpp"
 #include "store/core/operation_registry.hpp"
 #include "store/core/sqlite.hpp"
+#include "store/core/text.hpp"
 #include "store/core/transaction.hpp"
 
 namespace orvessa {
@@ -69,6 +71,30 @@ double current_branch_quantity(Connection& connection, int64_t branch_id, int64_
     return seed;
 }
 
+// What a stock change needs of its product, read typed in one prepared statement (a sale moves several).
+struct StockProduct {
+    std::string name;
+    std::optional<int64_t> linked_product_id;
+    bool is_recipe = false;  // composite or restaurant item
+    double stock_qty = 0;
+    double pieces_per_unit = 0;
+};
+
+std::optional<StockProduct> read_stock_product(Connection& connection, int64_t product_id) {
+    Statement row = connection.cached(
+        "SELECT name, linked_product_id, COALESCE(is_composite, 0) <> 0 OR COALESCE(is_restaurant_item, 0) <> 0, "
+        "COALESCE(stock_qty, 0), COALESCE(pieces_per_unit, 0) FROM products WHERE id = ?");
+    row.bind_int(1, product_id);
+    if (!row.step()) return std::nullopt;
+    StockProduct product;
+    product.name = row.is_null(0) ? "" : row.get_text(0);
+    if (!row.is_null(1) && row.get_int(1) > 0) product.linked_product_id = row.get_int(1);
+    product.is_recipe = row.get_int(2) != 0;
+    product.stock_qty = row.get_double(3);
+    product.pieces_per_unit = row.get_double(4);
+    return product;
+}
+
 bool apply_change(Database& db, const StockChange& change, bool allow_negative, int depth);
 
 bool apply_recipe_sale(Database& db, const StockChange& change, int64_t branch_id, bool allow_negative, int depth) {
@@ -93,18 +119,17 @@ bool apply_change(Database& db, const StockChange& change, bool allow_negative, 
         throw std::logic_error("stock movement chain too deep: a product's cartons or recipe lead back to it");
     Connection& connection = db.get_connection();
     int64_t branch_id = positive_id(change.branch_id).value_or(1);
-    Json product = get_product_by_id(db, change.product_id);
-    if (product.is_null()) return false;
-    bool linked = !product["linked_product_id"].is_null();
+    std::optional<StockProduct> product = read_stock_product(connection, change.product_id);
+    if (!product) return false;
+    bool linked = product->linked_product_id.has_value();
 
-    if ((row_flag(product, "is_composite") || row_flag(product, "is_restaurant_item")) && !linked &&
-        is_sale_or_return(change))
+    if (product->is_recipe && !linked && is_sale_or_return(change))
         return apply_recipe_sale(db, change, branch_id, allow_negative, depth);
 
-    double current = current_branch_quantity(connection, branch_id, change.product_id, row_number(product, "stock_qty"));
+    double current = current_branch_quantity(connection, branch_id, change.product_id, product->stock_qty);
     if (!allow_negative && current + change.quantity_change < -kMoneyTolerance) {
-        std::string name = is_blank(product["name"]) ? std::to_string(change.product_id) : as_text(product["name"]);
-        throw UserError("مخزون غير كافٍ للصنف '" + name + "' في الفرع " + std::to_string(branch_id) +
+        std::string name = trim_text(product->name).empty() ? std::to_string(change.product_id) : product->name;
+        throw UserError("insufficient_stock", "مخزون غير كافٍ للصنف '" + name + "' في الفرع " + std::to_string(branch_id) +
                         ". المتاح: " + format_quantity(current) +
                         ", المطلوب: " + format_quantity(std::fabs(change.quantity_change)));
     }
@@ -112,14 +137,12 @@ bool apply_change(Database& db, const StockChange& change, bool allow_negative, 
     sync_stock_total(connection, change.product_id);
 
     if (linked) {
-        double pieces = row_number(product, "pieces_per_unit");
-        if (pieces == 0) pieces = 1;
-        auto piece_id = positive_id(product["linked_product_id"]);
-        if (piece_id)
-            apply_change(db,
-                         follow_on(change, *piece_id, change.quantity_change * pieces, change.movement_type + "_linked",
-                                   "تلقائي من " + change.movement_type + " لكرتونة " + as_text(product["name"])),
-                         allow_negative, depth + 1);
+        double pieces = product->pieces_per_unit == 0 ? 1 : product->pieces_per_unit;
+        apply_change(db,
+                     follow_on(change, *product->linked_product_id, change.quantity_change * pieces,
+                               change.movement_type + "_linked",
+                               "تلقائي من " + change.movement_type + " لكرتونة " + product->name),
+                     allow_negative, depth + 1);
     }
     insert_movement(connection, change, branch_id);
     return true;

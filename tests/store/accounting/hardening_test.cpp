@@ -19,6 +19,46 @@ protected:
     int64_t count(const std::string& sql) { return scalar(sql).get<int64_t>(); }
 };
 
+// Screens and the LAN protocol match refusals on their code: each family's refusal carries its own.
+TEST_F(BooksHardeningTest, RefusalsCarryStableCodesAndChangeNothing) {
+    Json cash = scalar("SELECT id FROM accounts WHERE code = '111'");
+    Json capital = scalar("SELECT id FROM accounts WHERE code = '31'");
+    add_product("شاي", "700");
+    struct Case {
+        const char* operation;
+        Json args;
+        Json kwargs;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"create_journal_entry",
+         {"2026-03-15", "x", Json::array({{{"account_id", cash}, {"debit", 10}}, {{"account_id", capital}, {"credit", 9}}})},
+         Json::object(), "unbalanced_entry"},
+        {"create_journal_entry", {"2026-03-15", "x", Json::array()}, Json::object(), "empty_entry"},
+        {"redeem_gift_card", {"GC-NOPE", 5}, Json::object(), "not_found"},
+        {"add_product", Json::array(),
+         {{"name", "آخر"}, {"barcode", "700"}, {"category_id", nullptr}, {"unit", "قطعة"}, {"cost_price", 1},
+          {"sell_price", 2}, {"stock_qty", 0}},
+         "duplicate_barcode"},
+        {"add_product", Json::array(),
+         {{"name", "جبنة"}, {"barcode", "701"}, {"category_id", nullptr}, {"unit", "كغ"}, {"cost_price", 1},
+          {"sell_price", 2}, {"stock_qty", 0}, {"is_weighted", 1}},
+         "plu_required"},
+    };
+    int64_t entries = count("SELECT COUNT(*) FROM journal_entries");
+    int64_t products = count("SELECT COUNT(*) FROM products");
+    for (const Case& c : cases) {
+        try {
+            call(c.operation, c.args, c.kwargs);
+            ADD_FAILURE() << c.operation << " accepted; expected " << c.code;
+        } catch (const UserError& error) {
+            EXPECT_EQ(error.code(), c.code) << c.operation << ": " << error.what();
+        }
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM journal_entries"), entries);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM products"), products);
+}
+
 TEST_F(BooksHardeningTest, AnEntryDateMustBeARealCalendarDay) {
     for (const char* bad : {"", "2026-1-5", "2026-02-31", "2026-12-15xyz", "2026-13-01", "15/03/2026", "2026-03-15 25:00"}) {
         try {

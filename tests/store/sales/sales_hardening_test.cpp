@@ -65,6 +65,19 @@ TEST_F(SalesHardeningTest, AStepThatFailsAfterTheFirstWriteLeavesNoTraceOfTheSal
     EXPECT_DOUBLE_EQ(tea_stock(), 50);
 }
 
+TEST_F(SalesHardeningTest, AFailingHealthCheckIsUndoneAloneAndTheSaleStands) {
+    // The live audit shares the sale's transaction: its failure must not take the sale with it.
+    conn().exec("CREATE TRIGGER health_jammed BEFORE DELETE ON accounting_audit_queue "
+                 "BEGIN SELECT RAISE(ABORT, 'health jammed'); END");
+    Json id = sale(Json::array({line(tea, 2, 10)}), 20);
+    ASSERT_TRUE(id.is_number_integer());
+    EXPECT_DOUBLE_EQ(tea_stock(), 48);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM journal_entries WHERE reference_type = 'invoice'"), 1);
+    EXPECT_FALSE(conn().in_transaction());
+    // Undone to its savepoint: the queue still holds what the failed check had to look at.
+    EXPECT_GT(count("SELECT COUNT(*) FROM accounting_audit_queue"), 0);
+}
+
 TEST_F(SalesHardeningTest, AMixedCollectionInAnotherCurrencyBooksOneBaseFigureToLedgerAndJournal) {
     int64_t customer = add_customer("Foreign");
     call("register_customer_mixed_collection", Json::array(),
