@@ -119,12 +119,17 @@ void open_choice_dialog(QWidget* parent, const char* object_name, const QString&
         new QListWidgetItem(choice.subtitle.isEmpty() ? choice.title : choice.title + "\n" + choice.subtitle, list);
         values->push_back(choice.value);
     }
-    QObject::connect(list, &QListWidget::itemActivated, dialog, [dialog, list, values, chosen](QListWidgetItem* item) {
+    // A click and the keyboard's activation both choose; some styles send both for one click.
+    auto taken = std::make_shared<bool>(false);
+    auto choose = [dialog, list, values, chosen, taken](QListWidgetItem* item) {
+        if (*taken) return;
+        *taken = true;
         Json value = (*values)[static_cast<size_t>(list->row(item))];
         dialog->accept();
         chosen(value);
-    });
-    QObject::connect(list, &QListWidget::itemClicked, list, &QListWidget::itemActivated);
+    };
+    QObject::connect(list, &QListWidget::itemActivated, dialog, choose);
+    QObject::connect(list, &QListWidget::itemClicked, dialog, choose);
     column->addWidget(list, 1);
     auto* cancel = new QPushButton(key_text("cancel"), dialog);
     QObject::connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);

@@ -188,7 +188,7 @@ void POSV4Screen::handle_barcode(const std::string& text, bool from_search, std:
     Actor actor = m_context.actor();
     std::string code = parsed->code;
     double quantity = parsed->quantity;
-    run_in_background(this, [store, actor, code, quantity, finish]() -> std::function<void()> {
+    run_in_background(this, [this, store, actor, code, quantity, finish]() -> std::function<void()> {
         CatalogAnswer answer;
         std::string failure;
         try {

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
 
 #include "store/catalog/weight_barcode.hpp"
 #include "tests/ui/ui_fixture.hpp"
@@ -52,6 +55,26 @@ protected:
     }
 
     QString snack_text() { return ui::snack_bar_for(window.get()).text(); }
+
+    void add(ui::POSV4Screen& till, int64_t id) {
+        ui::AddRequest request;
+        request.product = id;
+        till.add_to_cart(request);
+    }
+    QDialog* open_dialog(const char* name) {
+        for (QDialog* dialog : window->findChildren<QDialog*>(name))
+            if (dialog->isVisible()) return dialog;
+        return nullptr;
+    }
+    void type_and_press(QDialog* dialog, const char* field, const char* text, const char* button) {
+        dialog->findChild<QLineEdit*>(field)->setText(text);
+        QTest::mouseClick(dialog->findChild<QPushButton*>(button), Qt::LeftButton);
+    }
+    void choose_row(QDialog* dialog, int row) {
+        auto* list = dialog->findChild<QListWidget*>("pos_choice_list");
+        QRect place = list->visualItemRect(list->item(row));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, place.center());
+    }
 };
 
 TEST_F(PosScreenTest, AScannerBurstAddsTheProductAndTheSameCodeAgainMergesIntoQuantityTwo) {
@@ -193,6 +216,60 @@ TEST_F(PosScreenTest, LeavingTheScreenAndComingBackKeepsTheCarts) {
     EXPECT_EQ(rebuilt.active_cart_index(), 1);
     EXPECT_EQ(rebuilt.carts()[0].items.at(0).name, "حليب");
     ui::finish_background_work();
+}
+
+TEST_F(PosScreenTest, ProductsThatNeedMoreThanAClickAskForItInTheirDialogs) {
+    int64_t cheese = product("جبنة", "1", {{"sell_price", 20}, {"is_weighted", 1}, {"weight_code", "7"}});
+    int64_t repair = product("تصليح", "2", {{"has_open_price", 1}, {"is_service", 1}});
+    int64_t shirt = product("قميص", "3", {{"sell_price", 50}});
+    call("add_product_variant", Json::array({shirt, "أزرق", Json(nullptr), 55}));
+    int64_t phone = product("هاتف", "4", {{"sell_price", 900}, {"has_serials", 1}});
+    call("add_product_serials", Json::array({phone, Json::array({"IMEI1", "IMEI2"})}));
+    int64_t empty = product("نفد", "5", {{"stock_qty", 0}});
+    int64_t other = product("بديل", "6", {{"stock_qty", 9}});
+    call("add_product_alternative", Json::array({empty, other}));
+    ui::POSV4Screen& till = open_till();
+
+    // Weighed twice: two lines, never merged.
+    for (const char* kg : {"0.5", "0.7"}) {
+        add(till, cheese);
+        QDialog* weight = open_dialog("pos_weight_dialog");
+        ASSERT_NE(weight, nullptr);
+        type_and_press(weight, "pos_weight_field", "abc", "pos_weight_add");  // not a number: stays open
+        EXPECT_TRUE(weight->isVisible());
+        type_and_press(weight, "pos_weight_field", kg, "pos_weight_add");
+    }
+    ASSERT_EQ(till.cart().items.size(), 2u);
+    EXPECT_DOUBLE_EQ(till.cart().items[1].quantity, 0.7);
+    EXPECT_TRUE(till.cart().items[1].is_weighted);
+
+    add(till, repair);
+    QDialog* price = open_dialog("pos_price_dialog");
+    ASSERT_NE(price, nullptr);
+    type_and_press(price, "pos_price_field", "-3", "pos_price_add");
+    EXPECT_FALSE(price->findChild<QLabel*>("pos_price_error")->text().isEmpty());
+    type_and_press(price, "pos_price_field", "120", "pos_price_add");
+    ASSERT_EQ(till.cart().items.size(), 3u);
+    EXPECT_DOUBLE_EQ(till.cart().items[2].unit_price, 120);
+
+    add(till, shirt);
+    QDialog* variants = open_dialog("pos_variant_dialog");
+    ASSERT_NE(variants, nullptr);
+    choose_row(variants, 0);
+    ASSERT_EQ(till.cart().items.size(), 4u);
+    EXPECT_EQ(till.cart().items[3].name, "قميص - أزرق");
+
+    scan("IMEI2");  // a serial number scanned: that product, with the serial on its line
+    ASSERT_TRUE(QTest::qWaitFor([&] { return till.cart().items.size() == 5; }, 5000));
+    EXPECT_EQ(till.cart().items[4].product_id, phone);
+    EXPECT_EQ(till.cart().items[4].serial_number.value_or(""), "IMEI2");
+
+    add(till, empty);
+    QDialog* alternatives = open_dialog("pos_alternatives_dialog");
+    ASSERT_NE(alternatives, nullptr);
+    choose_row(alternatives, 0);
+    ASSERT_EQ(till.cart().items.size(), 6u);
+    EXPECT_EQ(till.cart().items[5].product_id, other);
 }
 
 TEST_F(PosScreenTest, EscapeClearsTheShownCartAndTheGridKeepsItsRenderLimit) {
