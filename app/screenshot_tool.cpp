@@ -110,7 +110,7 @@ int main(int argc, char** argv) {
         db.set_setting("tax_rate", "0");
         window.context().main_layout->navigate_to("pos");
         auto* till = dynamic_cast<ui::POSV4Screen*>(window.context().main_layout->current_view_object());
-        QTest::qWaitFor([&] { return till && !till->loading() && till->promotions_loaded(); }, 10000);
+        if (!QTest::qWaitFor([&] { return till && !till->loading() && till->promotions_loaded(); }, 10000)) std::cout << "gave up waiting" << std::endl;
         ui::finish_background_work();
         for (const char* code : {"6221000000017", "6221000000024", "6221000000031", "2*6221000000048"}) {
             till->handle_barcode(code, false);
@@ -121,17 +121,17 @@ int main(int argc, char** argv) {
 
         // English: log out, switch the language on the login screen, log in again; the carts stay with the window.
         window.context().main_layout->logout();
-        QTest::qWaitFor([&] { return window.route() == "/login"; }, 5000);
+        if (!QTest::qWaitFor([&] { return window.route() == "/login"; }, 5000)) std::cout << "gave up waiting" << std::endl;
         if (auto* again = qobject_cast<ui::LoginScreen*>(window.view())) {
             again->change_language("en");
             window.findChild<QLineEdit*>("username")->setText("admin");
             window.findChild<QLineEdit*>("password")->setText("demo-admin");
             window.findChild<QPushButton*>("login_button")->click();
-            QTest::qWaitFor([&] { return window.route() == "/main"; }, 10000);
+            if (!QTest::qWaitFor([&] { return window.route() == "/main"; }, 10000)) std::cout << "gave up waiting" << std::endl;
             QTest::qWait(300);
             window.context().main_layout->navigate_to("pos");
             auto* english = dynamic_cast<ui::POSV4Screen*>(window.context().main_layout->current_view_object());
-            QTest::qWaitFor([&] { return english && !english->loading() && english->promotions_loaded(); }, 10000);
+            if (!QTest::qWaitFor([&] { return english && !english->loading() && english->promotions_loaded(); }, 10000)) std::cout << "gave up waiting" << std::endl;
             ui::finish_background_work();
             QTest::qWait(300);
             failures += !save_window(window, out / "pos_en.png");

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTest>
+#include <iostream>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -62,7 +63,7 @@ ui::POSV4Screen& till() {
         auto* made = new ui::POSV4Screen({context(), "pos", [](const std::string&) {}});
         made->resize(1200, 800);
         made->show();
-        QTest::qWaitFor([&] { return made->cache_size() == kCached && !made->loading() && made->promotions_loaded(); }, 60000);
+        if (!QTest::qWaitFor([&] { return made->cache_size() == kCached && !made->loading() && made->promotions_loaded(); }, 60000)) std::cout << "gave up waiting" << std::endl;
         ui::finish_background_work();
         return made;
     }();
