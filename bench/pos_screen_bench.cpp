@@ -88,7 +88,12 @@ void BM_BareIndexedSelect(benchmark::State& state) {
 // The scanner's keys reach the till as the window forwards them; the clock runs from the last key (Enter).
 void BM_ScanToCartLine(benchmark::State& state) {
     ui::POSV4Screen& screen = till();
-    int64_t n = 0;
+    static int64_t n = 0;  // Google Benchmark runs this more than once: every scan takes a code of its own
+    auto pieces = [&] {
+        double total = 0;
+        for (const ui::pos::CartLine& line : screen.cart().items) total += line.quantity;
+        return total;
+    };
     for (auto _ : state) {
         state.PauseTiming();
         if (screen.cart().items.size() >= 20) screen.clear_cart();
@@ -97,11 +102,14 @@ void BM_ScanToCartLine(benchmark::State& state) {
             QKeyEvent key(QEvent::KeyPress, Qt::Key_0 + (c - '0'), Qt::NoModifier, QString(QChar(c)));
             screen.handle_keyboard(&key);
         }
-        size_t before = screen.cart().items.size();
+        double before = pieces();
         QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
         state.ResumeTiming();
         screen.handle_keyboard(&enter);
-        if (screen.cart().items.size() != before + 1) state.SkipWithError("the scan added no line");
+        if (pieces() != before + 1) {
+            state.SkipWithError("the scan added nothing to the cart");
+            break;
+        }
     }
     screen.clear_cart();
 }
@@ -115,7 +123,10 @@ void BM_SearchKeystrokeToGrid(benchmark::State& state) {
     for (auto _ : state) {
         screen.show_grid(texts[n++ % 5]);
         state.PauseTiming();
-        if (screen.grid_product_ids().empty()) state.SkipWithError("the search found nothing");
+        if (screen.grid_product_ids().empty()) {
+            state.SkipWithError("the search found nothing");
+            break;
+        }
         ui::finish_background_work();
         state.ResumeTiming();
     }

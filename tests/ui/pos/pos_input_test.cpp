@@ -65,7 +65,7 @@ TEST(SpeechInput, TheDefaultRecogniserSaysItIsNotInstalled) {
     EXPECT_FALSE(recognizer->listen("ar-PS").available);
 }
 
-class WeightLabelDialogTest : public testing::ShellTest {};
+class WeightLabelDialogTest : public orvessa::testing::ShellTest {};
 
 TEST_F(WeightLabelDialogTest, PreviewsTheBarcodeAndPrintsTheLabel) {
     QWidget host;
