@@ -2,6 +2,7 @@
 // and the weight label dialog.
 #include <gtest/gtest.h>
 
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
