@@ -129,6 +129,7 @@ int main(int argc, char** argv) {
             window.findChild<QPushButton*>("login_button")->click();
             if (!QTest::qWaitFor([&] { return window.route() == "/main"; }, 10000)) std::cout << "gave up waiting" << std::endl;
             QTest::qWait(300);
+            if (auto* message = window.findChild<QDialog*>("founder_message")) message->reject();
             window.context().main_layout->navigate_to("pos");
             auto* english = dynamic_cast<ui::POSV4Screen*>(window.context().main_layout->current_view_object());
             if (!QTest::qWaitFor([&] { return english && !english->loading() && english->promotions_loaded(); }, 10000)) std::cout << "gave up waiting" << std::endl;

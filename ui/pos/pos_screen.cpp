@@ -242,7 +242,7 @@ QWidget* POSV4Screen::build_cart_panel() {
     total_row->addWidget(m_total, 1, Qt::AlignTrailing);
     column->addLayout(total_row);
 
-    auto* pay = new QPushButton(key_text("pay_and_finish"), panel);
+    auto* pay = new QPushButton(key_text("pay_and_finish").replace("&", "&&"), panel);  // "&" is no shortcut mark
     pay->setObjectName("pos_pay");
     pay->setFocusPolicy(Qt::NoFocus);
     connect(pay, &QPushButton::clicked, this, [this] { request_checkout(static_cast<int>(CheckoutAction::Pay)); });

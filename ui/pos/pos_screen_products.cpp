@@ -154,7 +154,10 @@ void POSV4Screen::load_products(bool announce, int limit) {
                     std::cout << "WARMUP_CACHE_ERR: " << error.what() << std::endl;
                 }
                 return [this, whole] {
-                    if (whole) publish_cache(whole);
+                    if (whole) {
+                        publish_cache(whole);
+                        show_grid(m_search_text);  // the shown cards now point into the full cache
+                    }
                     m_loading = false;
                     refresh_promotions(true);
                 };
@@ -190,6 +193,7 @@ void POSV4Screen::refresh_promotions(bool force) {
             m_promotions_loaded = true;
             m_promotions_age.start();
             update_cart_ui(true);
+            layout_cards();  // the cards' promotion prices
         };
     });
 }
