@@ -46,7 +46,7 @@ xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --syn
 sleep 1.5
 
 display_file="$LOCALAPPDATA/OrvesaPOS/customer_display_data.json"
-cart_state() { python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print(d["state"], *[i["qty"] for i in d["items"]])' "$display_file" 2>/dev/null || echo none; }
+cart_state() { python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print(d["state"], *["%g" % i["qty"] for i in d["items"]])' "$display_file" 2>/dev/null || echo none; }
 expect() {  # waits up to 5 s for the cart state
   for _ in $(seq 50); do [ "$(cart_state)" = "$1" ] && { echo "ok: $2 ($1)"; return 0; }; sleep 0.1; done
   echo "FAILED: $2: expected '$1', cart is '$(cart_state)'" >&2; tail -20 "$work/app.log" >&2; exit 1

@@ -80,7 +80,8 @@ protected:
 TEST_F(PosScreenTest, AScannerBurstAddsTheProductAndTheSameCodeAgainMergesIntoQuantityTwo) {
     int64_t id = product("حليب", "6221000000017", {{"sell_price", 4.5}});
     ui::POSV4Screen& till = open_till();
-    EXPECT_EQ(QApplication::focusWidget(), till.search_field());  // where a scan lands
+    // Where a scan lands (the window's focus, whether or not the offscreen window is the active one).
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->focusWidget() == till.search_field(); }, 3000));
 
     scan("6221000000017");
     ASSERT_EQ(till.cart().items.size(), 1u);
