@@ -1,6 +1,7 @@
 // orvessa-screenshots OUTDIR: shows the real window on the display it is given (Xvfb for the docs), on a
 // demonstration store in a temporary folder, and saves what the display shows: login in Arabic, login in
-// English, the main window of the administrator and the LAN section of the settings in both languages.
+// English, the main window of the administrator, the LAN section of the settings in both languages, and the
+// till with a filled cart in Arabic and in English.
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -20,6 +21,7 @@
 #include "ui/shell/background.hpp"
 #include "ui/shell/login_screen.hpp"
 #include "ui/shell/main_layout.hpp"
+#include "ui/pos/pos_screen.hpp"
 #include "ui/shell/theme.hpp"
 #include "ui/shell/ui_text.hpp"
 
@@ -102,6 +104,58 @@ int main(int argc, char** argv) {
         ui::apply_language("en");
         ui::finish_background_work();
         failures += !save_window(window, out / "lan_settings_en.png");
+        ui::apply_language("ar");
+        ui::finish_background_work();
+
+        // The till: a few products, a promotion and a bundle offer, then a cart filled by scanning.
+        const char* const demo[][4] = {{"حليب طازج 1 لتر", "6221000000017", "4.5", "40"},
+                                       {"خبز عربي", "6221000000024", "2", "120"},
+                                       {"جبنة بيضاء", "6221000000031", "18", "12"},
+                                       {"عصير برتقال", "6221000000048", "6", "30"},
+                                       {"قهوة عربية 250غ", "6221000000055", "22", "8"},
+                                       {"شاي أخضر", "6221000000062", "9.5", "0"},
+                                       {"أرز بسمتي 5 كغ", "6221000000079", "35", "15"},
+                                       {"زيت زيتون 1 لتر", "6221000000086", "42", "-2"}};
+        std::vector<int64_t> ids;
+        for (const auto& row : demo)
+            ids.push_back(db.call(Actor::local_owner(), "add_product", Json::array(),
+                                  {{"name", row[0]}, {"barcode", row[1]}, {"category_id", nullptr}, {"unit", "قطعة"},
+                                   {"cost_price", 1}, {"sell_price", std::stod(row[2])}, {"stock_qty", std::stod(row[3])}})
+                              .get<int64_t>());
+        db.call(Actor::local_owner(), "add_promotion",
+                Json::array({"خصم الحليب", "percentage", 10, "2000-01-01", "2100-12-31", Json::array({ids[0]})}), Json::object());
+        db.call(Actor::local_owner(), "add_promotion",
+                Json::array({"فطور", "bundle_2", 5, "2000-01-01", "2100-12-31", Json::array({ids[0], ids[1]})}), Json::object());
+        db.set_setting("tax_rate", "0");
+        window.context().main_layout->navigate_to("pos");
+        auto* till = dynamic_cast<ui::POSV4Screen*>(window.context().main_layout->current_view_object());
+        if (!QTest::qWaitFor([&] { return till && !till->loading() && till->promotions_loaded(); }, 10000)) std::cout << "gave up waiting" << std::endl;
+        ui::finish_background_work();
+        for (const char* code : {"6221000000017", "6221000000024", "6221000000031", "2*6221000000048"}) {
+            till->handle_barcode(code, false);
+            QTest::qWait(250);
+        }
+        ui::finish_background_work();
+        failures += !save_window(window, out / "pos_ar.png");
+
+        // English: log out, switch the language on the login screen, log in again; the carts stay with the window.
+        window.context().main_layout->logout();
+        if (!QTest::qWaitFor([&] { return window.route() == "/login"; }, 5000)) std::cout << "gave up waiting" << std::endl;
+        if (auto* again = qobject_cast<ui::LoginScreen*>(window.view())) {
+            again->change_language("en");
+            window.findChild<QLineEdit*>("username")->setText("admin");
+            window.findChild<QLineEdit*>("password")->setText("demo-admin");
+            window.findChild<QPushButton*>("login_button")->click();
+            if (!QTest::qWaitFor([&] { return window.route() == "/main"; }, 10000)) std::cout << "gave up waiting" << std::endl;
+            QTest::qWait(300);
+            if (auto* message = window.findChild<QDialog*>("founder_message")) message->reject();
+            window.context().main_layout->navigate_to("pos");
+            auto* english = dynamic_cast<ui::POSV4Screen*>(window.context().main_layout->current_view_object());
+            if (!QTest::qWaitFor([&] { return english && !english->loading() && english->promotions_loaded(); }, 10000)) std::cout << "gave up waiting" << std::endl;
+            ui::finish_background_work();
+            QTest::qWait(300);
+            failures += !save_window(window, out / "pos_en.png");
+        }
         ui::finish_background_work();
     }
     fs::remove_all(folder);

@@ -12,6 +12,7 @@
 
 #include "bench/bench_support.hpp"
 #include "store/catalog/catalog.hpp"
+#include "store/catalog/pos_products.hpp"
 #include "store/core/database.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/core/transaction.hpp"
@@ -150,15 +151,26 @@ void BM_BareLightSelect(benchmark::State& state) {
     sqlite3_finalize(statement);
 }
 
+// The till's cache read: the permission check, one prepared statement, typed rows.
 void BM_PosProductsLight(benchmark::State& state) {
     Database& db = catalog_store(state.range(0));
-    for (auto _ : state) benchmark::DoNotOptimize(db.call(Actor::local_owner(), "get_pos_products_light", Json::array(), {{"limit", 12000}}));
+    PosProductQuery query;
+    query.limit = 12000;
+    for (auto _ : state) benchmark::DoNotOptimize(pos_products_light(db, Actor::local_owner(), query));
+}
+
+// The same read as an operation answering JSON (the LAN and the command line).
+void BM_PosProductsLightJson(benchmark::State& state) {
+    Database& db = catalog_store(state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(db.call(Actor::local_owner(), "get_pos_products_light", Json::array(), {{"limit", 12000}}));
 }
 
 }  // namespace
 
 BENCHMARK(BM_BareLightSelect)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PosProductsLight)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PosProductsLightJson)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareIndexedSelect)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ResolveProductHit)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ResolveUnitHit)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
@@ -175,5 +187,6 @@ int main(int argc, char** argv) {
                                    {"BM_ResolveUnitHit", "BM_BareIndexedSelect"},
                                    {"BM_ResolveScaleBarcode", "BM_BareIndexedSelect"},
                                    {"BM_ResolveMiss", "BM_BareIndexedSelect"},
-                                   {"BM_PosProductsLight", "BM_BareLightSelect"}});
+                                   {"BM_PosProductsLight", "BM_BareLightSelect"},
+                                   {"BM_PosProductsLightJson", "BM_BareLightSelect"}});
 }

@@ -2,12 +2,14 @@
 #include "ui/section_screens.hpp"
 
 #include "ui/lan/lan_screens.hpp"
+#include "ui/pos/pos_registration.hpp"
 
 namespace orvessa::ui {
 
 void register_section_screens() {
     static const bool registered = [] {
         register_lan_screens();
+        pos::register_pos_screens();
         return true;
     }();
     (void)registered;

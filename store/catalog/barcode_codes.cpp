@@ -6,6 +6,7 @@
 #include "store/catalog/catalog.hpp"
 #include "store/catalog/catalog_registration.hpp"
 #include "store/catalog/catalog_support.hpp"
+#include "store/catalog/weight_barcode.hpp"
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
 #include "store/core/operation_registry.hpp"
@@ -39,12 +40,6 @@ Json check_barcode_exists(Database& db, const Json& barcode, const Json& exclude
     return nullptr;
 }
 
-char ean13_check_digit(const std::string& twelve_digits) {
-    int sum = 0;
-    for (size_t i = 0; i < 12; ++i) sum += (twelve_digits[i] - '0') * (i % 2 == 0 ? 1 : 3);
-    return static_cast<char>('0' + (10 - sum % 10) % 10);
-}
-
 bool code_taken(Connection& connection, const std::string& code) {
     Statement statement = connection.cached(
         "SELECT 1 FROM products WHERE barcode = ?1 UNION ALL SELECT 1 FROM product_units WHERE barcode = ?1 LIMIT 1");
@@ -61,7 +56,7 @@ std::string generate_barcode(Database& db, const std::string& prefix) {
     for (int attempt = 0; attempt < 10000; ++attempt) {
         std::string code = prefix;
         while (code.size() < 12) code += static_cast<char>('0' + randombytes_uniform(10));
-        code += ean13_check_digit(code);
+        code += calculate_ean13_check_digit(code);
         if (!code_taken(connection, code)) return code;
     }
     throw UserError("barcodes_exhausted", "no free barcode left for prefix " + prefix);

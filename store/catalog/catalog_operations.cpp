@@ -14,6 +14,7 @@ void register_catalog_operations(OperationRegistry& registry) {
     commerce::register_recipe_operations(registry);
     commerce::register_product_list_operations(registry);
     commerce::register_serial_operations(registry);
+    commerce::register_pos_product_operations(registry);
 }
 
 }  // namespace orvessa

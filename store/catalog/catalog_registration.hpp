@@ -16,5 +16,6 @@ void register_unit_operations(OperationRegistry& registry);
 void register_recipe_operations(OperationRegistry& registry);
 void register_product_list_operations(OperationRegistry& registry);
 void register_serial_operations(OperationRegistry& registry);
+void register_pos_product_operations(OperationRegistry& registry);
 
 }  // namespace orvessa::commerce

@@ -95,39 +95,6 @@ Json get_all_products_memoised(Database& db, ProductFilter filter) {
     return rows;
 }
 
-Json get_pos_products_light(Database& db, const std::string& search_text, bool only_pos_visible,
-                            bool only_restaurant, int64_t limit, int64_t offset, const Json& branch_id) {
-    std::string sql =
-        "SELECT p.id, p.name, p.barcode, p.sell_price, p.wholesale_price, p.distributor_price, p.category_id, "
-        "COALESCE(p.is_pinned, 0) AS is_pinned, COALESCE(p.is_weighted, 0) AS is_weighted, "
-        "COALESCE(p.has_open_price, 0) AS has_open_price, COALESCE(p.has_serials, 0) AS has_serials, "
-        "COALESCE(p.is_service, 0) AS is_service, COALESCE(p.is_restaurant_item, 0) AS is_restaurant_item";
-    Json params = Json::array();
-    bool by_branch = !branch_id.is_null();
-    if (by_branch) {
-        sql += ", COALESCE((SELECT quantity FROM branch_stock bs WHERE bs.product_id = p.id AND bs.branch_id = ?), 0) "
-               "AS branch_stock_qty";
-        params.push_back(branch_id);
-    }
-    sql += " FROM products p WHERE p.is_active = 1 AND COALESCE(p.is_raw_material, 0) = 0";
-    if (only_pos_visible) sql += " AND COALESCE(p.is_hidden_in_pos, 0) = 0";
-    if (only_restaurant) sql += " AND p.is_restaurant_item = 1";
-    std::string search = trim_text(search_text);
-    if (!search.empty()) {
-        sql += " AND (p.name LIKE ? ESCAPE '\\' OR CAST(p.barcode AS TEXT) LIKE ? ESCAPE '\\')";
-        params.push_back(like_contains_pattern(search));
-        params.push_back(like_contains_pattern(search));
-    }
-    sql += " ORDER BY p.is_pinned DESC, p.id DESC LIMIT ? OFFSET ?";
-    params.push_back(limit);
-    params.push_back(offset);
-    Statement statement = db.get_connection().cached(sql);
-    statement.bind_all(params);
-    Json rows = Json::array();
-    while (statement.step()) rows.push_back(statement.row());
-    return rows;
-}
-
 Json get_product_by_name(Database& db, const std::string& name, const Json& ignore_id) {
     std::string sql = "SELECT * FROM products WHERE is_active = 1 AND name = ?";
     Json params = Json::array({trim_text(name)});
@@ -194,14 +161,6 @@ void register_product_read_operations(OperationRegistry& registry) {
                      filter.offset = a.integer("offset");
                      filter.branch_id = a["branch_id"];
                      return get_all_products_memoised(db, std::move(filter));
-                 });
-    registry.add({"get_pos_products_light",
-                 {{"search_text", nullptr}, {"only_pos_visible", true}, {"only_restaurant", false}, {"limit", 500},
-                  {"offset", 0}, {"branch_id", nullptr}}, Access::logged_in(), Memo{0, kProductCaches}},
-                 [](Database& db, const Args& a) -> Json {
-                     return get_pos_products_light(db, a.str("search_text"), a.flag("only_pos_visible"),
-                                                   a.flag("only_restaurant"), a.opt_integer("limit").value_or(500),
-                                                   a.integer("offset"), a["branch_id"]);
                  });
     registry.add({"get_product_by_id", {"product_id"}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
         return orvessa::get_product_by_id(db, a.integer("product_id"));

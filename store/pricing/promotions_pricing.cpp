@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "store/catalog/catalog_support.hpp"
+#include "store/pricing/pos_promotion_book.hpp"
 #include "store/pricing/promotions_store.hpp"
 #include "store/pricing/promotions_support.hpp"
 #include "store/core/clock.hpp"
@@ -104,30 +105,9 @@ Json get_all_active_promotions(Database& db) {
 }
 
 PromotionDiscount choose_pos_promotion(const Json& feed, int64_t product_id, double price) {
-    std::vector<const Json*> candidates;
-    const std::string wanted = std::to_string(product_id);
-    if (feed.contains("product_specific"))
-        for (const Json& row : feed["product_specific"])
-            if (as_text(row["product_id"]) == wanted) candidates.push_back(&row);
-    if (feed.contains("global"))
-        for (const Json& row : feed["global"]) candidates.push_back(&row);
-
-    PromotionDiscount best{price, 0.0, nullptr};
-    bool found = false;
-    for (const Json* promotion : candidates) {
-        std::string type = lower_trimmed(as_text((*promotion)["discount_type"]));
-        double value = row_number(*promotion, "discount_value");
-        if (type == "bundle_2" || value <= 0) continue;
-        bool percent = type == "percentage" || type == "percent" || type.find('%') != std::string::npos ||
-                       type.find("نسبة") != std::string::npos;
-        double discount = bounded_discount(percent ? price * value / 100 : value, price);
-        double final_price = price - discount;
-        if (!found || final_price < best.final_price) {
-            best = {final_price, discount, *promotion};
-            found = true;
-        }
-    }
-    return best;
+    PosPromotionBook book(feed);
+    PosPromotionChoice choice = book.choose(product_id, price);
+    return {choice.final_price, choice.discount, choice.promotion ? choice.promotion->row : Json(nullptr)};
 }
 
 }  // namespace orvessa

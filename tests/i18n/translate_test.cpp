@@ -135,7 +135,7 @@ TEST(LiteralFile, ReadsNormalisedEntriesAndIgnoresWhatItCannotUse) {
 
 TEST(ShippedTable, HoldsEveryKeyWithTextsInBothLanguages) {
     const TranslationData& data = shipped_translations();
-    EXPECT_EQ(data.table.size(), 596u);
+    EXPECT_EQ(data.table.size(), 626u);
     EXPECT_EQ(data.extra_literals.size(), 21u);
     const std::regex key_shape("[a-z0-9]+(_[a-z0-9]+)*");
     for (const auto& [key, texts] : data.table.entries()) {

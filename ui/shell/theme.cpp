@@ -102,6 +102,26 @@ QLabel#tile_line { color: @muted_text; font-size: 11px; }
 QLabel#password_title { font-size: 18px; font-weight: bold; }
 QLabel#success_mark { font-size: 64px; color: @success; }
 QLabel#success_title { font-size: 22px; font-weight: bold; }
+QFrame#pos_cart_panel { background: @card; border: 1px solid @border; border-radius: 10px; }
+QLabel#pos_cart_title { font-size: 16px; font-weight: bold; color: @brand_dark; }
+QLabel#pos_total { font-size: 22px; font-weight: bold; color: @brand_dark; }
+QLabel#pos_bundle_line { color: @success; }
+QLabel#pos_loyalty_line { color: @warning; }
+QPushButton#pos_pay { background: @success; color: @on_accent; font-size: 15px; font-weight: bold; border-radius: 8px; padding: 10px; }
+QFrame#pos_line, QFrame#pos_bundle_row { background: @tile; border: 1px solid @border; border-radius: 6px; }
+QFrame#pos_bundle_row { border-color: @success; }
+QLabel#pos_line_name { font-weight: bold; }
+QLabel#pos_line_badge { color: @on_accent; background: @success; border-radius: 4px; padding: 0 4px; font-size: 10px; }
+QFrame#pos_product_card { background: @card; border: 1px solid @border; border-radius: 10px; }
+QFrame#pos_product_card:hover { border-color: @accent; }
+QLabel#pos_card_name { font-weight: bold; font-size: 11px; }
+QLabel#pos_card_badge { color: @on_accent; background: @success; border-radius: 4px; padding: 0 3px; font-size: 9px; }
+QLabel#pos_card_stock[variant="negative"] { color: @danger; }
+QLabel#pos_card_stock[variant="positive"] { color: @success; }
+QLabel#pos_card_stock[variant="zero"] { color: @slate_text; }
+QLabel#pos_card_promotion { color: @success; font-size: 10px; }
+QPushButton[variant="pos_chip"] { background: @card; color: @text; border: 1px solid @border; border-radius: 12px; padding: 4px 12px; }
+QPushButton[variant="pos_chip_selected"] { background: @accent; color: @on_accent; border: 1px solid @accent; border-radius: 12px; padding: 4px 12px; }
 )";
 
 // The names the style sheet writes as @name.

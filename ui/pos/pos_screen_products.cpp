@@ -1,0 +1,470 @@
+// The till's product side: the cache loads (fast first, full on a worker), promotions, chips, grid and search.
+#include <QDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <iostream>
+
+#include "store/catalog/catalog_support.hpp"
+#include "store/core/store.hpp"
+#include "ui/pos/cart_view.hpp"
+#include "ui/pos/pos_screen.hpp"
+#include "ui/pos/product_card.hpp"
+#include "ui/shell/background.hpp"
+#include "ui/shell/main_layout.hpp"
+#include "ui/shell/snack_bar.hpp"
+#include "ui/shell/theme.hpp"
+#include "ui/shell/ui_text.hpp"
+
+namespace orvessa::ui {
+
+using namespace pos;
+
+namespace {
+
+constexpr int kCardWidth = 135;
+constexpr int kCardSpacing = 8;
+
+QPushButton* search_button(const QString& text, const QString& tip, QWidget* parent, const char* name) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(name);
+    button->setToolTip(tip);
+    button->setFixedSize(36, 34);
+    button->setFocusPolicy(Qt::NoFocus);
+    return button;
+}
+
+}  // namespace
+
+QWidget* POSV4Screen::build_product_panel() {
+    auto* panel = new QWidget(this);
+    auto* column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+
+    auto* search_row = new QHBoxLayout();
+    m_search = new QLineEdit(panel);
+    m_search->setObjectName("pos_search");
+    m_search->setPlaceholderText(key_text("search_name_barcode"));
+    m_search->setClearButtonEnabled(false);
+    m_search->installEventFilter(this);
+    connect(m_search, &QLineEdit::textEdited, this, &POSV4Screen::on_search_changed);
+    connect(m_search, &QLineEdit::returnPressed, this, &POSV4Screen::on_search_submitted);
+    search_row->addWidget(m_search, 1);
+    auto* clear = search_button("✖", pair_text("مسح البحث", "Clear search"), panel, "pos_clear_search");
+    connect(clear, &QPushButton::clicked, this, [this] {
+        m_search->clear();
+        show_grid();
+        m_search->setFocus();
+    });
+    auto* category = search_button("🗂", key_text("choose_category"), panel, "pos_choose_category");
+    connect(category, &QPushButton::clicked, this, [this] { open_category_chooser(); });
+    auto* customer = search_button("👤", key_text("choose_customer"), panel, "pos_choose_customer");
+    connect(customer, &QPushButton::clicked, this, [this] { open_customer_chooser(); });
+    m_voice = search_button("🎤", pair_text("إضافة للسلة بالصوت", "Add to cart by voice"), panel, "pos_voice");
+    m_voice->setVisible(m_settings.voice_enabled);
+    connect(m_voice, &QPushButton::clicked, this, [this] { voice_command(); });
+    auto* assistant = search_button("🤖", pair_text("المساعد", "Assistant"), panel, "pos_assistant");
+    connect(assistant, &QPushButton::clicked, this, [this] {
+        try {
+            m_context.gemini_prefill = utf8(pair_text("أضف منتج جديد: الاسم، الباركود، سعر البيع، التكلفة، الكمية.",
+                                                      "Add new product: name, barcode, sell price, cost, quantity."));
+            if (m_context.main_layout) m_context.main_layout->open_gemini_assistant(m_context.gemini_prefill);
+        } catch (const std::exception& error) {
+            snack("Gemini open error: " + qs(error.what()), static_cast<int>(SnackKind::Failure));
+        }
+    });
+    auto* refresh = search_button("⟳", pair_text("تحديث المنتجات", "Refresh products"), panel, "pos_refresh");
+    connect(refresh, &QPushButton::clicked, this, [this] { load_products(true); });
+    for (QPushButton* button : {clear, category, customer, m_voice, assistant, refresh}) search_row->addWidget(button);
+    column->addLayout(search_row);
+
+    auto* chips = new QScrollArea(panel);
+    chips->setObjectName("pos_chips");
+    chips->setWidgetResizable(true);
+    chips->setFrameShape(QFrame::NoFrame);
+    chips->setFixedHeight(44);
+    chips->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_chip_row = new QWidget(chips);
+    m_chip_layout = new QHBoxLayout(m_chip_row);
+    m_chip_layout->setContentsMargins(0, 2, 0, 2);
+    m_chip_layout->setSpacing(6);
+    m_chip_layout->addStretch();
+    chips->setWidget(m_chip_row);
+    column->addWidget(chips);
+
+    auto* grid_scroll = new QScrollArea(panel);
+    grid_scroll->setObjectName("pos_grid");
+    grid_scroll->setWidgetResizable(true);
+    grid_scroll->setFrameShape(QFrame::NoFrame);
+    m_grid_host = new QWidget(grid_scroll);
+    m_grid = new QGridLayout(m_grid_host);
+    m_grid->setSpacing(kCardSpacing);
+    m_grid->setAlignment(Qt::AlignTop | Qt::AlignLeading);
+    grid_scroll->setWidget(m_grid_host);
+    column->addWidget(grid_scroll, 1);
+    return panel;
+}
+
+void POSV4Screen::load_products(bool announce, int limit) {
+    if (m_loading) return;
+    m_loading = true;
+    Store* store = m_context.db;
+    Actor actor = m_context.actor();
+    PosProductQuery fast;
+    fast.limit = m_settings.fast_start_limit;
+    fast.branch_id = m_branch_id;
+    PosProductQuery full = fast;
+    full.limit = limit > 0 ? limit : m_settings.cache_limit;
+    bool first = !m_cache;
+    run_in_background(this, [this, store, actor, fast, full, announce, first]() -> std::function<void()> {
+        Json categories;
+        std::shared_ptr<const ProductCache> cache;
+        try {
+            categories = store->call(actor, "get_all_categories", Json::array(), Json::object());
+            // A reload keeps the grid it has and takes the full list at once; the first load shows a few first.
+            cache = std::make_shared<const ProductCache>(pos_products_light(*store, actor, first ? fast : full));
+        } catch (const std::exception& error) {
+            std::cout << "BG_LOAD_ERR: " << error.what() << std::endl;
+            return [this] { m_loading = false; };
+        }
+        return [this, store, actor, categories, cache, full, fast, announce, first] {
+            if (categories.is_array()) {
+                m_categories = categories;
+                build_chips(categories);
+            }
+            publish_cache(cache);
+            show_grid(m_search_text);
+            if (announce) snack(key_text("updated_products_list"), static_cast<int>(SnackKind::Success));
+            if (!first || full.limit <= fast.limit) {
+                m_loading = false;
+                refresh_promotions(true);
+                return;
+            }
+            run_in_background(this, [this, store, actor, full]() -> std::function<void()> {
+                std::shared_ptr<const ProductCache> whole;
+                try {
+                    whole = std::make_shared<const ProductCache>(pos_products_light(*store, actor, full));
+                } catch (const std::exception& error) {
+                    std::cout << "WARMUP_CACHE_ERR: " << error.what() << std::endl;
+                }
+                return [this, whole] {
+                    if (whole) {
+                        publish_cache(whole);
+                        show_grid(m_search_text);  // the shown cards now point into the full cache
+                    }
+                    m_loading = false;
+                    refresh_promotions(true);
+                };
+            });
+        };
+    });
+}
+
+void POSV4Screen::publish_cache(std::shared_ptr<const ProductCache> cache) {
+    m_grid_products.clear();  // pointers into the old cache
+    m_cache = std::move(cache);
+    m_indexed_search.clear();
+}
+
+void POSV4Screen::refresh_promotions(bool force) {
+    if (m_promotions_in_flight) return;
+    if (!force && m_promotions_loaded && m_promotions_age.isValid() && m_promotions_age.elapsed() < 30000) return;
+    m_promotions_in_flight = true;
+    Store* store = m_context.db;
+    Actor actor = m_context.actor();
+    run_in_background(this, [this, store, actor]() -> std::function<void()> {
+        std::shared_ptr<const PosPromotionBook> book;
+        try {
+            book = std::make_shared<const PosPromotionBook>(
+                store->call(actor, "get_all_active_promotions", Json::array(), Json::object()));
+        } catch (const std::exception& error) {
+            std::cout << "PROMO_REFRESH_ERR: " << error.what() << std::endl;
+        }
+        return [this, book] {
+            m_promotions_in_flight = false;
+            if (!book) return;
+            m_promotions = book;
+            m_promotions_loaded = true;
+            m_promotions_age.start();
+            update_cart_ui(true);
+            layout_cards();  // the cards' promotion prices
+        };
+    });
+}
+
+void POSV4Screen::build_chips(const Json& categories) {
+    for (QPushButton* chip : m_chips) chip->deleteLater();
+    m_chips.clear();
+    auto add_chip = [this](const QString& text, CategorySelection selection) {
+        auto* chip = new QPushButton(text, m_chip_row);
+        chip->setObjectName("pos_chip");
+        chip->setFocusPolicy(Qt::NoFocus);
+        chip->setProperty("category_key", QString::fromStdString(selection.key()));
+        connect(chip, &QPushButton::clicked, this, [this, selection] { select_category(selection); });
+        m_chip_layout->insertWidget(static_cast<int>(m_chips.size()), chip);
+        m_chips.push_back(chip);
+    };
+    add_chip(key_text("all_label"), {});
+    add_chip("📌 " + key_text("pinned_label"), {CategorySelection::Pinned, 0});
+    int shown = 0;
+    for (const Json& category : categories) {
+        if (shown++ >= m_settings.category_chip_limit) break;
+        add_chip(tr_text(commerce::as_text(category.value("name", Json("")))),
+                 {CategorySelection::Category, static_cast<int64_t>(commerce::row_number(category, "id"))});
+    }
+    if (static_cast<int>(categories.size()) > m_settings.category_chip_limit) {
+        auto* more = new QPushButton("⋯ " + key_text("more_label"), m_chip_row);
+        more->setObjectName("pos_chip_more");
+        more->setFocusPolicy(Qt::NoFocus);
+        connect(more, &QPushButton::clicked, this, [this] { open_category_chooser(); });
+        m_chip_layout->insertWidget(static_cast<int>(m_chips.size()), more);
+        m_chips.push_back(more);
+    }
+    for (QPushButton* chip : m_chips)
+        set_variant(chip, chip->property("category_key").toString() == QString::fromStdString(m_category.key()) &&
+                                  chip->objectName() == "pos_chip"
+                              ? "pos_chip_selected"
+                              : "pos_chip");
+}
+
+void POSV4Screen::select_category(const CategorySelection& selection) {
+    if (selection.kind == m_category.kind && selection.category_id == m_category.category_id) return;
+    m_category = selection;
+    for (QPushButton* chip : m_chips)
+        set_variant(chip, chip->objectName() == "pos_chip" &&
+                                  chip->property("category_key").toString() == QString::fromStdString(selection.key())
+                              ? "pos_chip_selected"
+                              : "pos_chip");
+    m_search_text.clear();
+    show_grid();
+}
+
+void POSV4Screen::show_grid(const std::string& search) {
+    try {
+        if (m_promotions_loaded) refresh_promotions(false);
+        m_search_text = search;
+        if (!m_cache) return;
+        ProductList list = filter_by_category(*m_cache, m_category);
+        std::string text = trim_text(search);
+        if (!text.empty()) {
+            if (m_cache->size() > 20000 && text.size() >= 2) {
+                list = m_indexed_search.search(*m_cache, list, text, m_category.key());
+                if (list.empty()) ask_store_for(text, 60);
+            } else {
+                bool exact = false;
+                list = plain_search(*m_cache, list, text, &exact);
+                if (((!exact && text.size() >= 3) || list.empty()) && text.size() >= 2) ask_store_for(text, 20);
+            }
+        }
+        int limit = m_settings.grid_render_limit;
+        if (m_first_render && text.empty() && m_category.kind == CategorySelection::All)
+            limit = std::min(limit, m_settings.high_scale ? 12 : 18);
+        m_first_render = false;
+        if (static_cast<int>(list.size()) > limit) list.resize(static_cast<size_t>(limit));
+        m_grid_products = list;
+        layout_cards();
+    } catch (const std::exception& error) {
+        std::cout << "DISPLAY_ERR: " << error.what() << std::endl;
+    }
+}
+
+// The store is asked on a worker; its answer replaces the grid only while the same text is still searched.
+void POSV4Screen::ask_store_for(const std::string& text, int limit) {
+    Store* store = m_context.db;
+    Actor actor = m_context.actor();
+    PosProductQuery query;
+    query.search_text = text;
+    query.limit = limit;
+    query.branch_id = m_branch_id;
+    run_in_background(this, [this, store, actor, query, text]() -> std::function<void()> {
+        auto rows = std::make_shared<std::vector<PosProduct>>(pos_products_light(*store, actor, query));
+        return [this, rows, text] {
+            if (rows->empty() || trim_text(m_search_text) != text) return;
+            // The answer lives in a cache of its own so that the grid's pointers stay valid.
+            auto answer = std::make_shared<const ProductCache>(std::move(*rows));
+            m_store_answer = answer;
+            m_grid_products.clear();
+            for (const PosProduct& product : answer->products())
+                if (static_cast<int>(m_grid_products.size()) < m_settings.grid_render_limit) m_grid_products.push_back(&product);
+            layout_cards();
+        };
+    });
+}
+
+std::vector<int64_t> POSV4Screen::grid_product_ids() const {
+    std::vector<int64_t> ids;
+    for (const ProductCard* card : m_cards)
+        if (card->isVisibleTo(m_grid_host)) ids.push_back(card->product_id());
+    return ids;
+}
+
+void POSV4Screen::layout_cards() {
+    int width = m_grid_host ? m_grid_host->width() : 0;
+    int columns = std::max(1, (width + kCardSpacing) / (kCardWidth + kCardSpacing));
+    while (m_cards.size() < m_grid_products.size()) {
+        auto* card = new ProductCard(m_grid_host);
+        connect(card, &ProductCard::chosen, this, [this](int64_t id) {
+            AddRequest request;
+            request.product = id;
+            add_to_cart(request);
+        });
+        m_cards.push_back(card);
+    }
+    if (columns != m_columns) {
+        for (ProductCard* card : m_cards) m_grid->removeWidget(card);
+        m_columns = columns;
+    }
+    const Cart& shown = cart();
+    std::string customer_type = shown.customer_type();
+    bool arabic = m_context.language == "ar";
+    for (size_t i = 0; i < m_cards.size(); ++i) {
+        ProductCard* card = m_cards[i];
+        if (i >= m_grid_products.size()) {
+            card->hide();
+            continue;
+        }
+        const PosProduct& product = *m_grid_products[i];
+        double price = product.sell_price;
+        if (customer_type == "wholesale" && product.wholesale_price > 0) price = product.wholesale_price;
+        if (customer_type == "distributor" && product.distributor_price > 0) price = product.distributor_price;
+        if (m_rate > 0 && m_rate != 1) price /= m_rate;
+        CardFace face;
+        face.name = qs(product.name);
+        PosPromotionChoice choice = m_promotions->choose(product.id, price, m_rate);
+        if (product.has_open_price) {
+            const PosPromotion* any = m_promotions->first_for(product.id);
+            face.discounted = any != nullptr;
+            face.price = key_text("open_price");
+            face.promotion = any && !any->name.empty() ? qs(any->name) : qs("سيطبق الخصم بعد إدخال السعر");
+        } else {
+            face.discounted = choice.promotion && choice.discount > 0;
+            face.price = money_text(face.discounted ? choice.final_price : price, qs(m_symbol));
+            if (face.discounted) {
+                face.old_price = money_text(price, qs(m_symbol));
+                face.promotion = qs(choice.promotion->name);
+            }
+        }
+        double stock = product.branch_stock_qty.value_or(0);
+        face.stock_sign = stock < 0 ? -1 : stock > 0 ? 1 : 0;
+        face.stock = arabic ? "مخزون الفرع: " + QString::number(stock, 'g', 10)
+                            : key_text("stock") + ": " + QString::number(stock, 'f', 2);
+        card->show_product(product.id, face);
+        int row = static_cast<int>(i) / m_columns, column = static_cast<int>(i) % m_columns;
+        if (m_grid->indexOf(card) < 0) {
+            m_grid->addWidget(card, row, column);
+        } else {
+            int r = 0, c = 0, rs = 0, cs = 0;
+            m_grid->getItemPosition(m_grid->indexOf(card), &r, &c, &rs, &cs);
+            if (r != row || c != column) {
+                m_grid->removeWidget(card);
+                m_grid->addWidget(card, row, column);
+            }
+        }
+        card->show();
+    }
+}
+
+void POSV4Screen::resizeEvent(QResizeEvent* event) {
+    Screen::resizeEvent(event);
+    QTimer::singleShot(0, this, [this] { layout_cards(); });
+}
+
+void POSV4Screen::open_category_chooser() {
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName("pos_category_dialog");
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(key_text("choose_category"));
+    dialog->setFixedWidth(430);
+    auto* column = new QVBoxLayout(dialog);
+    auto* query = new QLineEdit(dialog);
+    query->setPlaceholderText(key_text("search_category"));
+    auto* list = new QListWidget(dialog);
+    column->addWidget(query);
+    column->addWidget(list, 1);
+    auto fill = [this, list](const QString& text) {
+        list->clear();
+        auto add = [list](const QString& label, const CategorySelection& selection) {
+            auto* item = new QListWidgetItem(label, list);
+            item->setData(Qt::UserRole, static_cast<int>(selection.kind));
+            item->setData(Qt::UserRole + 1, QVariant::fromValue<qlonglong>(selection.category_id));
+        };
+        add(key_text("all_label"), {});
+        add("📌 " + key_text("pinned_label"), {CategorySelection::Pinned, 0});
+        for (const Json& category : m_categories) {
+            QString name = tr_text(commerce::as_text(category.value("name", Json(""))));
+            if (!text.isEmpty() && !name.toLower().contains(text.toLower())) continue;
+            add(name, {CategorySelection::Category, static_cast<int64_t>(commerce::row_number(category, "id"))});
+        }
+    };
+    fill("");
+    connect(query, &QLineEdit::textChanged, dialog, fill);
+    connect(list, &QListWidget::itemClicked, dialog, [this, dialog](QListWidgetItem* item) {
+        CategorySelection selection{static_cast<CategorySelection::Kind>(item->data(Qt::UserRole).toInt()),
+                                    item->data(Qt::UserRole + 1).toLongLong()};
+        dialog->accept();
+        select_category(selection);
+    });
+    dialog->open();
+}
+
+void POSV4Screen::open_customer_chooser() {
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName("pos_customer_dialog");
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowTitle(key_text("choose_customer"));
+    dialog->setFixedWidth(420);
+    auto* column = new QVBoxLayout(dialog);
+    auto* query = new QLineEdit(dialog);
+    query->setPlaceholderText(key_text("search_customer"));
+    auto* status = new QLabel(pair_text("جاري التحميل...", "Loading..."), dialog);
+    auto* list = new QListWidget(dialog);
+    list->setObjectName("pos_customer_list");
+    column->addWidget(query);
+    column->addWidget(status);
+    column->addWidget(list, 1);
+    auto customers = std::make_shared<Json>(Json::array());
+    auto fill = [customers, list, status](const QString& text) {
+        list->clear();
+        std::string wanted = lower_text(utf8(text));
+        int matches = 0;
+        for (size_t i = 0; i < customers->size(); ++i) {
+            const Json& customer = (*customers)[i];
+            std::string name = commerce::as_text(customer.value("name", Json("")));
+            std::string phone = commerce::as_text(customer.value("phone", Json("")));
+            if (!wanted.empty() && lower_text(name + " " + phone).find(wanted) == std::string::npos) continue;
+            if (++matches > 120) continue;
+            QString points = QLocale(QLocale::English).toString(commerce::row_number(customer, "loyalty_points"), 'f', 0);
+            auto* item = new QListWidgetItem(qs(name) + "\n" + qs(phone) + " • " + points + " " + key_text("point_word"), list);
+            item->setData(Qt::UserRole, static_cast<int>(i));
+        }
+        QString count = QLocale(QLocale::English).toString(matches);
+        status->setText(matches > 120 ? pair_text("نتيجة", "results").prepend(count + " ") +
+                                            pair_text("، يتم عرض أول 120", ", showing first 120")
+                                      : count + " " + pair_text("نتيجة", "results"));
+    };
+    connect(query, &QLineEdit::textChanged, dialog, fill);
+    connect(list, &QListWidget::itemClicked, dialog, [this, dialog, customers](QListWidgetItem* item) {
+        Json chosen = (*customers)[static_cast<size_t>(item->data(Qt::UserRole).toInt())];
+        dialog->accept();
+        select_customer(chosen);
+    });
+    Store* store = m_context.db;
+    Actor actor = m_context.actor();
+    run_in_background(dialog, [store, actor, customers, fill, query]() -> std::function<void()> {
+        Json rows = store->call(actor, "get_all_customers", Json::array(), Json::object());
+        return [rows, customers, fill, query] {
+            *customers = rows.is_array() ? rows : Json::array();
+            fill(query->text());
+        };
+    });
+    dialog->open();
+    query->setFocus();
+}
+
+}  // namespace orvessa::ui
