@@ -1,10 +1,13 @@
 // Each area of the program adds its screens here; a section with no screen shows the placeholder.
 #include "ui/section_screens.hpp"
 
+#include "ui/backoffice/backoffice_screens.hpp"
+
 namespace orvessa::ui {
 
 void register_section_screens() {
     static const bool registered = [] {
+        register_backoffice_screens();
         return true;
     }();
     (void)registered;

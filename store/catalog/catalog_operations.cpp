@@ -14,6 +14,8 @@ void register_catalog_operations(OperationRegistry& registry) {
     commerce::register_recipe_operations(registry);
     commerce::register_product_list_operations(registry);
     commerce::register_serial_operations(registry);
+    commerce::register_product_page_operations(registry);
+    commerce::register_product_form_operations(registry);
 }
 
 }  // namespace orvessa

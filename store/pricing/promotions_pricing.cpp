@@ -28,6 +28,12 @@ double bounded_discount(double discount, double price) { return std::clamp(disco
 
 bool is_bundle_type(const std::string& discount_type) { return lower_trimmed(discount_type) == "bundle_2"; }
 
+bool is_percentage_type(const std::string& discount_type) {
+    std::string type = lower_trimmed(discount_type);
+    return type == "percentage" || type == "percent" || type.find('%') != std::string::npos ||
+           type.find("نسبة") != std::string::npos;
+}
+
 std::string active_today_sql(const char* alias) {
     std::string a(alias);
     return a + ".is_active = 1 AND substr(" + a + ".start_date, 1, 10) <= ?1 AND substr(" + a +
@@ -118,8 +124,7 @@ PromotionDiscount choose_pos_promotion(const Json& feed, int64_t product_id, dou
         std::string type = lower_trimmed(as_text((*promotion)["discount_type"]));
         double value = row_number(*promotion, "discount_value");
         if (type == "bundle_2" || value <= 0) continue;
-        bool percent = type == "percentage" || type == "percent" || type.find('%') != std::string::npos ||
-                       type.find("نسبة") != std::string::npos;
+        bool percent = is_percentage_type(type);
         double discount = bounded_discount(percent ? price * value / 100 : value, price);
         double final_price = price - discount;
         if (!found || final_price < best.final_price) {
