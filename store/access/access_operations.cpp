@@ -125,7 +125,7 @@ void register_audit_operations(OperationRegistry& r) {
           [](Database& db, const Args& a) -> Json {
               AuditFilter filter;
               // A filter on a user names the user to look at, not the caller.
-              if (auto user = a.opt_integer("user_id")) filter.user_id = *user;
+              filter.user_id = a.opt_integer("user_id");
               filter.table_name = a.str("table_name");
               filter.action = a.str("action");
               filter.date_from = a.str("date_from");

@@ -78,9 +78,9 @@ Json get_audit_logs(Database& db, int64_t limit) {
 Json search_audit_logs(Database& db, const AuditFilter& filter) {
     std::string sql = "SELECT a.*, u.full_name AS user_name FROM audit_logs a LEFT JOIN users u ON u.id = a.user_id WHERE 1 = 1";
     Json params = Json::array();
-    if (!filter.user_id.is_null()) {
+    if (filter.user_id) {
         sql += " AND a.user_id = ?";
-        params.push_back(filter.user_id);
+        params.push_back(*filter.user_id);
     }
     if (!filter.table_name.empty()) {
         sql += " AND a.table_name = ?";

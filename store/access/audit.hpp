@@ -23,7 +23,7 @@ Json get_audit_logs(Database& db, int64_t limit = 100);
 
 // The audit screen's filters: each one empty means any. Dates are the shop's local days, both included.
 struct AuditFilter {
-    Json user_id;
+    std::optional<int64_t> user_id;
     std::string table_name;
     std::string action;
     std::string date_from;

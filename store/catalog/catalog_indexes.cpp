@@ -1,6 +1,8 @@
 // Expression indexes for code resolution: trimmed and as-text barcodes of products, units and variants, scale PLUs.
 #include "store/catalog/catalog_indexes.hpp"
 
+#include <nlohmann/json.hpp>
+
 #include "store/core/errors.hpp"
 #include "store/core/sqlite.hpp"
 
@@ -23,6 +25,39 @@ void create_catalog_lookup_indexes(Connection& connection) {
             connection.exec(sql);
         } catch (const DatabaseError&) {
         }
+    }
+    create_product_search_index(connection);
+}
+
+bool has_product_search_index(Connection& connection) {
+    return connection.scalar("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'products_search'",
+                             Json::array())
+        .has_value();
+}
+
+bool create_product_search_index(Connection& connection) {
+    static const char* const kTriggers[] = {
+        "CREATE TRIGGER IF NOT EXISTS products_search_insert AFTER INSERT ON products BEGIN "
+        "INSERT INTO products_search (rowid, name, barcode) VALUES (new.id, new.name, new.barcode); END",
+        "CREATE TRIGGER IF NOT EXISTS products_search_delete AFTER DELETE ON products BEGIN "
+        "INSERT INTO products_search (products_search, rowid, name, barcode) "
+        "VALUES ('delete', old.id, old.name, old.barcode); END",
+        "CREATE TRIGGER IF NOT EXISTS products_search_update AFTER UPDATE OF name, barcode ON products BEGIN "
+        "INSERT INTO products_search (products_search, rowid, name, barcode) "
+        "VALUES ('delete', old.id, old.name, old.barcode); "
+        "INSERT INTO products_search (rowid, name, barcode) VALUES (new.id, new.name, new.barcode); END",
+    };
+    try {
+        const bool existed = has_product_search_index(connection);
+        if (!existed)
+            connection.exec(
+                "CREATE VIRTUAL TABLE products_search USING fts5(name, barcode, content='products', "
+                "content_rowid='id', tokenize='trigram')");
+        for (const char* sql : kTriggers) connection.exec(sql);
+        if (!existed) connection.exec("INSERT INTO products_search (products_search) VALUES ('rebuild')");
+        return true;
+    } catch (const DatabaseError&) {
+        return false;
     }
 }
 

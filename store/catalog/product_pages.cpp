@@ -2,7 +2,9 @@
 // thousandth page of a large catalog costs what the first one does.
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <optional>
 
+#include "store/catalog/catalog_indexes.hpp"
 #include "store/catalog/catalog_registration.hpp"
 #include "store/catalog/catalog_support.hpp"
 #include "store/core/database.hpp"
@@ -19,6 +21,16 @@ bool all_digits(const std::string& text) {
     return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
 
+// Above this many substring hits a search term is common: walking the names in order finds a page of matches
+// at once. At or below it, the hits are read by id and sorted, which beats walking a large catalog.
+constexpr int64_t kFewHits = 2000;
+
+size_t code_points(const std::string& text) {
+    size_t count = 0;
+    for (unsigned char c : text) count += (c & 0xC0) != 0x80;
+    return count;
+}
+
 struct PageRequest {
     std::string search;
     Json category_id;
@@ -29,7 +41,51 @@ struct PageRequest {
     int64_t limit = 100;
 };
 
+Json ids_of(Connection& connection, const std::string& sql, const Json& params) {
+    Json ids = Json::array();
+    Statement statement = connection.cached(sql);
+    statement.bind_all(params);
+    while (statement.step()) ids.push_back(statement.get_int(0));
+    return ids;
+}
+
+// Products a scanned or typed code names exactly: their barcode, a unit's or variant's barcode, a scale PLU.
+Json exact_code_hits(Connection& connection, const std::string& code) {
+    std::string sql =
+        "SELECT id FROM products WHERE trim(barcode) = ?1 UNION SELECT product_id FROM product_units WHERE "
+        "trim(barcode) = ?1 UNION SELECT product_id FROM product_variants WHERE trim(barcode) = ?1 "
+        "AND COALESCE(is_active, 1) = 1";
+    Json params = Json::array({code});
+    if (all_digits(code)) {
+        sql += " UNION SELECT id FROM products WHERE ltrim(weight_code, '0') = ?2";
+        params.push_back(strip_leading_zeros(code));
+    }
+    return ids_of(connection, sql, params);
+}
+
+// Up to kFewHits + 1 products whose name or barcode holds the text, from the substring index.
+Json substring_hits(Connection& connection, const std::string& text) {
+    std::string phrase = "\"";
+    for (char c : text) phrase += c == '"' ? std::string("\"\"") : std::string(1, c);
+    phrase += "\"";
+    return ids_of(connection, "SELECT rowid FROM products_search WHERE products_search MATCH ? LIMIT ?",
+                  Json::array({phrase, kFewHits + 1}));
+}
+
 Json products_page(Database& db, const PageRequest& request) {
+    Connection& connection = db.get_connection();
+    // A search either names a known set of products (exact codes, or a rare substring) or walks the names.
+    std::optional<Json> known_ids;
+    if (!request.search.empty()) {
+        Json exact = exact_code_hits(connection, request.search);
+        if (!exact.empty()) {
+            known_ids = exact;
+        } else if (code_points(request.search) >= 3 && has_product_search_index(connection)) {
+            Json hits = substring_hits(connection, request.search);
+            if (static_cast<int64_t>(hits.size()) <= kFewHits) known_ids = hits;
+        }
+    }
+
     std::string sql =
         "SELECT p.id, p.name, p.barcode, p.category_id, c.name AS category_name, p.unit, p.sell_price, "
         "p.wholesale_price, p.distributor_price, p.cost_price, p.stock_qty, p.min_stock_qty, p.weight_code, "
@@ -37,10 +93,11 @@ Json products_page(Database& db, const PageRequest& request) {
         "COALESCE(p.is_service, 0) AS is_service";
     Json params = Json::array();
     const bool by_branch = !request.branch_id.is_null();
-    if (by_branch) {
-        sql += ", COALESCE(bs.quantity, 0) AS branch_stock_qty";
-    }
-    sql += " FROM products p LEFT JOIN categories c ON c.id = p.category_id";
+    if (by_branch) sql += ", COALESCE(bs.quantity, 0) AS branch_stock_qty";
+    // CROSS JOIN keeps the known ids as the outer loop: a few rows read by id, then sorted.
+    sql += known_ids ? " FROM json_each(?) AS hit CROSS JOIN products p ON p.id = hit.value" : " FROM products p";
+    if (known_ids) params.push_back(known_ids->dump());
+    sql += " LEFT JOIN categories c ON c.id = p.category_id";
     if (by_branch) {
         sql += " LEFT JOIN branch_stock bs ON bs.branch_id = ? AND bs.product_id = p.id";
         params.push_back(request.branch_id);
@@ -57,27 +114,16 @@ Json products_page(Database& db, const PageRequest& request) {
     }
     if (request.low_stock_only)
         sql += " AND COALESCE(p.is_composite, 0) = 0 AND COALESCE(p.is_service, 0) = 0 AND p.stock_qty <= p.min_stock_qty";
-    if (!request.search.empty()) {
-        // Name or barcode as a substring; a unit's or variant's barcode, or a scale PLU, exactly.
-        sql +=
-            " AND (p.name LIKE ? ESCAPE '\\' OR CAST(p.barcode AS TEXT) LIKE ? ESCAPE '\\'"
-            " OR p.id IN (SELECT product_id FROM product_units WHERE trim(barcode) = ?)"
-            " OR p.id IN (SELECT product_id FROM product_variants WHERE trim(barcode) = ?)";
+    if (!request.search.empty() && !known_ids) {
+        sql += " AND (p.name LIKE ? ESCAPE '\\' OR CAST(p.barcode AS TEXT) LIKE ? ESCAPE '\\')";
         std::string pattern = like_contains_pattern(request.search);
         params.push_back(pattern);
         params.push_back(pattern);
-        params.push_back(request.search);
-        params.push_back(request.search);
-        if (all_digits(request.search)) {
-            sql += " OR ltrim(p.weight_code, '0') = ?";
-            params.push_back(strip_leading_zeros(request.search));
-        }
-        sql += ")";
     }
     sql += " ORDER BY p.name, p.id LIMIT ?";
     params.push_back(request.limit + 1);
 
-    Statement statement = db.get_connection().cached(sql);
+    Statement statement = connection.cached(sql);
     statement.bind_all(params);
     Json rows = Json::array();
     while (statement.step()) rows.push_back(statement.row());

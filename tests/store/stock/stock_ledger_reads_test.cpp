@@ -11,10 +11,11 @@ class StockLedgerReadTest : public CommerceTest {};
 
 TEST_F(StockLedgerReadTest, TheRunningQuantityCountsBackFromTodaysStock) {
     int64_t branch2 = add_branch("North");
+    int64_t keeper = add_user("keeper", 1);
     int64_t id = add_product("Rice", "1", {{"stock_qty", 10}});  // opening stock: no movement
-    call("create_warehouse_transfer", Json::array({1, branch2, nullptr, Json::array({{{"product_id", id}, {"quantity", 4}}})}));
+    call("create_warehouse_transfer", Json::array({1, branch2, keeper, Json::array({{{"product_id", id}, {"quantity", 4}}})}));
     call("create_stock_adjustment",
-         Json::array({1, nullptr, "damage", Json::array({{{"product_id", id}, {"expected", 6}, {"actual", 5}}}), "broken bag"}));
+         Json::array({1, keeper, "damage", Json::array({{{"product_id", id}, {"expected", 6}, {"actual", 5}}}), "broken bag"}));
     call("reserve_inventory", Json::array({id, 1, 2}));
 
     Json all = call("get_product_movements", Json::array({id}));

@@ -35,7 +35,7 @@ protected:
     void settle(ui::BackofficeScreen* screen) {
         for (int round = 0; round < 5; ++round) {
             ui::finish_background_work();
-            QTest::qWaitFor([&] { return screen->loads_running() == 0; }, 5000);
+            (void)QTest::qWaitFor([&] { return screen->loads_running() == 0; }, 5000);
         }
     }
     template <class T>

@@ -15,6 +15,7 @@
 #include "ui/backoffice/product_dialog.hpp"
 #include "ui/backoffice/products_model.hpp"
 #include "ui/backoffice/products_view.hpp"
+#include "ui/shell/ui_text.hpp"
 
 using namespace orvessa;
 using namespace orvessa::testing;
@@ -57,7 +58,7 @@ TEST_F(ProductsViewTest, F1OpensTheAddDialogAndTheSavedProductIsFoundByEachBarco
     type_row(in<QTableWidget>(dialog, "variants_table"), {"1 litre", "6290004", "22", "5"});
     QTest::mouseClick(in<QPushButton>(dialog, "save_button"), Qt::LeftButton);
     settle(view);
-    EXPECT_EQ(view->open_dialog(), nullptr) << utf8(in<QLabel>(dialog, "dialog_error")->text());
+    EXPECT_EQ(view->open_dialog(), nullptr) << ui::utf8(in<QLabel>(dialog, "dialog_error")->text());
 
     // The POS look-up resolves every code to the one product.
     Json product = call("get_product_by_barcode", Json::array({"6290001"}));

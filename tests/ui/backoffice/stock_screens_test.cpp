@@ -14,6 +14,7 @@
 #include "ui/backoffice/promotion_dialog.hpp"
 #include "ui/backoffice/stock_lines_editor.hpp"
 #include "ui/shell/placeholder_screen.hpp"
+#include "ui/shell/ui_text.hpp"
 
 using namespace orvessa;
 using namespace orvessa::testing;
@@ -24,7 +25,7 @@ class StockScreensTest : public BackofficeTest {
 protected:
     void SetUp() override {
         BackofficeTest::SetUp();
-        conn().execute("INSERT INTO branches (name) VALUES ('North')");
+        conn().execute("INSERT INTO branches (name) VALUES ('North')", Json::array());
         north = conn().last_insert_rowid();
         rice = product("Rice", "7001", 10);
         beans = product("Beans", "7002", 5);
@@ -129,7 +130,7 @@ TEST_F(StockScreensTest, APromotionBelowZeroIsRefusedWithTheStoresMessage) {
     QTest::mouseClick(in<QPushButton>(dialog, "save_button"), Qt::LeftButton);
     settle(screen);
     ASSERT_TRUE(dialog->isVisible());
-    EXPECT_TRUE(in<QLabel>(dialog, "dialog_error")->text().contains("Rice")) << utf8(in<QLabel>(dialog, "dialog_error")->text());
+    EXPECT_TRUE(in<QLabel>(dialog, "dialog_error")->text().contains("Rice")) << ui::utf8(in<QLabel>(dialog, "dialog_error")->text());
     EXPECT_EQ(count("SELECT COUNT(*) FROM product_promotions"), 0);
 
     in<QDoubleSpinBox>(dialog, "promotion_value")->setValue(1);
@@ -151,7 +152,7 @@ TEST_F(StockScreensTest, EverySectionOpensItsScreenAndLoadsInBothLanguages) {
         }
     }
     // The inventory ledger shows the opening stock's later movements with the running balance.
-    call("create_stock_adjustment", Json::array({1, nullptr, "lost", Json::array({{{"product_id", rice}, {"expected", 10}, {"actual", 9}}})}));
+    call("create_stock_adjustment", Json::array({1, scalar("SELECT id FROM users WHERE username = 'admin'"), "lost", Json::array({{{"product_id", rice}, {"expected", 10}, {"actual", 9}}})}));
     EXPECT_GT(in<QTableWidget>(open_section("audit"), "audit_table_view")->rowCount(), 0);
     EXPECT_GT(in<QTableWidget>(open_section("tutorial"), "shortcuts_table")->rowCount(), 25);
 }
