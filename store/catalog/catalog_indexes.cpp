@@ -19,6 +19,8 @@ void create_catalog_lookup_indexes(Connection& connection) {
         "CREATE INDEX IF NOT EXISTS idx_product_serials_serial ON product_serials(serial_number, status)",
         "CREATE INDEX IF NOT EXISTS idx_products_weight_code ON products(weight_code)",
         "CREATE INDEX IF NOT EXISTS idx_products_weight_code_digits ON products(ltrim(weight_code, '0'))",
+        // A category's products in name order, a page at a time, without sorting the whole category.
+        "CREATE INDEX IF NOT EXISTS idx_products_category_name ON products(category_id, is_active, name)",
     };
     for (const char* sql : kIndexes) {
         try {

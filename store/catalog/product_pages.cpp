@@ -8,6 +8,7 @@
 #include "store/catalog/catalog_registration.hpp"
 #include "store/catalog/catalog_support.hpp"
 #include "store/core/database.hpp"
+#include "store/core/errors.hpp"
 #include "store/core/like_pattern.hpp"
 #include "store/core/operation_registry.hpp"
 #include "store/core/sqlite.hpp"
@@ -51,21 +52,33 @@ Json ids_of(Connection& connection, const std::string& sql, const Json& params) 
 
 // Products a scanned or typed code names exactly: their barcode, a unit's or variant's barcode, a scale PLU.
 Json exact_code_hits(Connection& connection, const std::string& code) {
-    std::string sql =
-        "SELECT id FROM products WHERE trim(barcode) = ?1 UNION SELECT product_id FROM product_units WHERE "
-        "trim(barcode) = ?1 UNION SELECT product_id FROM product_variants WHERE trim(barcode) = ?1 "
-        "AND COALESCE(is_active, 1) = 1";
-    Json params = Json::array({code});
-    if (all_digits(code)) {
-        sql += " UNION SELECT id FROM products WHERE ltrim(weight_code, '0') = ?2";
-        params.push_back(strip_leading_zeros(code));
+    Json ids = ids_of(connection,
+                      "SELECT id FROM products WHERE trim(barcode) = ?1 UNION SELECT product_id FROM product_units WHERE "
+                      "trim(barcode) = ?1 UNION SELECT product_id FROM product_variants WHERE trim(barcode) = ?1 "
+                      "AND COALESCE(is_active, 1) = 1",
+                      Json::array({code}));
+    if (!all_digits(code)) return ids;
+    // On a catalog with few weighed items the statistics make the PLU index look useless (nearly every key is
+    // empty), so the planner would read every product: the index is named outright.
+    Json plu = Json::array({strip_leading_zeros(code)});
+    Json weighed;
+    try {
+        weighed = ids_of(connection,
+                         "SELECT id FROM products INDEXED BY idx_products_weight_code_digits "
+                         "WHERE ltrim(weight_code, '0') = ?",
+                         plu);
+    } catch (const DatabaseError&) {  // the index could not be made on this file
+        weighed = ids_of(connection, "SELECT id FROM products WHERE ltrim(weight_code, '0') = ?", plu);
     }
-    return ids_of(connection, sql, params);
+    for (const Json& id : weighed)
+        if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+    return ids;
 }
 
-// Up to kFewHits + 1 products whose name or barcode holds the text, from the substring index.
-Json substring_hits(Connection& connection, const std::string& text) {
-    std::string phrase = "\"";
+// Up to kFewHits + 1 products whose name or barcode (or, with `column`, that column only) holds the text,
+// from the substring index.
+Json substring_hits(Connection& connection, const std::string& text, const char* column = nullptr) {
+    std::string phrase = column ? std::string("{") + column + "} : \"" : std::string("\"");
     for (char c : text) phrase += c == '"' ? std::string("\"\"") : std::string(1, c);
     phrase += "\"";
     return ids_of(connection, "SELECT rowid FROM products_search WHERE products_search MATCH ? LIMIT ?",
@@ -76,13 +89,19 @@ Json products_page(Database& db, const PageRequest& request) {
     Connection& connection = db.get_connection();
     // A search either names a known set of products (exact codes, or a rare substring) or walks the names.
     std::optional<Json> known_ids;
+    std::optional<Json> barcode_ids;  // a common word's barcode matches, so the name walk reads names only
     if (!request.search.empty()) {
         Json exact = exact_code_hits(connection, request.search);
         if (!exact.empty()) {
             known_ids = exact;
         } else if (code_points(request.search) >= 3 && has_product_search_index(connection)) {
             Json hits = substring_hits(connection, request.search);
-            if (static_cast<int64_t>(hits.size()) <= kFewHits) known_ids = hits;
+            if (static_cast<int64_t>(hits.size()) <= kFewHits) {
+                known_ids = hits;
+            } else {
+                Json in_barcodes = substring_hits(connection, request.search, "barcode");
+                if (static_cast<int64_t>(in_barcodes.size()) <= kFewHits) barcode_ids = in_barcodes;
+            }
         }
     }
 
@@ -115,10 +134,15 @@ Json products_page(Database& db, const PageRequest& request) {
     if (request.low_stock_only)
         sql += " AND COALESCE(p.is_composite, 0) = 0 AND COALESCE(p.is_service, 0) = 0 AND p.stock_qty <= p.min_stock_qty";
     if (!request.search.empty() && !known_ids) {
-        sql += " AND (p.name LIKE ? ESCAPE '\\' OR CAST(p.barcode AS TEXT) LIKE ? ESCAPE '\\')";
         std::string pattern = like_contains_pattern(request.search);
         params.push_back(pattern);
-        params.push_back(pattern);
+        if (barcode_ids) {
+            sql += " AND (p.name LIKE ? ESCAPE '\\' OR p.id IN (SELECT value FROM json_each(?)))";
+            params.push_back(barcode_ids->dump());
+        } else {
+            sql += " AND (p.name LIKE ? ESCAPE '\\' OR CAST(p.barcode AS TEXT) LIKE ? ESCAPE '\\')";
+            params.push_back(pattern);
+        }
     }
     sql += " ORDER BY p.name, p.id LIMIT ?";
     params.push_back(request.limit + 1);
