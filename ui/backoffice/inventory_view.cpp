@@ -81,6 +81,7 @@ public:
         auto* filters = new QHBoxLayout;
         m_branch = new QComboBox(this);
         m_branch->setObjectName("branch_filter");
+        m_branch->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         m_search = new QLineEdit(this);
         m_search->setObjectName("inventory_search");
         m_search->setClearButtonEnabled(true);
@@ -115,7 +116,8 @@ public:
         m_products->setModel(m_model);
         m_products->setSelectionBehavior(QAbstractItemView::SelectRows);
         m_products->setSelectionMode(QAbstractItemView::SingleSelection);
-        m_products->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+        m_products->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        m_products->horizontalHeader()->setSectionResizeMode(ProductsModel::Name, QHeaderView::Stretch);
         for (int c : {ProductsModel::Wholesale, ProductsModel::Special}) m_products->hideColumn(c);
         auto* details = new QTabWidget(split);
         details->setObjectName("inventory_details");

@@ -71,7 +71,7 @@ ProductsView::ProductsView(const ScreenArgs& args) : BackofficeScreen(args, "scr
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setSectionResizeMode(ProductsModel::Name, QHeaderView::Stretch);
     m_table->verticalHeader()->setDefaultSectionSize(30);
     body()->addWidget(m_table, 1);

@@ -28,6 +28,7 @@ QTableWidget* make_table(QWidget* parent, const char* object_name) {
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);  // names in full
     table->verticalHeader()->hide();
     return table;
 }

@@ -1,6 +1,6 @@
 // The README's pictures of the back-office screens, taken from the real window on a demonstration store.
 // Skipped unless ORVESSA_BACKOFFICE_SHOTS names a folder; run under a virtual X display:
-//   ORVESSA_BACKOFFICE_SHOTS=docs QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x820x24" \
+//   ORVESSA_BACKOFFICE_SHOTS=docs QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x820x24"
 //       build/test/tests/ui_tests --gtest_filter='BackofficeShots*'
 #include <gtest/gtest.h>
 
@@ -14,6 +14,7 @@
 
 #include "tests/ui/backoffice/backoffice_fixture.hpp"
 #include "ui/backoffice/product_dialog.hpp"
+#include "ui/backoffice/products_model.hpp"
 #include "ui/backoffice/products_view.hpp"
 #include "ui/shell/ui_text.hpp"
 
@@ -101,7 +102,12 @@ TEST_F(BackofficeShots, ProductsInventoryAndPromotionsInArabicAndEnglish) {
 
         ui::BackofficeScreen* inventory = open_section("inventory");
         auto* table = in<QTableView>(inventory, "inventory_table");
-        table->selectRow(0);
+        auto* rows = table->model();
+        for (int row = 0; row < rows->rowCount(); ++row)
+            if (rows->index(row, 0).data().toString().startsWith(QString::fromUtf8("كولا"))) {
+                table->setCurrentIndex(rows->index(row, 0));
+                table->selectRow(row);
+            }
         settle(inventory);
         shoot("backoffice_inventory" + suffix);
         open_section("promotions");
