@@ -28,7 +28,6 @@ QTableWidget* make_table(QWidget* parent, const char* object_name) {
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);  // names in full
     table->verticalHeader()->hide();
     return table;
 }
@@ -38,6 +37,7 @@ void set_headers(QTableWidget* table, const std::vector<TableColumn>& columns) {
     QStringList titles;
     for (const TableColumn& column : columns) titles << pair_text(column.arabic, column.english);
     table->setHorizontalHeaderLabels(titles);
+    if (!columns.empty()) table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);  // names in full
 }
 
 void fill_table(QTableWidget* table, const std::vector<TableColumn>& columns, const Json& rows) {
