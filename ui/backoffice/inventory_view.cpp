@@ -133,6 +133,7 @@ public:
         split->setStretchFactor(1, 2);
         body()->addWidget(split, 1);
         texts().bind_custom(this, [this, details] {
+            show_summary(m_summary_data);
             set_headers(m_branches, kBranchColumns);
             set_headers(m_movements, kMovementColumns);
             set_headers(m_reservations, kReservationColumns);
@@ -174,6 +175,8 @@ public:
 
 private:
     void show_summary(const Json& s) {
+        m_summary_data = s;
+        if (!s.is_object()) return;
         m_summary->setText(pair_text("الأصناف: %1   •   القطع: %2   •   قيمة المخزون: %3   •   منخفض: %4",
                                      "Items: %1   •   Pieces: %2   •   Stock value: %3   •   Low: %4")
                                .arg(value_text(s.value("total_items", Json(0))),
@@ -226,6 +229,7 @@ private:
     }
 
     QLabel* m_summary;
+    Json m_summary_data;
     QComboBox* m_branch;
     QLineEdit* m_search;
     QCheckBox* m_low;

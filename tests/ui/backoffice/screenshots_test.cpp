@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
 #include <cstdlib>
@@ -109,6 +110,7 @@ TEST_F(BackofficeShots, ProductsInventoryAndPromotionsInArabicAndEnglish) {
                 table->selectRow(row);
             }
         settle(inventory);
+        in<QTabWidget>(inventory, "inventory_details")->setCurrentIndex(1);  // the ledger with its running column
         shoot("backoffice_inventory" + suffix);
         open_section("promotions");
         shoot("backoffice_promotions" + suffix);
