@@ -42,12 +42,12 @@ public:
             write({"add_category", Json::array({utf8(m_name->text().trimmed())}), Json::object()});
         });
         connect(m_rename, &QPushButton::clicked, this, [this] {
-            int64_t id = row_id(m_table, m_table->currentRow());
+            int64_t id = row_id(m_table, chosen_row(m_table));
             if (id == 0) return;
             write({"rename_category", Json::array({id, utf8(m_name->text().trimmed())}), Json::object()});
         });
         connect(m_delete, &QPushButton::clicked, this, [this] {
-            int64_t id = row_id(m_table, m_table->currentRow());
+            int64_t id = row_id(m_table, chosen_row(m_table));
             if (id != 0) write({"delete_category", Json::array({id}), Json::object()});
         });
         load_rights({"products_add", "products_edit", "products_delete"}, [this] {

@@ -66,11 +66,11 @@ public:
         connect(edit, &QPushButton::clicked, this, [this] { edit_selected(); });
         connect(m_table, &QTableWidget::cellDoubleClicked, this, [this] { edit_selected(); });
         connect(end, &QPushButton::clicked, this, [this] {
-            int64_t id = row_id(m_table, m_table->currentRow());
+            int64_t id = row_id(m_table, chosen_row(m_table));
             if (id != 0) write({"update_promotion", Json::array(), {{"promotion_id", id}, {"is_active", 0}}});
         });
         connect(remove, &QPushButton::clicked, this, [this] {
-            int64_t id = row_id(m_table, m_table->currentRow());
+            int64_t id = row_id(m_table, chosen_row(m_table));
             if (id != 0) write({"delete_promotion", Json::array({id}), Json::object()});
         });
         load_rights({"promotions_manage"}, [this, edit, end, remove] {
@@ -105,7 +105,7 @@ private:
         });
     }
     void edit_selected() {
-        int64_t id = row_id(m_table, m_table->currentRow());
+        int64_t id = row_id(m_table, chosen_row(m_table));
         if (id == 0 || !may("promotions_manage")) return;
         run_calls({{"get_promotion", Json::array({id}), Json::object()},
                    {"get_promotion_products", Json::array({id}), Json::object()}},

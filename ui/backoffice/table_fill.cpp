@@ -59,6 +59,11 @@ void fill_table(QTableWidget* table, const std::vector<TableColumn>& columns, co
     }
 }
 
+int chosen_row(const QTableWidget* table) {
+    const QList<QTableWidgetItem*> selected = table->selectedItems();
+    return selected.isEmpty() ? table->currentRow() : selected.first()->row();
+}
+
 int64_t row_id(const QTableWidget* table, int row) {
     const QTableWidgetItem* item = row >= 0 ? table->item(row, 0) : nullptr;
     return item ? item->data(Qt::UserRole).toLongLong() : 0;

@@ -24,6 +24,8 @@ void fill_table(QTableWidget* table, const std::vector<TableColumn>& columns, co
 // Only the headers (on a language switch).
 void set_headers(QTableWidget* table, const std::vector<TableColumn>& columns);
 QTableWidget* make_table(QWidget* parent, const char* object_name);
+// The row the user chose: the selected one, else the current one (-1 when none).
+int chosen_row(const QTableWidget* table);
 // The id kept on a row (0 when none).
 int64_t row_id(const QTableWidget* table, int row);
 // A value as display text: null is empty, whole numbers lose ".0".
