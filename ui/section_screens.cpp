@@ -3,6 +3,7 @@
 
 #include "ui/lan/lan_screens.hpp"
 #include "ui/pos/pos_registration.hpp"
+#include "ui/backoffice/backoffice_screens.hpp"
 
 namespace orvessa::ui {
 
@@ -10,6 +11,7 @@ void register_section_screens() {
     static const bool registered = [] {
         register_lan_screens();
         pos::register_pos_screens();
+        register_backoffice_screens();
         return true;
     }();
     (void)registered;

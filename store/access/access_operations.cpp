@@ -1,6 +1,8 @@
 // The access model's operations at the JSON boundary; the work is done by the typed functions of this folder.
 #include "store/access/access_operations.hpp"
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "store/access/access_codes.hpp"
@@ -132,6 +134,24 @@ void register_audit_operations(OperationRegistry& r) {
           });
     r.add({"get_audit_logs", {{"limit", 100}}, Access::needs("users_manage")},
           [](Database& db, const Args& a) -> Json { return get_audit_logs(db, a.integer("limit")); });
+    r.add({"search_audit_logs",
+           {{"user_id", nullptr}, {"table_name", nullptr}, {"action", nullptr}, {"date_from", nullptr},
+            {"date_to", nullptr}, {"limit", 200}, {"offset", 0}},
+           Access::needs("users_manage")},
+          [](Database& db, const Args& a) -> Json {
+              AuditFilter filter;
+              // A filter on a user names the user to look at, not the caller.
+              filter.user_id = a.opt_integer("user_id");
+              filter.table_name = a.str("table_name");
+              filter.action = a.str("action");
+              filter.date_from = a.str("date_from");
+              filter.date_to = a.str("date_to");
+              filter.limit = std::clamp<int64_t>(a.integer("limit"), 1, 1000);
+              filter.offset = std::max<int64_t>(a.integer("offset"), 0);
+              return search_audit_logs(db, filter);
+          });
+    r.add({"get_audit_log_facets", {}, Access::needs("users_manage")},
+          [](Database& db, const Args&) -> Json { return get_audit_log_facets(db); });
 }
 
 }  // namespace

@@ -75,4 +75,45 @@ Json get_audit_logs(Database& db, int64_t limit) {
     }
 }
 
+Json search_audit_logs(Database& db, const AuditFilter& filter) {
+    std::string sql = "SELECT a.*, u.full_name AS user_name FROM audit_logs a LEFT JOIN users u ON u.id = a.user_id WHERE 1 = 1";
+    Json params = Json::array();
+    if (filter.user_id) {
+        sql += " AND a.user_id = ?";
+        params.push_back(*filter.user_id);
+    }
+    if (!filter.table_name.empty()) {
+        sql += " AND a.table_name = ?";
+        params.push_back(filter.table_name);
+    }
+    if (!filter.action.empty()) {
+        sql += " AND a.action = ?";
+        params.push_back(filter.action);
+    }
+    if (!filter.date_from.empty()) {
+        sql += " AND date(a.timestamp, 'localtime') >= ?";
+        params.push_back(filter.date_from);
+    }
+    if (!filter.date_to.empty()) {
+        sql += " AND date(a.timestamp, 'localtime') <= ?";
+        params.push_back(filter.date_to);
+    }
+    sql += " ORDER BY a.timestamp DESC, a.id DESC LIMIT ? OFFSET ?";
+    params.push_back(filter.limit);
+    params.push_back(filter.offset);
+    return db.get_connection().query(sql, params);
+}
+
+Json get_audit_log_facets(Database& db) {
+    Connection& connection = db.get_connection();
+    Json tables = Json::array(), actions = Json::array();
+    for (const Json& row : connection.query(
+             "SELECT DISTINCT table_name FROM audit_logs WHERE table_name IS NOT NULL ORDER BY table_name", Json::array()))
+        tables.push_back(row["table_name"]);
+    for (const Json& row : connection.query(
+             "SELECT DISTINCT action FROM audit_logs WHERE action IS NOT NULL ORDER BY action", Json::array()))
+        actions.push_back(row["action"]);
+    return Json{{"tables", tables}, {"actions", actions}};
+}
+
 }  // namespace orvessa

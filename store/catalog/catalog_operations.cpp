@@ -15,6 +15,8 @@ void register_catalog_operations(OperationRegistry& registry) {
     commerce::register_product_list_operations(registry);
     commerce::register_serial_operations(registry);
     commerce::register_pos_product_operations(registry);
+    commerce::register_product_page_operations(registry);
+    commerce::register_product_form_operations(registry);
 }
 
 }  // namespace orvessa

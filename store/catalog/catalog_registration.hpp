@@ -17,5 +17,7 @@ void register_recipe_operations(OperationRegistry& registry);
 void register_product_list_operations(OperationRegistry& registry);
 void register_serial_operations(OperationRegistry& registry);
 void register_pos_product_operations(OperationRegistry& registry);
+void register_product_page_operations(OperationRegistry& registry);
+void register_product_form_operations(OperationRegistry& registry);
 
 }  // namespace orvessa::commerce

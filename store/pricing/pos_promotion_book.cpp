@@ -10,18 +10,13 @@
 namespace orvessa {
 namespace {
 
-bool is_percent_type(const std::string& type) {
-    return type == "percentage" || type == "percent" || type.find('%') != std::string::npos ||
-           type.find("نسبة") != std::string::npos;
-}
-
 // Bundles and values of 0 or less never price a single line.
 bool usable(const Json& row, PosPromotion& out) {
     std::string type = ascii_lower(trim_text(commerce::as_text(row.value("discount_type", Json(nullptr)))));
     double value = commerce::row_number(row, "discount_value");
     if (type == "bundle_2" || value <= 0) return false;
     out.name = commerce::as_text(row.value("name", Json(nullptr)));
-    out.percent = is_percent_type(type);
+    out.percent = commerce::is_percentage_type(type);
     out.value = value;
     out.row = row;
     return true;

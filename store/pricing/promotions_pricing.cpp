@@ -29,6 +29,12 @@ double bounded_discount(double discount, double price) { return std::clamp(disco
 
 bool is_bundle_type(const std::string& discount_type) { return lower_trimmed(discount_type) == "bundle_2"; }
 
+bool is_percentage_type(const std::string& discount_type) {
+    std::string type = lower_trimmed(discount_type);
+    return type == "percentage" || type == "percent" || type.find('%') != std::string::npos ||
+           type.find("نسبة") != std::string::npos;
+}
+
 std::string active_today_sql(const char* alias) {
     std::string a(alias);
     return a + ".is_active = 1 AND substr(" + a + ".start_date, 1, 10) <= ?1 AND substr(" + a +

@@ -40,6 +40,50 @@ void link_products(Connection& connection, int64_t promotion_id, const std::vect
     }
 }
 
+// A promotion may lower a price to zero but never below it: a negative value, more than 100 percent, or a
+// fixed amount above the price of a product it covers is refused before anything is written. A fixed amount
+// for all products is held against the cheapest priced product (open-price items carry no price of their own).
+void require_price_stays_non_negative(Connection& connection, const std::string& type, double value,
+                                      bool apply_to_all, const std::vector<int64_t>& product_ids) {
+    if (value < 0)
+        throw UserError("promotion_negative", "قيمة العرض لا يمكن أن تكون سالبة", "A promotion's value cannot be negative");
+    if (is_bundle_type(type)) return;
+    if (is_percentage_type(type)) {
+        if (value > 100)
+            throw UserError("promotion_below_zero", "العرض يجعل السعر أقل من صفر: النسبة أكبر من 100%",
+                            "The promotion would make prices negative: more than 100 percent");
+        return;
+    }
+    std::optional<Json> cheapest;
+    if (apply_to_all) {
+        cheapest = connection.query_one(
+            "SELECT name, sell_price FROM products WHERE is_active = 1 AND sell_price > 0 "
+            "AND COALESCE(has_open_price, 0) = 0 ORDER BY sell_price, id LIMIT 1",
+            Json::array());
+    } else {
+        for (int64_t id : product_ids) {
+            auto row = connection.query_one("SELECT name, sell_price FROM products WHERE id = ?", Json::array({id}));
+            if (row && (!cheapest || json_number((*row)["sell_price"]) < json_number((*cheapest)["sell_price"])))
+                cheapest = row;
+        }
+    }
+    if (cheapest && value > json_number((*cheapest)["sell_price"]) + 1e-9) {
+        std::string name = as_text((*cheapest)["name"]);
+        std::string price = format_quantity(json_number((*cheapest)["sell_price"]));
+        throw UserError("promotion_below_zero",
+                        "العرض يجعل سعر المنتج '" + name + "' أقل من صفر (السعر " + price + ")",
+                        "The promotion would make the price of '" + name + "' negative (price " + price + ")");
+    }
+}
+
+std::vector<int64_t> linked_products(Connection& connection, int64_t promotion_id) {
+    std::vector<int64_t> ids;
+    for (const Json& row : connection.query("SELECT product_id FROM promotion_products WHERE promotion_id = ?",
+                                            Json::array({promotion_id})))
+        ids.push_back(row["product_id"].get<int64_t>());
+    return ids;
+}
+
 }  // namespace
 
 Json get_all_promotions(Database& db, bool active_only) {
@@ -70,6 +114,8 @@ int64_t add_promotion(Database& db, const NewPromotion& promotion) {
     const std::vector<int64_t> products = bundle ? bundle_pair(promotion.product_ids) : promotion.product_ids;
 
     Connection& connection = db.get_connection();
+    require_price_stays_non_negative(connection, promotion.discount_type, promotion.discount_value, apply_to_all,
+                                     products);
     WriteTransaction tx(connection);
     connection.execute(
         "INSERT INTO product_promotions (name, discount_type, discount_value, start_date, end_date, apply_to_all, "
@@ -100,6 +146,12 @@ void update_promotion(Database& db, int64_t promotion_id, const Json& fields,
         connection.execute("DELETE FROM promotion_products WHERE promotion_id = ?", Json::array({promotion_id}));
         link_products(connection, promotion_id, products);
     }
+    // The rule holds for the promotion as it stands after the change; a refusal rolls the change back.
+    Json stored = get_promotion(db, promotion_id);
+    if (!stored.is_null())
+        require_price_stays_non_negative(connection, as_text(stored["discount_type"]),
+                                         json_number(stored["discount_value"]), json_flag(stored["apply_to_all"]),
+                                         linked_products(connection, promotion_id));
     tx.commit();
 }
 

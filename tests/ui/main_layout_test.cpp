@@ -144,20 +144,28 @@ TEST_F(MainWindowTest, NarrowingBelow1100CollapsesTheSidebarAndWideningKeepsItCo
 TEST_F(MainWindowTest, ProductsIsReusedAndReopenedWhileOrdersIsBuiltOnEveryVisit) {
     ui::MainLayout& main = main_as("admin");
     main.navigate_to("products");
-    auto* products = qobject_cast<ui::PlaceholderScreen*>(main.current_view_object());
+    ui::Screen* products = main.current_view_object();
     ASSERT_TRUE(products);
     main.navigate_to("orders");
     main.navigate_to("products");
     EXPECT_EQ(main.current_view_object(), products);
-    EXPECT_EQ(products->reopened(), 1);
     EXPECT_EQ(main.screens_built("products"), 1);
+    // Another cached section whose screen counts its reopenings.
+    main.navigate_to("reports");
+    auto* reports = qobject_cast<ui::PlaceholderScreen*>(main.current_view_object());
+    ASSERT_TRUE(reports);
+    main.navigate_to("orders");
+    main.navigate_to("reports");
+    EXPECT_EQ(main.current_view_object(), reports);
+    EXPECT_EQ(reports->reopened(), 1);
+    EXPECT_EQ(main.screens_built("reports"), 1);
 
     main.navigate_to("orders");
     main.navigate_to("dashboard");
     main.navigate_to("orders");
-    EXPECT_EQ(main.screens_built("orders"), 3);
+    EXPECT_EQ(main.screens_built("orders"), 4);
     main.navigate_to("orders");  // already shown: reopened, not rebuilt
-    EXPECT_EQ(main.screens_built("orders"), 3);
+    EXPECT_EQ(main.screens_built("orders"), 4);
 }
 
 TEST_F(MainWindowTest, CtrlSWithoutASaveShortcutSaysThatSavingIsAutomatic) {

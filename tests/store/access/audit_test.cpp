@@ -85,3 +85,25 @@ TEST_F(StoreTest, AuditLogsComeNewestFirstWithTheUsersName) {
 
 }  // namespace
 }  // namespace orvessa::testing
+
+namespace orvessa::testing {
+namespace {
+
+TEST_F(StoreTest, TheAuditSearchFiltersByUserTableActionAndLocalDay) {
+    log_audit(*db, 1, "CREATE", "products", 1, nullptr, Json{{"name", "a"}}, "one", true);
+    log_audit(*db, 1, "UPDATE", "products", 1, nullptr, Json{{"name", "b"}}, "two", true);
+    log_audit(*db, 2, "CREATE", "customers", 5, nullptr, Json{{"name", "c"}}, "three", true);
+    auto count = [&](Json kwargs) { return call("search_audit_logs", Json::array(), kwargs).size(); };
+    EXPECT_EQ(count(Json::object()), 3u);
+    EXPECT_EQ(count({{"user_id", 1}}), 2u);
+    EXPECT_EQ(count({{"table_name", "products"}, {"action", "CREATE"}}), 1u);
+    // Written at 22:30 UTC on the 14th, which is the 15th in the shop's zone.
+    EXPECT_EQ(count({{"date_from", "2026-03-15"}, {"date_to", "2026-03-15"}}), 3u);
+    EXPECT_EQ(count({{"date_to", "2026-03-14"}}), 0u);
+    Json facets = call("get_audit_log_facets");
+    EXPECT_EQ(facets["tables"], Json::array({"customers", "products"}));
+    EXPECT_EQ(facets["actions"], Json::array({"CREATE", "UPDATE"}));
+}
+
+}  // namespace
+}  // namespace orvessa::testing

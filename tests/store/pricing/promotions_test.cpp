@@ -1,6 +1,8 @@
 // Promotions: active by date, the store's choice and discount, the POS feed and choice, bundles and updates.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "store/pricing/promotions_store.hpp"
 #include "store/core/errors.hpp"
 #include "tests/store/parties/party_fixture.hpp"
@@ -66,9 +68,17 @@ TEST_F(PromotionTest, TheStorePrefersTheProductsOwnPromotionThenTheBestGlobalOne
     EXPECT_EQ(pos.promotion["name"], "global 5 off");
 }
 
-TEST_F(PromotionTest, APromotionNeverMakesAPriceNegative) {
-    promotion("too generous", "fixed", 25, Json::array({a}));
-    promotion("over a hundred percent", "percentage", 150, Json::array({b}));
+// Promotions that arrive already stored (a synchronised copy, an older file) may be too generous; the
+// discount still stops at the price.
+TEST_F(PromotionTest, AStoredPromotionAboveThePriceStillStopsAtZero) {
+    for (auto [name, type, value, product] : {std::tuple{"too generous", "fixed", 25.0, a},
+                                              std::tuple{"over a hundred percent", "percentage", 150.0, b}}) {
+        conn().execute("INSERT INTO product_promotions (name, discount_type, discount_value, start_date, end_date) "
+                       "VALUES (?, ?, ?, '2026-03-01', '2026-03-31')",
+                       Json::array({name, type, value}));
+        conn().execute("INSERT INTO promotion_products (promotion_id, product_id) VALUES (?, ?)",
+                       Json::array({conn().last_insert_rowid(), product}));
+    }
     Json fixed = call("calculate_product_discount", Json::array({a, 10}));
     EXPECT_DOUBLE_EQ(fixed[0].get<double>(), 0);
     EXPECT_DOUBLE_EQ(fixed[1].get<double>(), 10);  // at most the price
@@ -79,6 +89,41 @@ TEST_F(PromotionTest, APromotionNeverMakesAPriceNegative) {
     PromotionDiscount pos = choose_pos_promotion(call("get_all_active_promotions"), a, 10);
     EXPECT_DOUBLE_EQ(pos.final_price, 0);
     EXPECT_DOUBLE_EQ(pos.discount, 10);
+}
+
+TEST_F(PromotionTest, APromotionThatWouldMakeAPriceNegativeIsRefusedAndNothingIsWritten) {
+    struct Case {
+        const char* type;
+        double value;
+        Json products;
+        bool for_all;
+    };
+    const Case refused[] = {{"fixed", 10.01, Json::array({a}), false},    // A costs 10
+                            {"fixed", 7, Json::array({a, b}), false},      // B costs 6
+                            {"fixed", 6.5, Json::array(), true},           // the cheapest product costs 6
+                            {"percentage", 100.5, Json::array({a}), false},
+                            {"percentage", -1, Json::array({a}), false},
+                            {"bundle_2", -3, Json::array({a, b}), false}};
+    for (const Case& c : refused) {
+        try {
+            promotion("bad", c.type, c.value, c.products, c.for_all);
+            ADD_FAILURE() << c.type << " " << c.value << " was accepted";
+        } catch (const UserError& error) {
+            EXPECT_TRUE(error.code() == "promotion_below_zero" || error.code() == "promotion_negative") << error.code();
+            EXPECT_FALSE(error.english().empty());
+        }
+    }
+    EXPECT_EQ(call("get_all_promotions").size(), 0u);
+
+    // Down to zero is allowed; raising a kept promotion past the price is refused and rolled back.
+    int64_t id = promotion("exactly the price", "fixed", 6, Json::array({b}));
+    promotion("all of it", "percentage", 100, Json::array({a}));
+    EXPECT_THROW(call("update_promotion", Json::array(), {{"promotion_id", id}, {"discount_value", 6.5}}), UserError);
+    EXPECT_DOUBLE_EQ(call("get_promotion", Json::array({id}))["discount_value"].get<double>(), 6);
+    EXPECT_THROW(call("update_promotion", Json::array(), {{"promotion_id", id}, {"product_ids", Json::array({a, b})},
+                                                          {"discount_value", 9}}),
+                 UserError);
+    EXPECT_EQ(call("get_promotion_products", Json::array({id})).size(), 1u);
 }
 
 TEST_F(PromotionTest, WithoutAPromotionThePriceStands) {

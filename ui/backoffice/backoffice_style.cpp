@@ -1,0 +1,27 @@
+// Filled from the theme's named colours, so a change of theme reaches these screens too.
+#include "ui/backoffice/backoffice_style.hpp"
+
+#include "ui/shell/theme.hpp"
+
+namespace orvessa::ui {
+
+QString backoffice_style_sheet() {
+    const ThemeColours& c = theme_colours();
+    static const QString kRules = QStringLiteral(R"(
+QLabel#screen_title { font-size: 20px; font-weight: bold; color: %1; padding: 4px 0; }
+QFrame[variant="card"] { background: %2; border: 1px solid %3; border-radius: 10px; }
+QTableView, QTableWidget { background: %2; border: 1px solid %3; border-radius: 8px; gridline-color: %3;
+    selection-background-color: %4; selection-color: %5; }
+QHeaderView::section { background: %6; color: %7; border: none; border-bottom: 1px solid %3; padding: 6px; font-weight: bold; }
+QLabel[variant="figure"] { font-size: 18px; font-weight: bold; color: %1; }
+QLabel[variant="caption"] { color: %8; }
+QPushButton[variant="danger"] { background: %9; color: %11; border: none; border-radius: 8px; padding: 8px 16px; }
+QPushButton[variant="danger"]:disabled { background: %3; }
+QProgressBar#busy_indicator { border: none; background: %6; }
+QProgressBar#busy_indicator::chunk { background: %10; }
+)");
+    return kRules.arg(c.brand_dark.name(), c.card.name(), c.border.name(), c.accent_wash.name(), c.accent_text.name(),
+                      c.panel.name(), c.body_text.name(), c.muted_text.name(), c.danger.name(), c.accent.name(), c.on_accent.name());
+}
+
+}  // namespace orvessa::ui

@@ -1,0 +1,204 @@
+// The catalog screen. Every read runs on a worker; typing waits a moment so a fast typist costs one read.
+#include "ui/backoffice/products_view.hpp"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "i18n/qt/text_bindings.hpp"
+#include "ui/backoffice/backoffice_screens.hpp"
+#include "ui/backoffice/product_dialog.hpp"
+#include "ui/backoffice/products_model.hpp"
+#include "ui/shell/snack_bar.hpp"
+#include "ui/shell/theme.hpp"
+#include "ui/shell/ui_text.hpp"
+#include "ui/shell/window_context.hpp"
+
+namespace orvessa::ui {
+
+ProductsView::ProductsView(const ScreenArgs& args) : BackofficeScreen(args, "screen_products") {
+    add_title("المنتجات", "Products");
+    auto* filters = new QHBoxLayout;
+    m_search = new QLineEdit(this);
+    m_search->setObjectName("product_search");
+    m_search->setClearButtonEnabled(true);
+    bind_pair(texts(), m_search, "placeholderText", "🔍 بحث بالاسم أو الباركود أو كود الميزان",
+              "🔍 Search by name, barcode or PLU");
+    m_category = new QComboBox(this);
+    m_category->setObjectName("category_filter");
+    m_category->addItem(pair_text("كل الأصناف", "All categories"), QVariant());
+    m_low_stock = new QCheckBox(this);
+    m_low_stock->setObjectName("low_stock_filter");
+    bind_pair(texts(), m_low_stock, "text", "المخزون المنخفض فقط", "Low stock only");
+    m_add = new QPushButton(this);
+    m_add->setObjectName("add_product_button");
+    bind_pair(texts(), m_add, "text", "➕ إضافة منتج (F1)", "➕ Add product (F1)");
+    set_variant(m_add, "primary");
+    m_edit = new QPushButton(this);
+    m_edit->setObjectName("edit_product_button");
+    bind_pair(texts(), m_edit, "text", "✏️ تعديل", "✏️ Edit");
+    set_variant(m_edit, "plain");
+    m_deactivate = new QPushButton(this);
+    m_deactivate->setObjectName("deactivate_product_button");
+    bind_pair(texts(), m_deactivate, "text", "🗑 حذف (إيقاف)", "🗑 Delete (deactivate)");
+    set_variant(m_deactivate, "danger");
+    for (QPushButton* button : {m_add, m_edit, m_deactivate}) button->hide();  // until the rights are known
+    filters->addWidget(m_search, 3);
+    filters->addWidget(m_category, 1);
+    filters->addWidget(m_low_stock);
+    filters->addWidget(m_edit);
+    filters->addWidget(m_deactivate);
+    filters->addWidget(m_add);
+    body()->addLayout(filters);
+
+    m_model = new ProductsModel(
+        [this](const Json& kwargs, std::function<void(const Json&)> done) {
+            run_calls({{"get_products_page", Json::array(), kwargs}},
+                      [done](const Json& results) { done(results[0]); },
+                      [done](const QString&) { done(Json{{"rows", Json::array()}, {"more", false}}); });
+        },
+        this);
+    m_table = new QTableView(this);
+    m_table->setObjectName("products_table");
+    m_table->setModel(m_model);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_table->horizontalHeader()->setSectionResizeMode(ProductsModel::Name, QHeaderView::Stretch);
+    m_table->verticalHeader()->setDefaultSectionSize(30);
+    body()->addWidget(m_table, 1);
+    m_status = new QLabel(this);
+    m_status->setObjectName("products_status");
+    set_variant(m_status, "caption");
+    body()->addWidget(m_status);
+
+    m_typing = new QTimer(this);
+    m_typing->setSingleShot(true);
+    m_typing->setInterval(180);
+    connect(m_typing, &QTimer::timeout, this, &ProductsView::apply_filter);
+    connect(m_search, &QLineEdit::textChanged, m_typing, qOverload<>(&QTimer::start));
+    connect(m_category, &QComboBox::currentIndexChanged, this, &ProductsView::apply_filter);
+    connect(m_low_stock, &QCheckBox::toggled, this, &ProductsView::apply_filter);
+    connect(m_add, &QPushButton::clicked, this, [this] { show_add_dialog(); });
+    connect(m_edit, &QPushButton::clicked, this, [this] {
+        if (m_table->currentIndex().isValid()) edit_row(m_table->currentIndex().row());
+    });
+    connect(m_deactivate, &QPushButton::clicked, this, &ProductsView::deactivate_selected);
+    connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { edit_row(index.row()); });
+    connect(m_model, &ProductsModel::page_arrived, this, [this] {
+        m_status->setText(m_model->has_more()
+                              ? pair_text("%1 منتج معروض، مرّر للمزيد", "%1 products shown, scroll for more").arg(m_model->rowCount())
+                              : pair_text("%1 منتج", "%1 products").arg(m_model->rowCount()));
+    });
+    texts().bind_custom(this, [this] {
+        m_category->setItemText(0, pair_text("كل الأصناف", "All categories"));
+        emit m_model->headerDataChanged(Qt::Horizontal, 0, ProductsModel::ColumnCount - 1);
+    });
+
+    load_rights({"products_add", "products_edit", "products_delete"}, [this] { show_rights(); });
+    run_calls({{"get_all_categories", Json::array(), Json::object()}}, [this](const Json& results) {
+        for (const Json& category : results[0])
+            m_category->addItem(qs(category["name"].get<std::string>()),
+                                QVariant::fromValue<qlonglong>(category["id"].get<int64_t>()));
+    });
+    apply_filter();
+}
+
+void ProductsView::show_rights() {
+    m_rights_known = true;
+    m_add->setVisible(may("products_add"));
+    m_edit->setVisible(may("products_edit"));
+    m_deactivate->setVisible(may("products_delete"));
+    if (m_add_wanted) {
+        m_add_wanted = false;
+        show_add_dialog();
+    }
+}
+
+void ProductsView::apply_filter() {
+    ProductFilter filter;
+    filter.search = utf8(m_search->text().trimmed());
+    if (m_category->currentData().isValid()) filter.category_id = m_category->currentData().toLongLong();
+    filter.low_stock_only = m_low_stock->isChecked();
+    filter.branch_id = current_branch_id(context());
+    m_model->set_filter(std::move(filter));
+}
+
+void ProductsView::on_reopen() { m_model->reload(); }
+
+bool ProductsView::show_add_dialog() {
+    if (!m_rights_known) {
+        m_add_wanted = true;
+        return true;
+    }
+    if (!may("products_add")) return false;
+    open_product_dialog(nullptr);
+    return true;
+}
+
+void ProductsView::edit_row(int row) {
+    if (!may("products_edit") || row < 0 || row >= m_model->rowCount()) return;
+    open_product_dialog(m_model->product_id_at(row));
+}
+
+void ProductsView::open_product_dialog(const Json& product_id) {
+    if (m_dialog) return;
+    std::vector<StoreCall> calls = {
+        {"get_all_categories", Json::array(), Json::object()},
+        {"get_all_products", Json::array(), {{"only_raw_material", true}, {"limit", 500}}}};
+    const bool editing = !product_id.is_null();
+    if (editing) {
+        for (const char* name : {"get_product_by_id", "get_product_units", "get_product_variants",
+                                 "get_product_modifiers", "get_product_components"})
+            calls.push_back({name, Json::array({product_id}), Json::object()});
+        calls.push_back({"get_product_batches", Json::array(), {{"product_id", product_id}, {"include_expired", true}}});
+    }
+    run_calls(std::move(calls), [this, editing](const Json& results) {
+        if (m_dialog) return;
+        ProductDialogData data;
+        data.categories = results[0];
+        data.raw_materials = results[1];
+        if (editing) {
+            data.product = results[2];
+            data.units = results[3];
+            data.variants = results[4];
+            data.modifiers = results[5];
+            data.components = results[6];
+            data.batches = results[7];
+        }
+        auto saver = [this](const Json& form, std::function<void(bool, const QString&)> finished) {
+            const bool update = form.contains("product_id");
+            run_calls({{update ? "update_product_form" : "create_product_form", Json::array(), form}},
+                      [this, finished](const Json&) {
+                          show_snack(this, pair_text("✅ تم حفظ المنتج", "✅ Product saved"), SnackKind::Success);
+                          finished(true, {});
+                          m_model->reload();
+                      },
+                      [finished](const QString& message) { finished(false, message); });
+        };
+        m_dialog = new ProductDialog(data, saver, this);
+        m_dialog->setAttribute(Qt::WA_DeleteOnClose);
+        m_dialog->open();
+    });
+}
+
+void ProductsView::deactivate_selected() {
+    if (!may("products_delete") || !m_table->currentIndex().isValid()) return;
+    int64_t id = m_model->product_id_at(m_table->currentIndex().row());
+    run_calls({{"deactivate_product", Json::array({id}), Json::object()}}, [this](const Json&) {
+        show_snack(this, pair_text("تم حذف المنتج", "Product deleted"), SnackKind::Success);
+        m_model->reload();
+    });
+}
+
+Screen* make_products_view(const ScreenArgs& args) { return new ProductsView(args); }
+
+}  // namespace orvessa::ui
