@@ -2,12 +2,14 @@
 #include "ui/section_screens.hpp"
 
 #include "ui/lan/lan_screens.hpp"
+#include "ui/returns/returns_screens.hpp"
 
 namespace orvessa::ui {
 
 void register_section_screens() {
     static const bool registered = [] {
         register_lan_screens();
+        register_returns_screens();
         return true;
     }();
     (void)registered;
