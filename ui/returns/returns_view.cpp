@@ -121,7 +121,6 @@ QWidget* ReturnsView::build_search_card() {
     auto* search_row = new QHBoxLayout();
     m_search = new QLineEdit(box);
     m_search->setObjectName("returns_search");
-    m_search->addAction(QIcon::fromTheme("scanner"), QLineEdit::LeadingPosition);
     bind_pair(*m_texts, m_search, "placeholderText", "امسح باركود الإرجاع من الإيصال أو اكتب رقم الفاتورة",
               "Scan the receipt's return barcode or type the invoice number");
     bind_pair(*m_texts, m_search, "toolTip", "رقم الفاتورة أو الباركود", "Invoice number or barcode");
