@@ -155,6 +155,31 @@ TEST_F(ReturnsViewTest, ReturningMoreThanRemainsShowsTheRefusalAndChangesNothing
     EXPECT_EQ(find<QTableWidget>("returns_history")->rowCount(), 1);
 }
 
+TEST_F(ReturnsViewTest, ACustomersSaleIsRefundedOnTheirAccount) {
+    int64_t customer = call("add_customer", Json::array({"سامي"})).get<int64_t>();
+    Json items = Json::array({{{"product_id", tea}, {"quantity", 1}, {"unit_price", 10}}});
+    Json sale = {{"branch_id", 1},  {"user_id", 1},      {"customer_id", customer},  {"items", items},
+                 {"subtotal", 10},  {"discount_type", nullptr}, {"discount_value", 0}, {"tax_rate", 0},
+                 {"tax_amount", 0}, {"total", 10},       {"paid_amount", 0},         {"payment_method", "credit"}};
+    int64_t credit_sale = call("create_invoice", Json::array(), sale).get<int64_t>();
+    double balance_before =
+        scalar("SELECT balance FROM customers WHERE id = ?", Json::array({customer})).get<double>();
+
+    find_invoice(scalar("SELECT invoice_barcode FROM invoices WHERE id = ?", Json::array({credit_sale})).get<std::string>());
+    auto* method = find<QComboBox>("refund_method");
+    ASSERT_TRUE(method->isEnabled());
+    method->setCurrentIndex(method->findData("credit"));
+    tick(tea, "1");
+    create_return();
+
+    ASSERT_EQ(returns_count(), 1);
+    EXPECT_EQ(scalar("SELECT refund_method FROM returns").get<std::string>(), "credit");
+    EXPECT_DOUBLE_EQ(scalar("SELECT balance FROM customers WHERE id = ?", Json::array({customer})).get<double>(),
+                     balance_before - 10);
+    EXPECT_DOUBLE_EQ(drawer_refunds(), 0);
+    EXPECT_EQ(find<QTableWidget>("returns_history")->item(0, 2)->text(), ui::qs("سامي"));
+}
+
 TEST_F(ReturnsViewTest, TheScreenSwitchesToEnglish) {
     ui::apply_language("en");
     settle();
