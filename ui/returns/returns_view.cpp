@@ -106,8 +106,7 @@ ReturnsView::ReturnsView(WindowContext& context, QWidget* parent) : Screen(paren
         if (m_invoice) show_invoice_box();
         show_total(m_gross);
         load_history();
-    });
-    load_history();
+    });  // applied at once too: the history loads now
 }
 
 QWidget* ReturnsView::build_search_card() {
