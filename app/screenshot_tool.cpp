@@ -1,8 +1,9 @@
 // orvessa-screenshots OUTDIR: shows the real window on the display it is given (Xvfb for the docs), on a
 // demonstration store in a temporary folder, and saves what the display shows: login in Arabic, login in
-// English, the main window of the administrator, the LAN section of the settings in both languages, and the
-// till with a filled cart in Arabic and in English.
+// English, the main window of the administrator, the LAN section of the settings, the till with a filled cart
+// and the returns desk, each in both languages.
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -36,6 +37,37 @@ bool save_window(QWidget& window, const fs::path& file) {
     bool saved = !shot.isNull() && shot.save(QString::fromStdString(file.string()), "PNG");
     std::cout << (saved ? "saved " : "FAILED ") << file.string() << std::endl;
     return saved;
+}
+
+// A sale of two lines, one earlier return of part of it, and the sale found again at the returns desk with
+// a line ticked.
+void prepare_returns_desk(Database& db, ui::AppWindow& window, ui::WindowContext& context) {
+    auto product = [&](const char* name, const char* barcode, double price) {
+        Json kwargs = {{"name", name},        {"barcode", barcode},  {"category_id", nullptr}, {"unit", "قطعة"},
+                       {"cost_price", price / 2}, {"sell_price", price}, {"stock_qty", 40}};
+        return db.call(Actor::local_owner(), "add_product", Json::array(), kwargs).get<int64_t>();
+    };
+    int64_t tea = product("شاي أخضر 250غ", "6251001", 18);
+    int64_t sugar = product("سكر أبيض 1كغ", "6251002", 6.5);
+    Json items = Json::array({{{"product_id", tea}, {"quantity", 3}, {"unit_price", 18}},
+                              {{"product_id", sugar}, {"quantity", 4}, {"unit_price", 6.5}}});
+    Json sale = {{"branch_id", 1},  {"user_id", 1},      {"customer_id", nullptr},   {"items", items},
+                 {"subtotal", 80},  {"discount_type", nullptr}, {"discount_value", 0}, {"tax_rate", 0},
+                 {"tax_amount", 0}, {"total", 80},       {"paid_amount", 80},        {"payment_method", "cash"}};
+    int64_t invoice = db.call(Actor::local_owner(), "create_invoice", Json::array(), sale).get<int64_t>();
+    Json returned = {{"invoice_id", invoice}, {"branch_id", 1}, {"user_id", 1}, {"customer_id", nullptr},
+                     {"items", Json::array({{{"product_id", sugar}, {"quantity", 1}, {"unit_price", 6.5}, {"total", 6.5}}})},
+                     {"total", 6.5}, {"refund_method", "cash"}, {"reason", "عبوة تالفة"}};
+    db.call(Actor::local_owner(), "create_return", Json::array(), returned);
+    Json number = db.execute_query("SELECT invoice_number FROM invoices WHERE id = ?", Json::array({invoice}));
+
+    context.main_layout->navigate_to("returns");
+    ui::finish_background_work();
+    auto* search = window.findChild<QLineEdit*>("returns_search");
+    search->setText(QString::fromStdString("RET-" + number[0]["invoice_number"].get<std::string>()));
+    window.findChild<QPushButton*>("returns_search_button")->click();
+    ui::finish_background_work();
+    if (auto* tick = window.findChild<QCheckBox*>("return_line_tick")) tick->setChecked(true);
 }
 
 }  // namespace
@@ -157,6 +189,12 @@ int main(int argc, char** argv) {
             failures += !save_window(window, out / "pos_en.png");
         }
         ui::finish_background_work();
+
+        prepare_returns_desk(db, window, context);
+        failures += !save_window(window, out / "returns_en.png");
+        ui::apply_language("ar");
+        ui::finish_background_work();
+        failures += !save_window(window, out / "returns_ar.png");
     }
     fs::remove_all(folder);
     return failures == 0 ? 0 : 1;

@@ -4,6 +4,7 @@
 #include "ui/lan/lan_screens.hpp"
 #include "ui/pos/pos_registration.hpp"
 #include "ui/backoffice/backoffice_screens.hpp"
+#include "ui/returns/returns_screens.hpp"
 
 namespace orvessa::ui {
 
@@ -12,6 +13,7 @@ void register_section_screens() {
         register_lan_screens();
         pos::register_pos_screens();
         register_backoffice_screens();
+        register_returns_screens();
         return true;
     }();
     (void)registered;

@@ -58,6 +58,11 @@ QPushButton[variant="primary"]:disabled { background: @accent_soft; }
 QPushButton[variant="plain"] { background: @accent_wash; color: @accent_text; border: none; border-radius: 8px;
     padding: 8px 16px; }
 QLabel[variant="error"] { color: @danger; }
+QLabel[variant="success_text"] { color: @success; }
+QLabel[variant="warning_text"] { color: @warning; }
+QLabel[variant="info_text"] { color: @info; }
+QFrame[variant="card"] { background: @card; border: 1px solid @border; border-radius: 12px; }
+QFrame#returns_invoice_box { background: @tile; border: 1px solid @accent_border; border-radius: 10px; }
 QLabel[variant="badge_success"], QLabel[variant="badge_warning"], QLabel[variant="badge_danger"] {
     color: @on_accent; border-radius: 10px; padding: 2px 10px; font-weight: bold; }
 QLabel[variant="badge_success"] { background: @success; }
