@@ -44,5 +44,7 @@ std::pair<int64_t, std::string> create_return(Database& db, const ReturnRequest&
 Json get_all_returns(Database& db, const std::optional<std::string>& start_date,
                      const std::optional<std::string>& end_date, std::optional<int64_t> branch_id);
 Json get_return_items(Database& db, int64_t return_id);
+// What the returns of one invoice took back so far, per product: [{product_id, quantity}].
+Json get_returned_quantities(Database& db, int64_t invoice_id);
 
 }  // namespace orvessa

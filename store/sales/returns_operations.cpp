@@ -61,6 +61,8 @@ void register_return_operations(OperationRegistry& r) {
           });
     r.add({"get_return_items", {"return_id"}, Access::needs("pos_access")},
           [](Database& db, const Args& a) -> Json { return get_return_items(db, a.integer("return_id")); });
+    r.add({"get_returned_quantities", {"invoice_id"}, Access::needs("pos_access")},
+          [](Database& db, const Args& a) -> Json { return get_returned_quantities(db, a.integer("invoice_id")); });
 }
 
 }  // namespace orvessa

@@ -269,14 +269,8 @@ void ReturnsView::search() {
             if (!found.invoice.is_null()) {
                 int64_t invoice_id = found.invoice["id"].get<int64_t>();
                 found.lines = db->call(actor, "get_invoice_items", Json::array({invoice_id}), Json::object());
-                Json earlier = db->call(actor, "get_all_returns", Json::array(), Json::object());
-                Json earlier_lines = Json::array();
-                for (const Json& row : earlier) {
-                    if (id_of(row, "invoice_id") != invoice_id) continue;
-                    for (Json& line : db->call(actor, "get_return_items", Json::array({row["id"]}), Json::object()))
-                        earlier_lines.push_back(std::move(line));
-                }
-                found.returned = returned_by_product(earlier_lines);
+                found.returned = returned_by_product(
+                    db->call(actor, "get_returned_quantities", Json::array({invoice_id}), Json::object()));
             }
         } catch (const std::exception& error) {
             failure = error_text(error);

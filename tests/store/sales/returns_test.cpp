@@ -99,6 +99,12 @@ TEST_F(ReturnsTest, ReturnsUseUpWhatWasSoldAndTheRestIsRefusedWithWhatRemains) {
                   ". المتبقي للإرجاع: 0.0, المطلوب: 0.5");
     EXPECT_DOUBLE_EQ(total_stock(tea), 50);
     EXPECT_EQ(count("SELECT COUNT(*) FROM returns"), 2);
+    // The returns desk reads what was taken back of this invoice alone, per product.
+    int64_t other = sale(Json::array({line(tea, 4, 10)}), 40).get<int64_t>();
+    give_back(other, Json::array({back(tea, 1, 10)}), 10);
+    EXPECT_EQ(call("get_returned_quantities", Json::array({invoice})),
+              Json::parse("[{\"product_id\":" + std::to_string(tea) + ",\"quantity\":5.0}]"));
+    EXPECT_EQ(call("get_returned_quantities", Json::array({other}))[0]["quantity"], 1.0);
 }
 
 TEST_F(ReturnsTest, LinesOfOneProductAreCheckedTogetherAgainstTheRemainder) {
