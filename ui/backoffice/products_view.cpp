@@ -7,15 +7,18 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QDialog>
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include "i18n/qt/text_bindings.hpp"
+#include "store/catalog/catalog_support.hpp"
 #include "ui/backoffice/backoffice_screens.hpp"
 #include "ui/backoffice/product_dialog.hpp"
 #include "ui/backoffice/products_model.hpp"
+#include "ui/pos/weight_label_dialog.hpp"
 #include "ui/shell/snack_bar.hpp"
 #include "ui/shell/theme.hpp"
 #include "ui/shell/ui_text.hpp"
@@ -49,10 +52,15 @@ ProductsView::ProductsView(const ScreenArgs& args) : BackofficeScreen(args, "scr
     m_deactivate->setObjectName("deactivate_product_button");
     bind_pair(texts(), m_deactivate, "text", "🗑 حذف (إيقاف)", "🗑 Delete (deactivate)");
     set_variant(m_deactivate, "danger");
+    m_weight_label = new QPushButton(this);
+    m_weight_label->setObjectName("weight_label_button");
+    bind_pair(texts(), m_weight_label, "text", "⚖️ ملصق وزن", "⚖️ Weight label");
+    set_variant(m_weight_label, "plain");
     for (QPushButton* button : {m_add, m_edit, m_deactivate}) button->hide();  // until the rights are known
     filters->addWidget(m_search, 3);
     filters->addWidget(m_category, 1);
     filters->addWidget(m_low_stock);
+    filters->addWidget(m_weight_label);
     filters->addWidget(m_edit);
     filters->addWidget(m_deactivate);
     filters->addWidget(m_add);
@@ -92,6 +100,7 @@ ProductsView::ProductsView(const ScreenArgs& args) : BackofficeScreen(args, "scr
         if (m_table->currentIndex().isValid()) edit_row(m_table->currentIndex().row());
     });
     connect(m_deactivate, &QPushButton::clicked, this, &ProductsView::deactivate_selected);
+    connect(m_weight_label, &QPushButton::clicked, this, &ProductsView::print_weight_label_for_selected);
     connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { edit_row(index.row()); });
     connect(m_model, &ProductsModel::page_arrived, this, [this] {
         m_status->setText(m_model->has_more()
@@ -196,6 +205,28 @@ void ProductsView::deactivate_selected() {
     run_calls({{"deactivate_product", Json::array({id}), Json::object()}}, [this](const Json&) {
         show_snack(this, pair_text("تم حذف المنتج", "Product deleted"), SnackKind::Success);
         m_model->reload();
+    });
+}
+
+// A weighed product's label carries the scale barcode of a weight typed in the dialog.
+void ProductsView::print_weight_label_for_selected() {
+    if (!m_table->currentIndex().isValid()) {
+        show_snack(this, pair_text("اختر منتجاً أولاً", "Choose a product first"), SnackKind::Warning);
+        return;
+    }
+    int64_t id = m_model->product_id_at(m_table->currentIndex().row());
+    run_calls({{"get_product_by_id", Json::array({id}), Json::object()}}, [this](const Json& results) {
+        const Json& product = results[0];
+        bool weighed = product.is_object() && commerce::row_flag(product, "is_weighted") &&
+                       !commerce::as_text(product.value("weight_code", Json(nullptr))).empty();
+        if (!weighed) {
+            show_snack(this,
+                       pair_text("ملصق الوزن لمنتج يباع بالوزن وله كود ميزان",
+                                 "Weight labels are for products sold by weight with a scale code"),
+                       SnackKind::Warning);
+            return;
+        }
+        pos::open_weight_label_dialog(this, product)->show();
     });
 }
 

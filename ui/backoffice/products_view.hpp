@@ -30,6 +30,7 @@ public:
     // Opens the edit dialog of a row once its parts are read.
     void edit_row(int row);
     void deactivate_selected();
+    void print_weight_label_for_selected();
 
 private:
     void apply_filter();
@@ -42,6 +43,7 @@ private:
     QPushButton* m_add;
     QPushButton* m_edit;
     QPushButton* m_deactivate;
+    QPushButton* m_weight_label;
     QTableView* m_table;
     QLabel* m_status;
     QTimer* m_typing;

@@ -110,6 +110,27 @@ TEST_F(ProductsViewTest, ACashierSeesNoAddButtonF1OpensNothingAndTheStoreRefuses
     EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE name = 'x'"), 0);
 }
 
+TEST_F(ProductsViewTest, TheWeightLabelOpensOnlyForAWeighedProduct) {
+    conn().execute("INSERT INTO products (name, barcode, sell_price) VALUES ('A bread', '9001', 2)", nullptr);
+    conn().execute("INSERT INTO products (name, barcode, sell_price, is_weighted, weight_code) "
+                   "VALUES ('B cheese', '9002', 30, 1, '01234')",
+                   nullptr);
+    as_role("admin");
+    ui::ProductsView* view = products();
+    ASSERT_EQ(view->model()->rowCount(), 2);
+    for (int row : {0, 1}) {
+        auto* table = view->findChild<QTableView*>("products_table");
+        table->setCurrentIndex(table->model()->index(row, 0));
+        in<QPushButton>(view, "weight_label_button")->click();
+        settle(view);
+        bool weighed = view->model()->row_at(row)["name"] == "B cheese";
+        auto* dialog = window->findChild<QDialog*>("weight_label_dialog");
+        EXPECT_EQ(dialog != nullptr, weighed) << row;
+        if (dialog) dialog->close();
+        QCoreApplication::processEvents();
+    }
+}
+
 TEST_F(ProductsViewTest, TheModelReadsPagesAsTheTableScrolls) {
     for (int i = 0; i < 250; ++i) conn().execute("INSERT INTO products (name, barcode, sell_price) VALUES (?, ?, 1)",
                                                 Json::array({"Item " + std::to_string(1000 + i), std::to_string(5000 + i)}));
