@@ -54,7 +54,7 @@ ProductsView::ProductsView(const ScreenArgs& args) : BackofficeScreen(args, "scr
     set_variant(m_deactivate, "danger");
     m_weight_label = new QPushButton(this);
     m_weight_label->setObjectName("weight_label_button");
-    bind_pair(texts(), m_weight_label, "text", "⚖️ ملصق وزن", "⚖️ Weight label");
+    bind_pair(texts(), m_weight_label, "text", "⚖️ طباعة باركود وزن", "⚖️ Print weight barcode");
     set_variant(m_weight_label, "plain");
     for (QPushButton* button : {m_add, m_edit, m_deactivate}) button->hide();  // until the rights are known
     filters->addWidget(m_search, 3);
@@ -217,12 +217,9 @@ void ProductsView::print_weight_label_for_selected() {
     int64_t id = m_model->product_id_at(m_table->currentIndex().row());
     run_calls({{"get_product_by_id", Json::array({id}), Json::object()}}, [this](const Json& results) {
         const Json& product = results[0];
-        bool weighed = product.is_object() && commerce::row_flag(product, "is_weighted") &&
-                       !commerce::as_text(product.value("weight_code", Json(nullptr))).empty();
-        if (!weighed) {
+        if (!product.is_object() || !commerce::row_flag(product, "is_weighted")) {
             show_snack(this,
-                       pair_text("ملصق الوزن لمنتج يباع بالوزن وله كود ميزان",
-                                 "Weight labels are for products sold by weight with a scale code"),
+                       pair_text("باركود الوزن لمنتج يباع بالوزن فقط", "Weight barcodes are for products sold by weight"),
                        SnackKind::Warning);
             return;
         }
