@@ -31,18 +31,22 @@ QString escaped(const std::string& text) { return QString::fromStdString(text).t
 
 }  // namespace
 
-QByteArray render_ean13_png(const std::string& barcode) {
-    require_barcode(barcode);
+QByteArray render_barcode_png(const std::string& code) {
+    if (code.empty() || code.size() > 80)
+        throw UserError("invalid_barcode", "الباركود فارغ أو طويل جداً", "The barcode is empty or too long");
     std::unique_ptr<zint_symbol, decltype(&ZBarcode_Delete)> symbol(ZBarcode_Create(), ZBarcode_Delete);
     if (!symbol) throw std::runtime_error("barcode renderer unavailable");
-    symbol->symbology = BARCODE_EANX;
+    // Zint works out an EAN-13 check digit from the first twelve; any other code is drawn as Code 128.
+    bool ean = is_ean13_text(code);
+    symbol->symbology = ean ? BARCODE_EANX : BARCODE_CODE128;
     symbol->scale = 2;
     symbol->show_hrt = 1;
-    // Zint works out the check digit from the first twelve.
-    std::string twelve = barcode.substr(0, 12);
-    int status = ZBarcode_Encode_and_Buffer(symbol.get(), reinterpret_cast<const unsigned char*>(twelve.data()),
-                                            static_cast<int>(twelve.size()), 0);
-    if (status >= ZINT_ERROR) throw std::runtime_error(std::string("barcode rendering failed: ") + symbol->errtxt);
+    std::string text = ean ? code.substr(0, 12) : code;
+    int status = ZBarcode_Encode_and_Buffer(symbol.get(), reinterpret_cast<const unsigned char*>(text.data()),
+                                            static_cast<int>(text.size()), 0);
+    if (status >= ZINT_ERROR)
+        throw UserError("invalid_barcode", "لا يمكن رسم هذا الباركود: " + std::string(symbol->errtxt),
+                        "This barcode cannot be drawn: " + std::string(symbol->errtxt));
     const int width = symbol->bitmap_width, height = symbol->bitmap_height;
     QImage image(width, height, QImage::Format_RGB888);
     for (int row = 0; row < height; ++row)
@@ -53,6 +57,11 @@ QByteArray render_ean13_png(const std::string& barcode) {
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
     return png;
+}
+
+QByteArray render_ean13_png(const std::string& barcode) {
+    require_barcode(barcode);
+    return render_barcode_png(barcode);
 }
 
 std::string weight_label_html(const std::string& barcode, const std::string& product_name, double weight_kg, double price) {

@@ -8,6 +8,8 @@
 
 namespace orvessa::devices {
 
+// PNG of a barcode with its text under the bars: EAN-13 for 12 or 13 digits, Code 128 for any other code.
+QByteArray render_barcode_png(const std::string& code);
 // PNG of the EAN-13 symbol with its digits under the bars; refuses anything but 12 or 13 digits.
 QByteArray render_ean13_png(const std::string& barcode);
 

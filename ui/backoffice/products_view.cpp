@@ -18,6 +18,8 @@
 #include "ui/backoffice/backoffice_screens.hpp"
 #include "ui/backoffice/product_dialog.hpp"
 #include "ui/backoffice/products_model.hpp"
+#include "devices/labels/barcode_sheet.hpp"
+#include "store/core/text.hpp"
 #include "ui/pos/weight_label_dialog.hpp"
 #include "ui/shell/snack_bar.hpp"
 #include "ui/shell/theme.hpp"
@@ -56,11 +58,17 @@ ProductsView::ProductsView(const ScreenArgs& args) : BackofficeScreen(args, "scr
     m_weight_label->setObjectName("weight_label_button");
     bind_pair(texts(), m_weight_label, "text", "⚖️ طباعة باركود وزن", "⚖️ Print weight barcode");
     set_variant(m_weight_label, "plain");
+    m_barcode_sheet = new QPushButton(this);
+    m_barcode_sheet->setObjectName("barcode_sheet_button");
+    bind_pair(texts(), m_barcode_sheet, "text", "🏷️ ملصقات باركود", "🏷️ Barcode labels");
+    set_variant(m_barcode_sheet, "plain");
+    label_opener = devices::open_in_browser;
     for (QPushButton* button : {m_add, m_edit, m_deactivate}) button->hide();  // until the rights are known
     filters->addWidget(m_search, 3);
     filters->addWidget(m_category, 1);
     filters->addWidget(m_low_stock);
     filters->addWidget(m_weight_label);
+    filters->addWidget(m_barcode_sheet);
     filters->addWidget(m_edit);
     filters->addWidget(m_deactivate);
     filters->addWidget(m_add);
@@ -101,6 +109,7 @@ ProductsView::ProductsView(const ScreenArgs& args) : BackofficeScreen(args, "scr
     });
     connect(m_deactivate, &QPushButton::clicked, this, &ProductsView::deactivate_selected);
     connect(m_weight_label, &QPushButton::clicked, this, &ProductsView::print_weight_label_for_selected);
+    connect(m_barcode_sheet, &QPushButton::clicked, this, &ProductsView::print_barcode_sheet_for_selected);
     connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { edit_row(index.row()); });
     connect(m_model, &ProductsModel::page_arrived, this, [this] {
         m_status->setText(m_model->has_more()
@@ -225,6 +234,29 @@ void ProductsView::print_weight_label_for_selected() {
         }
         pos::open_weight_label_dialog(this, product)->show();
     });
+}
+
+// One A4 sheet of shelf labels (three columns of eight) for the selected product's barcode.
+void ProductsView::print_barcode_sheet_for_selected() {
+    if (!m_table->currentIndex().isValid()) {
+        show_snack(this, pair_text("اختر منتجاً أولاً", "Choose a product first"), SnackKind::Warning);
+        return;
+    }
+    const Json& row = m_model->row_at(m_table->currentIndex().row());
+    devices::ShelfLabel label;
+    label.name = commerce::as_text(row.value("name", Json("")));
+    label.barcode = trim_text(commerce::as_text(row.value("barcode", Json(nullptr))));
+    label.price = commerce::row_number(row, "sell_price");
+    label.currency = context().currency;
+    if (label.barcode.empty()) {
+        show_snack(this, pair_text("لا يوجد باركود لهذا المنتج", "This product has no barcode"), SnackKind::Warning);
+        return;
+    }
+    try {
+        if (label_opener) label_opener(devices::write_barcode_sheet(label, 24));
+    } catch (const std::exception& error) {
+        show_snack(this, key_text("error") + ": " + qs(error.what()), SnackKind::Failure);
+    }
 }
 
 Screen* make_products_view(const ScreenArgs& args) { return new ProductsView(args); }

@@ -2,6 +2,8 @@
 // barcode, a scale PLU), filtered by category and low stock; add, edit and deactivate by the user's rights.
 #pragma once
 #include <QPointer>
+#include <filesystem>
+#include <functional>
 
 #include "ui/backoffice/backoffice_screen.hpp"
 
@@ -31,6 +33,9 @@ public:
     void edit_row(int row);
     void deactivate_selected();
     void print_weight_label_for_selected();
+    void print_barcode_sheet_for_selected();
+    // How a label page reaches the printer: the system's web browser unless replaced (tests).
+    std::function<bool(const std::filesystem::path&)> label_opener;
 
 private:
     void apply_filter();
@@ -44,6 +49,7 @@ private:
     QPushButton* m_edit;
     QPushButton* m_deactivate;
     QPushButton* m_weight_label;
+    QPushButton* m_barcode_sheet;
     QTableView* m_table;
     QLabel* m_status;
     QTimer* m_typing;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <filesystem>
+#include <fstream>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -129,6 +131,20 @@ TEST_F(ProductsViewTest, TheWeightLabelOpensOnlyForAWeighedProduct) {
         if (dialog) dialog->close();
         QCoreApplication::processEvents();
     }
+    // Any product's barcode prints as an A4 sheet of shelf labels, handed to the printer's opener.
+    std::vector<std::filesystem::path> opened;
+    view->label_opener = [&](const std::filesystem::path& page) {
+        opened.push_back(page);
+        return true;
+    };
+    auto* table = view->findChild<QTableView*>("products_table");
+    table->setCurrentIndex(table->model()->index(0, 0));
+    in<QPushButton>(view, "barcode_sheet_button")->click();
+    ASSERT_EQ(opened.size(), 1u);
+    std::ifstream page(opened[0]);
+    std::string html((std::istreambuf_iterator<char>(page)), std::istreambuf_iterator<char>());
+    EXPECT_NE(html.find(view->model()->row_at(0)["name"].get<std::string>()), std::string::npos);
+    EXPECT_NE(html.find("data:image/png;base64,"), std::string::npos);
 }
 
 TEST_F(ProductsViewTest, TheModelReadsPagesAsTheTableScrolls) {
