@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -11,10 +12,12 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTableWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "devices/export/export_engine.hpp"
 #include "i18n/language.hpp"
 #include "i18n/qt/text_bindings.hpp"
 #include "store/core/errors.hpp"
@@ -88,6 +91,9 @@ struct ReturnsView::FoundInvoice {
 };
 
 ReturnsView::ReturnsView(WindowContext& context, QWidget* parent) : Screen(parent), m_context(context) {
+    document_opener = [](const std::filesystem::path& path) {
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path.string())));
+    };
     setObjectName("returns_view");
     m_texts = new i18n::TextBindings(this);
     auto* scroll = new QScrollArea(this);
@@ -200,10 +206,17 @@ QWidget* ReturnsView::build_search_card() {
     m_create->setObjectName("create_return_button");
     set_variant(m_create, "primary");
     m_texts->bind_key(m_create, "text", "create_return");
+    m_print_last = new QPushButton(box);
+    m_print_last->setObjectName("print_return_button");
+    set_variant(m_print_last, "plain");
+    bind_pair(*m_texts, m_print_last, "text", "🖨️ طباعة المرتجع", "🖨️ Print return");
+    m_print_last->setVisible(false);  // until a return is made here
     total_row->addWidget(m_total, 1);
+    total_row->addWidget(m_print_last);
     total_row->addWidget(m_create);
     layout->addLayout(total_row);
     connect(m_create, &QPushButton::clicked, this, &ReturnsView::create);
+    connect(m_print_last, &QPushButton::clicked, this, &ReturnsView::print_last_return);
     return box;
 }
 
@@ -424,15 +437,17 @@ void ReturnsView::create() {
     Actor actor = m_context.actor();
     m_create->setEnabled(false);
     run_in_background(this, [this, db, actor, kwargs]() -> std::function<void()> {
+        int64_t id = 0;
         std::string number;
         std::string failure;
         try {
             Json made = db->call(actor, "create_return", Json::array(), kwargs);
+            id = made[0].get<int64_t>();
             number = made[1].get<std::string>();
         } catch (const std::exception& error) {
             failure = error_text(error);
         }
-        return [this, number, failure] {
+        return [this, id, number, failure] {
             m_create->setEnabled(true);
             if (!failure.empty()) {
                 // The selection stays so that the cashier can correct it.
@@ -441,10 +456,45 @@ void ReturnsView::create() {
             }
             say(pair_text("تم إنشاء المرتجع بنجاح", "Return created successfully") + ": " + qs(number),
                 SnackKind::Success);
+            m_last_return = {id, number};
+            m_print_last->setVisible(true);
             m_search->clear();
             m_reason->clear();
             clear_invoice();
             load_history();
+        };
+    });
+}
+
+void ReturnsView::print_last_return() {
+    if (!m_last_return) return;
+    Store* db = m_context.db;
+    Actor actor = m_context.actor();
+    auto [id, number] = *m_last_return;
+    run_in_background(this, [this, db, actor, id, number]() -> std::function<void()> {
+        devices::ExportResult result;
+        try {
+            Json rows = Json::array();
+            for (const Json& line : db->call(actor, "get_return_items", Json::array({id}), Json::object()))
+                rows.push_back({{"المنتج", line.value("product_name", Json(""))},
+                                {"الكمية", line.value("quantity", Json(0))},
+                                {"السعر", line.value("unit_price", Json(0))},
+                                {"الإجمالي", line.value("total", Json(0))}});
+            Json store_name = db->call(actor, "get_setting", Json::array({"store_name", ""}), Json::object());
+            result = devices::ExportEngine::to_pdf(rows, "return_" + number + ".pdf", "مرتجع " + number,
+                                                   Json::array({"المنتج", "الكمية", "السعر", "الإجمالي"}),
+                                                   {{"company_name", store_name.is_string() ? store_name : Json("")}});
+        } catch (const std::exception& error) {
+            result = {false, error_text(error)};
+        }
+        return [this, result] {
+            if (!result.success) {
+                say(key_text("error") + ": " + qs(result.path_or_message), SnackKind::Failure);
+                return;
+            }
+            if (document_opener) document_opener(result.path_or_message);
+            say(pair_text("تم تجهيز مستند المرتجع للطباعة", "The return's document is ready to print"),
+                SnackKind::Success);
         };
     });
 }

@@ -1,6 +1,8 @@
 // The returns desk: find a sale by its receipt's return barcode or number, tick what comes back, refund it
 // in cash or on the customer's account, and see the latest returns.
 #pragma once
+#include <filesystem>
+#include <functional>
 #include <QString>
 #include <optional>
 #include <string>
@@ -37,6 +39,10 @@ public:
     void create();
     void load_history();
     void on_reopen() override { load_history(); }
+    // The last return made here as an A4 document (until a receipt printer takes it), handed to the opener.
+    void print_last_return();
+    // How the document reaches the printer: the system's viewer unless replaced (tests).
+    std::function<bool(const std::filesystem::path&)> document_opener;
 
 private:
     // What the desk keeps of the found invoice.
@@ -89,6 +95,8 @@ private:
     QLabel* m_total = nullptr;
     QLabel* m_message = nullptr;
     QPushButton* m_create = nullptr;
+    QPushButton* m_print_last = nullptr;
+    std::optional<std::pair<int64_t, std::string>> m_last_return;  // id and number
     QTableWidget* m_history = nullptr;
 };
 

@@ -2,6 +2,8 @@
 // drawer and list, a refusal that changes nothing, and the arithmetic of the return total.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -13,6 +15,7 @@
 
 #include "tests/ui/ui_fixture.hpp"
 #include "ui/returns/return_figures.hpp"
+#include "ui/returns/returns_view.hpp"
 #include "ui/shell/background.hpp"
 #include "ui/shell/main_layout.hpp"
 #include "ui/shell/screen.hpp"
@@ -125,6 +128,21 @@ TEST_F(ReturnsViewTest, APartialCashReturnPutsStockBackPaysFromTheDrawerAndIsLis
     ASSERT_EQ(history->rowCount(), 1);
     EXPECT_EQ(history->item(0, 0)->text(), ui::qs(number));
     EXPECT_EQ(history->item(0, 1)->text(), ui::qs(invoice_number));
+
+    // The return made here prints as an A4 document of its lines (until a receipt printer takes it).
+    auto* view = find<ui::ReturnsView>("returns_view");
+    std::vector<std::filesystem::path> opened;
+    view->document_opener = [&](const std::filesystem::path& path) {
+        opened.push_back(path);
+        return true;
+    };
+    ASSERT_TRUE(find<QPushButton>("print_return_button")->isVisible());
+    find<QPushButton>("print_return_button")->click();
+    ui::finish_background_work();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].filename().string(), "return_" + number + ".pdf");
+    EXPECT_GT(std::filesystem::file_size(opened[0]), 1000u);
+    std::filesystem::remove(opened[0]);
 
     // Found again, each row shows what is left (3 - 2 of tea, 2 - 1 of sugar) and offers that.
     find_invoice(invoice_number);
