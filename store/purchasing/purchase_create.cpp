@@ -137,18 +137,15 @@ void pay_for_purchase(Database& db, const PurchaseRequest& request, const Purcha
                                                        "دفع دفعة لفاتورة رقم " + facts.number));
     }
     if (request.paid_amount > 0 && request.payment_method == "cash") {
-        DrawerTransaction cash;
-        cash.user_id = request.user_id;
-        cash.branch_id = request.branch_id;
-        cash.type = "purchase";
-        cash.amount = -request.paid_amount;
-        cash.reference_type = "purchase";
-        cash.reference_id = facts.id;
-        cash.notes = "دفع مشتريات - فاتورة " + facts.number;
-        cash.currency_code = facts.currency_code;
-        cash.exchange_rate = facts.exchange_rate;
-        cash.commit = false;
-        add_drawer_transaction(db, cash);
+        add_drawer_transaction(db, {.user_id = request.user_id,
+                                    .branch_id = request.branch_id,
+                                    .type = "purchase",
+                                    .amount = -request.paid_amount,
+                                    .reference_type = "purchase",
+                                    .reference_id = facts.id,
+                                    .notes = "دفع مشتريات - فاتورة " + facts.number,
+                                    .currency_code = facts.currency_code,
+                                    .exchange_rate = facts.exchange_rate});
     }
 }
 

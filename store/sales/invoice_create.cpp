@@ -94,18 +94,15 @@ std::vector<SoldLine> insert_lines(Database& db, int64_t invoice_id, const Invoi
 // The cash taken goes into the drawer in the sale's own transaction: a drawer row that cannot be written
 // fails the sale, so the drawer and the books never disagree.
 void record_cash_in_drawer(Database& db, const InvoiceRequest& request, const InvoiceFacts& invoice) {
-    DrawerTransaction movement;
-    movement.user_id = request.user_id;
-    movement.branch_id = request.branch_id;
-    movement.type = "sale";
-    movement.amount = request.paid_amount;
-    movement.reference_type = "invoice";
-    movement.reference_id = invoice.id;
-    movement.notes = "مبيعات نقدية - فاتورة " + invoice.invoice_number;
-    movement.currency_code = invoice.currency_code;
-    movement.exchange_rate = invoice.exchange_rate;
-    movement.commit = false;
-    add_drawer_transaction(db, movement);
+    add_drawer_transaction(db, {.user_id = request.user_id,
+                                .branch_id = request.branch_id,
+                                .type = "sale",
+                                .amount = request.paid_amount,
+                                .reference_type = "invoice",
+                                .reference_id = invoice.id,
+                                .notes = "مبيعات نقدية - فاتورة " + invoice.invoice_number,
+                                .currency_code = invoice.currency_code,
+                                .exchange_rate = invoice.exchange_rate});
 }
 
 }  // namespace

@@ -204,18 +204,15 @@ void refund(Database& db, const ReturnRequest& request, const ReturnFacts& facts
         add_customer_transaction(db, credit);
         return;
     }
-    DrawerTransaction cash;
-    cash.user_id = request.user_id;
-    cash.branch_id = request.branch_id;
-    cash.type = "return";
-    cash.amount = -facts.total;
-    cash.reference_type = "return";
-    cash.reference_id = facts.id;
-    cash.notes = "مرتجع نقدي - رقم " + facts.number;
-    cash.currency_code = facts.currency_code;
-    cash.exchange_rate = facts.exchange_rate;
-    cash.commit = false;
-    add_drawer_transaction(db, cash);
+    add_drawer_transaction(db, {.user_id = request.user_id,
+                                .branch_id = request.branch_id,
+                                .type = "return",
+                                .amount = -facts.total,
+                                .reference_type = "return",
+                                .reference_id = facts.id,
+                                .notes = "مرتجع نقدي - رقم " + facts.number,
+                                .currency_code = facts.currency_code,
+                                .exchange_rate = facts.exchange_rate});
 }
 
 // Refusals that need no lock: nothing is read that another workstation could change meanwhile.

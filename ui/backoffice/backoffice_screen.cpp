@@ -3,6 +3,7 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QVBoxLayout>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -14,6 +15,7 @@
 #include "ui/backoffice/backoffice_style.hpp"
 #include "ui/shell/background.hpp"
 #include "ui/shell/snack_bar.hpp"
+#include "ui/shell/theme.hpp"
 #include "ui/shell/ui_text.hpp"
 #include "ui/shell/window_context.hpp"
 
@@ -47,6 +49,16 @@ BackofficeScreen::BackofficeScreen(const ScreenArgs& args, const char* object_na
     m_busy->setFixedHeight(4);
     m_busy->hide();
     m_body->addWidget(m_busy);
+}
+
+QPushButton* BackofficeScreen::action_button(const char* name, const char* arabic, const char* english,
+                                            const char* variant) {
+    auto* button = new QPushButton(this);
+    button->setObjectName(name);
+    bind_pair(texts(), button, "text", arabic, english);
+    set_variant(button, variant);
+    button->hide();
+    return button;
 }
 
 QLabel* BackofficeScreen::add_title(const std::string& arabic, const std::string& english) {

@@ -13,6 +13,7 @@
 #include "ui/shell/screen.hpp"
 
 class QProgressBar;
+class QPushButton;
 class QVBoxLayout;
 class QLabel;
 
@@ -54,6 +55,8 @@ protected:
     QVBoxLayout* body() const { return m_body; }
     // A bold title line at the top of the screen.
     QLabel* add_title(const std::string& arabic, const std::string& english);
+    // An action button in both languages, hidden until the screen knows the user may use it.
+    QPushButton* action_button(const char* name, const char* arabic, const char* english, const char* variant);
 
 private:
     void set_busy(int delta);

@@ -1,7 +1,14 @@
 // Filled from the theme's named colours, so a change of theme reaches these screens too.
 #include "ui/backoffice/backoffice_style.hpp"
 
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
 #include "ui/shell/theme.hpp"
+#include "ui/shell/ui_text.hpp"
 
 namespace orvessa::ui {
 
@@ -22,6 +29,22 @@ QProgressBar#busy_indicator::chunk { background: %10; }
 )");
     return kRules.arg(c.brand_dark.name(), c.card.name(), c.border.name(), c.accent_wash.name(), c.accent_text.name(),
                       c.panel.name(), c.body_text.name(), c.muted_text.name(), c.danger.name(), c.accent.name(), c.on_accent.name());
+}
+
+DialogFooter add_dialog_footer(QDialog* dialog, QVBoxLayout* layout) {
+    auto* error = new QLabel(dialog);
+    error->setObjectName("dialog_error");
+    error->setWordWrap(true);
+    set_variant(error, "error");
+    layout->addWidget(error);
+    auto* buttons = new QDialogButtonBox(dialog);
+    QPushButton* save = buttons->addButton(pair_text("حفظ", "Save"), QDialogButtonBox::AcceptRole);
+    save->setObjectName("save_button");
+    set_variant(save, "primary");
+    buttons->addButton(pair_text("إلغاء", "Cancel"), QDialogButtonBox::RejectRole)->setObjectName("cancel_button");
+    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    return {error, save};
 }
 
 }  // namespace orvessa::ui

@@ -27,9 +27,9 @@ public:
         m_name = new QLineEdit(this);
         m_name->setObjectName("category_name");
         bind_pair(texts(), m_name, "placeholderText", "اسم الصنف", "Category name");
-        m_add = button("add_category_button", "➕ إضافة", "➕ Add", "primary");
-        m_rename = button("rename_category_button", "✏️ إعادة تسمية المحدد", "✏️ Rename selected", "plain");
-        m_delete = button("delete_category_button", "🗑 حذف المحدد", "🗑 Delete selected", "danger");
+        m_add = action_button("add_category_button", "➕ إضافة", "➕ Add", "primary");
+        m_rename = action_button("rename_category_button", "✏️ إعادة تسمية المحدد", "✏️ Rename selected", "plain");
+        m_delete = action_button("delete_category_button", "🗑 حذف المحدد", "🗑 Delete selected", "danger");
         row->addWidget(m_name, 1);
         for (QPushButton* b : {m_add, m_rename, m_delete}) row->addWidget(b);
         body()->addLayout(row);
@@ -60,14 +60,6 @@ public:
     void on_reopen() override { load(); }
 
 private:
-    QPushButton* button(const char* name, const char* arabic, const char* english, const char* variant) {
-        auto* b = new QPushButton(this);
-        b->setObjectName(name);
-        bind_pair(texts(), b, "text", arabic, english);
-        set_variant(b, variant);
-        b->hide();
-        return b;
-    }
     void load() {
         run_calls({{"get_category_product_counts", Json::array(), Json::object()}},
                   [this](const Json& results) { fill_table(m_table, kColumns, results[0]); });

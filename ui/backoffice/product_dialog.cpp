@@ -1,5 +1,6 @@
 // The product form. Every list page is a small editable table; the form is read back into the store's shape.
 #include "ui/backoffice/product_dialog.hpp"
+#include "ui/backoffice/backoffice_style.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -196,20 +197,10 @@ ProductDialog::ProductDialog(const ProductDialogData& data, Saver save, QWidget*
                             "batches_table"),
                  pair_text("الدفعات والصلاحية", "Batches"));
 
-    m_error = new QLabel(this);
-    m_error->setObjectName("dialog_error");
-    m_error->setWordWrap(true);
-    set_variant(m_error, "error");
-    layout->addWidget(m_error);
-    auto* buttons = new QDialogButtonBox(this);
-    m_save_button = buttons->addButton(pair_text("حفظ", "Save"), QDialogButtonBox::AcceptRole);
-    m_save_button->setObjectName("save_button");
-    set_variant(m_save_button, "primary");
-    auto* cancel = buttons->addButton(pair_text("إلغاء", "Cancel"), QDialogButtonBox::RejectRole);
-    cancel->setObjectName("cancel_button");
+    DialogFooter footer = add_dialog_footer(this, layout);
+    m_error = footer.error;
+    m_save_button = footer.save;
     connect(m_save_button, &QPushButton::clicked, this, &ProductDialog::save);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    layout->addWidget(buttons);
     fill(data);
 }
 

@@ -42,28 +42,15 @@ ProductsView::ProductsView(const ScreenArgs& args) : BackofficeScreen(args, "scr
     m_low_stock = new QCheckBox(this);
     m_low_stock->setObjectName("low_stock_filter");
     bind_pair(texts(), m_low_stock, "text", "المخزون المنخفض فقط", "Low stock only");
-    m_add = new QPushButton(this);
-    m_add->setObjectName("add_product_button");
-    bind_pair(texts(), m_add, "text", "➕ إضافة منتج (F1)", "➕ Add product (F1)");
-    set_variant(m_add, "primary");
-    m_edit = new QPushButton(this);
-    m_edit->setObjectName("edit_product_button");
-    bind_pair(texts(), m_edit, "text", "✏️ تعديل", "✏️ Edit");
-    set_variant(m_edit, "plain");
-    m_deactivate = new QPushButton(this);
-    m_deactivate->setObjectName("deactivate_product_button");
-    bind_pair(texts(), m_deactivate, "text", "🗑 حذف (إيقاف)", "🗑 Delete (deactivate)");
-    set_variant(m_deactivate, "danger");
-    m_weight_label = new QPushButton(this);
-    m_weight_label->setObjectName("weight_label_button");
-    bind_pair(texts(), m_weight_label, "text", "⚖️ طباعة باركود وزن", "⚖️ Print weight barcode");
-    set_variant(m_weight_label, "plain");
-    m_barcode_sheet = new QPushButton(this);
-    m_barcode_sheet->setObjectName("barcode_sheet_button");
-    bind_pair(texts(), m_barcode_sheet, "text", "🏷️ ملصقات باركود", "🏷️ Barcode labels");
-    set_variant(m_barcode_sheet, "plain");
+    // Add, edit and deactivate show once the rights are known; the label buttons serve anyone who sees products.
+    m_add = action_button("add_product_button", "➕ إضافة منتج (F1)", "➕ Add product (F1)", "primary");
+    m_edit = action_button("edit_product_button", "✏️ تعديل", "✏️ Edit", "plain");
+    m_deactivate = action_button("deactivate_product_button", "🗑 حذف (إيقاف)", "🗑 Delete (deactivate)", "danger");
+    m_weight_label = action_button("weight_label_button", "⚖️ طباعة باركود وزن", "⚖️ Print weight barcode", "plain");
+    m_barcode_sheet = action_button("barcode_sheet_button", "🏷️ ملصقات باركود", "🏷️ Barcode labels", "plain");
+    m_weight_label->show();
+    m_barcode_sheet->show();
     label_opener = devices::open_in_browser;
-    for (QPushButton* button : {m_add, m_edit, m_deactivate}) button->hide();  // until the rights are known
     filters->addWidget(m_search, 3);
     filters->addWidget(m_category, 1);
     filters->addWidget(m_low_stock);

@@ -1,4 +1,5 @@
 #include "ui/backoffice/promotion_dialog.hpp"
+#include "ui/backoffice/backoffice_style.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -78,17 +79,9 @@ PromotionDialog::PromotionDialog(BackofficeScreen* screen, const Json& promotion
     m_products = new QListWidget(this);
     m_products->setObjectName("promotion_products");
     layout->addWidget(m_products, 1);
-    m_error = new QLabel(this);
-    m_error->setObjectName("dialog_error");
-    m_error->setWordWrap(true);
-    set_variant(m_error, "error");
-    layout->addWidget(m_error);
-    auto* buttons = new QDialogButtonBox(this);
-    m_save = buttons->addButton(pair_text("حفظ", "Save"), QDialogButtonBox::AcceptRole);
-    m_save->setObjectName("save_button");
-    set_variant(m_save, "primary");
-    buttons->addButton(pair_text("إلغاء", "Cancel"), QDialogButtonBox::RejectRole)->setObjectName("cancel_button");
-    layout->addWidget(buttons);
+    DialogFooter footer = add_dialog_footer(this, layout);
+    m_error = footer.error;
+    m_save = footer.save;
 
     connect(m_code, &QLineEdit::returnPressed, this, [this] {
         if (!m_code->text().trimmed().isEmpty()) add_product_code(m_code->text().trimmed());
@@ -99,7 +92,6 @@ PromotionDialog::PromotionDialog(BackofficeScreen* screen, const Json& promotion
         m_code->setEnabled(!all);
     });
     connect(m_save, &QPushButton::clicked, this, &PromotionDialog::save);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     if (!promotion.is_null()) {
         m_name->setText(value_text(promotion["name"]));

@@ -51,10 +51,10 @@ public:
     explicit PromotionsView(const ScreenArgs& args) : BackofficeScreen(args, "screen_promotions") {
         add_title("العروض", "Promotions");
         auto* row = new QHBoxLayout;
-        m_add = button("add_promotion_button", "➕ عرض جديد", "➕ New promotion", "primary");
-        auto* edit = button("edit_promotion_button", "✏️ تعديل", "✏️ Edit", "plain");
-        auto* end = button("end_promotion_button", "⏹ إنهاء العرض", "⏹ End promotion", "plain");
-        auto* remove = button("delete_promotion_button", "🗑 حذف", "🗑 Delete", "danger");
+        m_add = action_button("add_promotion_button", "➕ عرض جديد", "➕ New promotion", "primary");
+        auto* edit = action_button("edit_promotion_button", "✏️ تعديل", "✏️ Edit", "plain");
+        auto* end = action_button("end_promotion_button", "⏹ إنهاء العرض", "⏹ End promotion", "plain");
+        auto* remove = action_button("delete_promotion_button", "🗑 حذف", "🗑 Delete", "danger");
         row->addStretch();
         for (QPushButton* b : {edit, end, remove, m_add}) row->addWidget(b);
         body()->addLayout(row);
@@ -86,14 +86,6 @@ public:
     void on_reopen() override { load(); }
 
 private:
-    QPushButton* button(const char* name, const char* arabic, const char* english, const char* variant) {
-        auto* b = new QPushButton(this);
-        b->setObjectName(name);
-        bind_pair(texts(), b, "text", arabic, english);
-        set_variant(b, variant);
-        b->hide();
-        return b;
-    }
     void load() {
         run_calls({{"get_all_promotions", Json::array(), Json::object()}},
                   [this](const Json& results) { fill_table(m_table, kColumns, with_texts(results[0])); });

@@ -64,6 +64,33 @@ TEST_F(OperationAccessTest, ACashierIsRefusedWhatGrantsAccessWhileTheAdministrat
     EXPECT_EQ(count("SELECT COUNT(*) FROM access_codes"), 1);
 }
 
+// The returns, purchases, back-office and LAN operations each name their right: a cashier whose role lacks it
+// is refused before anything runs.
+TEST_F(OperationAccessTest, TheBackOfficeReturnsPurchasesAndLanOperationsRefuseAUserWithoutTheirRight) {
+    struct Declared {
+        const char* name;
+        Json args;
+        const char* permission;
+    };
+    const Declared declared[] = {
+        {"get_returned_quantities", {1}, "pos_access"},
+        {"get_all_returns", Json::array(), "pos_access"},
+        {"generate_purchase_number", Json::array(), "inventory_adjust"},
+        {"get_products_page", Json::array(), "products_view"},
+        {"get_category_product_counts", Json::array(), "products_view"},
+        {"deactivate_product", {1}, "products_delete"},
+        {"delete_category", {1}, "products_delete"},
+        {"rename_category", {1, "x"}, "products_edit"},
+        {"get_product_movements", {1}, "inventory_view"},
+        {"get_lan_devices", Json::array(), "users_manage"},
+        {"search_audit_logs", Json::array(), "users_manage"},
+    };
+    for (const Declared& d : declared) {
+        call("update_role_permission", {"cashier", d.permission, false});
+        EXPECT_EQ(refusal(cashier, d.name, d.args), "permission_denied") << d.name;
+    }
+}
+
 TEST_F(OperationAccessTest, TheDoorChecksLoginLocalOwnershipAndTheStoredRoleAtEveryCall) {
     // Before login only the login itself and harmless readings are open.
     EXPECT_EQ(refusal(Actor::anonymous(), "verify_login", {"till1", "wrong"}), "");
