@@ -1,7 +1,7 @@
 // The products screen on a catalog of 100,000 products (each with a unit, in 20 categories): the first page a
 // user sees, a search typed as a common word, a scanned barcode, a unit's barcode, a word that matches nothing,
 // and a page deep in the catalog, each through the store's door as the administrator, beside one bare indexed
-// SELECT ... WHERE barcode = ? on the same store.
+// SELECT ... WHERE barcode = ? on the same store, and beside the same first page read by one bare SELECT.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -84,6 +84,41 @@ void BM_BareIndexedSelect(benchmark::State& state) {
     sqlite3_finalize(statement);
 }
 
+// The same first rows read by hand: one prepared SELECT in name order with the category and the branch's
+// stock, each cell read once. `filter` adds the search condition of a typed word.
+void bare_page(benchmark::State& state, const char* filter, const std::string& word) {
+    Database& db = catalog_store();
+    std::string sql =
+        "SELECT p.id, p.name, p.barcode, p.category_id, c.name, p.unit, p.sell_price, p.wholesale_price, "
+        "p.distributor_price, p.cost_price, p.stock_qty, p.min_stock_qty, p.weight_code, p.is_weighted, "
+        "p.is_composite, p.is_service, COALESCE(bs.quantity, 0) FROM products p "
+        "LEFT JOIN categories c ON c.id = p.category_id "
+        "LEFT JOIN branch_stock bs ON bs.branch_id = 1 AND bs.product_id = p.id WHERE p.is_active = 1";
+    sql += filter;
+    sql += " ORDER BY p.name, p.id LIMIT 101";
+    sqlite3_stmt* statement = nullptr;
+    sqlite3_prepare_v2(db.get_connection().handle(), sql.c_str(), -1, &statement, nullptr);
+    std::string pattern = "%" + word + "%";
+    size_t rows = 0;
+    for (auto _ : state) {
+        if (!word.empty()) sqlite3_bind_text(statement, 1, pattern.c_str(), static_cast<int>(pattern.size()), SQLITE_STATIC);
+        rows = 0;
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            for (int column = 0; column < sqlite3_column_count(statement); ++column)
+                benchmark::DoNotOptimize(sqlite3_column_text(statement, column));
+            ++rows;
+        }
+        sqlite3_reset(statement);
+    }
+    sqlite3_finalize(statement);
+    state.counters["rows"] = static_cast<double>(rows);
+}
+
+void BM_BareFirstPage(benchmark::State& state) { bare_page(state, "", ""); }
+void BM_BareCommonWord(benchmark::State& state) {
+    bare_page(state, " AND (p.name LIKE ?1 OR p.barcode LIKE ?1)", "منتج 5");
+}
+
 void BM_FirstPage(benchmark::State& state) { page(state, Json::object()); }
 void BM_TypedCommonWord(benchmark::State& state) { page(state, {{"search_text", "منتج 5"}}); }
 void BM_TypedBarcode(benchmark::State& state) { page(state, {{"search_text", product_code(kProducts / 2 + 3)}}); }
@@ -98,6 +133,8 @@ void BM_DeepPage(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_BareIndexedSelect)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareFirstPage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BareCommonWord)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FirstPage)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypedCommonWord)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TypedBarcode)->Unit(benchmark::kMicrosecond);
@@ -109,7 +146,9 @@ BENCHMARK(BM_DeepPage)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     return bench::run_with_ratios(argc, argv,
-                                  {{"BM_FirstPage", "BM_BareIndexedSelect"},
+                                  {{"BM_FirstPage", "BM_BareFirstPage"},
+                                   {"BM_TypedCommonWord", "BM_BareCommonWord"},
+                                   {"BM_FirstPage", "BM_BareIndexedSelect"},
                                    {"BM_TypedCommonWord", "BM_BareIndexedSelect"},
                                    {"BM_TypedBarcode", "BM_BareIndexedSelect"},
                                    {"BM_TypedUnitBarcode", "BM_BareIndexedSelect"},

@@ -46,6 +46,12 @@ const Json& member(const Json& entry, const char* name) {
     return found == entry.end() ? kNull : *found;
 }
 
+// A transfer or adjustment without lines would take a number and say nothing.
+void require_lines(const Json& items) {
+    if (!items.is_array() || items.empty())
+        throw UserError("no_document_lines", "أضف منتجاً واحداً على الأقل", "Add at least one product");
+}
+
 StockChange document_change(int64_t product_id, double quantity, const char* type, const char* reference_type,
                             int64_t document_id, const Json& user_id, int64_t branch_id, std::string notes) {
     StockChange change;
@@ -64,6 +70,7 @@ StockChange document_change(int64_t product_id, double quantity, const char* typ
 std::pair<int64_t, std::string> create_warehouse_transfer(Database& db, int64_t from_branch, int64_t to_branch,
                                                           const Json& user_id, const Json& items, const Json& notes) {
     if (from_branch == to_branch) throw UserError("same_branch", "لا يمكن التحويل لنفس الفرع", "Stock cannot be transferred to the same branch");
+    require_lines(items);
     Connection& connection = db.get_connection();
     WriteTransaction tx(connection);
     std::string number = next_document_number(connection, kTransfers);
@@ -75,6 +82,10 @@ std::pair<int64_t, std::string> create_warehouse_transfer(Database& db, int64_t 
     for (const Json& item : items.is_array() ? items : Json::array()) {
         auto product_id = positive_id(member(item, "product_id"));
         double quantity = json_number(member(item, "quantity"));
+        // A negative line would move stock the other way under this transfer's name.
+        if (quantity <= 0)
+            throw UserError("invalid_quantity", "كمية التحويل يجب أن تكون أكبر من صفر",
+                            "A transferred quantity must be greater than zero");
         connection.execute("INSERT INTO transfer_items (transfer_id, product_id, quantity, notes) VALUES (?, ?, ?, ?)",
                            Json::array({transfer_id, member(item, "product_id"), quantity, member(item, "notes")}));
         if (!product_id) continue;
@@ -92,6 +103,7 @@ std::pair<int64_t, std::string> create_warehouse_transfer(Database& db, int64_t 
 std::pair<int64_t, std::string> create_stock_adjustment(Database& db, int64_t branch_id, const Json& user_id,
                                                         const std::string& adjustment_type, const Json& items,
                                                         const Json& notes) {
+    require_lines(items);
     Connection& connection = db.get_connection();
     WriteTransaction tx(connection);
     std::string number = next_document_number(connection, kAdjustments);
@@ -104,6 +116,8 @@ std::pair<int64_t, std::string> create_stock_adjustment(Database& db, int64_t br
     for (const Json& item : items.is_array() ? items : Json::array()) {
         double expected = json_number(member(item, "expected"));
         double actual = json_number(member(item, "actual"));
+        if (actual < 0)
+            throw UserError("invalid_quantity", "الكمية المعدودة لا يمكن أن تكون سالبة", "A counted quantity cannot be negative");
         double difference = actual - expected;
         connection.execute(
             "INSERT INTO inventory_adjustment_items (adjustment_id, product_id, expected_quantity, actual_quantity, "

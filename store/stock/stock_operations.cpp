@@ -45,6 +45,7 @@ void register_stock_operations(OperationRegistry& registry) {
     commerce::register_reservation_operations(registry);
     commerce::register_batch_operations(registry);
     commerce::register_stock_ledger_read_operations(registry);
+    commerce::register_stock_document_read_operations(registry);
 }
 
 }  // namespace orvessa

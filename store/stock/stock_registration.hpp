@@ -12,5 +12,6 @@ void register_stock_document_operations(OperationRegistry& registry);
 void register_reservation_operations(OperationRegistry& registry);
 void register_batch_operations(OperationRegistry& registry);
 void register_stock_ledger_read_operations(OperationRegistry& registry);
+void register_stock_document_read_operations(OperationRegistry& registry);
 
 }  // namespace orvessa::commerce

@@ -16,6 +16,7 @@ QString backoffice_style_sheet() {
     const ThemeColours& c = theme_colours();
     static const QString kRules = QStringLiteral(R"(
 QLabel#screen_title { font-size: 20px; font-weight: bold; color: %1; padding: 4px 0; }
+QLabel#section_title { font-size: 15px; font-weight: bold; color: %1; padding: 6px 0 2px 0; }
 QFrame[variant="card"] { background: %2; border: 1px solid %3; border-radius: 10px; }
 QTableView, QTableWidget { background: %2; border: 1px solid %3; border-radius: 8px; gridline-color: %3;
     selection-background-color: %4; selection-color: %5; }

@@ -10,6 +10,7 @@
 #include "ui/backoffice/backoffice_screen.hpp"
 #include "ui/backoffice/backoffice_screens.hpp"
 #include "ui/backoffice/table_fill.hpp"
+#include "ui/shell/confirm_question.hpp"
 #include "ui/shell/snack_bar.hpp"
 #include "ui/shell/theme.hpp"
 #include "ui/shell/ui_text.hpp"
@@ -47,8 +48,11 @@ public:
             write({"rename_category", Json::array({id, utf8(m_name->text().trimmed())}), Json::object()});
         });
         connect(m_delete, &QPushButton::clicked, this, [this] {
-            int64_t id = row_id(m_table, chosen_row(m_table));
-            if (id != 0) write({"delete_category", Json::array({id}), Json::object()});
+            const int row = chosen_row(m_table);
+            int64_t id = row_id(m_table, row);
+            if (id == 0) return;
+            ask_to_confirm(this, pair_text("حذف التصنيف «%1»؟", "Delete the category “%1”?").arg(m_table->item(row, 0)->text()),
+                           [this, id] { write({"delete_category", Json::array({id}), Json::object()}); });
         });
         load_rights({"products_add", "products_edit", "products_delete"}, [this] {
             m_add->setVisible(may("products_add"));

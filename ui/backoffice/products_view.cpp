@@ -21,6 +21,7 @@
 #include "devices/labels/barcode_sheet.hpp"
 #include "store/core/text.hpp"
 #include "ui/pos/weight_label_dialog.hpp"
+#include "ui/shell/confirm_question.hpp"
 #include "ui/shell/snack_bar.hpp"
 #include "ui/shell/theme.hpp"
 #include "ui/shell/ui_text.hpp"
@@ -197,11 +198,19 @@ void ProductsView::open_product_dialog(const Json& product_id) {
 
 void ProductsView::deactivate_selected() {
     if (!may("products_delete") || !m_table->currentIndex().isValid()) return;
-    int64_t id = m_model->product_id_at(m_table->currentIndex().row());
-    run_calls({{"deactivate_product", Json::array({id}), Json::object()}}, [this](const Json&) {
-        show_snack(this, pair_text("تم حذف المنتج", "Product deleted"), SnackKind::Success);
-        m_model->reload();
-    });
+    const int row = m_table->currentIndex().row();
+    int64_t id = m_model->product_id_at(row);
+    QString name = qs(m_model->row_at(row).value("name", ""));
+    ask_to_confirm(this,
+                   pair_text("إيقاف المنتج «%1»؟ يختفي من نقطة البيع والقوائم ويبقى في الفواتير السابقة.",
+                             "Deactivate “%1”? It leaves the till and the lists and stays on past invoices.")
+                       .arg(name),
+                   [this, id] {
+                       run_calls({{"deactivate_product", Json::array({id}), Json::object()}}, [this](const Json&) {
+                           show_snack(this, pair_text("تم حذف المنتج", "Product deleted"), SnackKind::Success);
+                           m_model->reload();
+                       });
+                   });
 }
 
 // A weighed product's label carries the scale barcode of a weight typed in the dialog.

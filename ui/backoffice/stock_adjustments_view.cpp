@@ -11,6 +11,7 @@
 #include "i18n/qt/text_bindings.hpp"
 #include "ui/backoffice/backoffice_screen.hpp"
 #include "ui/backoffice/backoffice_screens.hpp"
+#include "ui/backoffice/recent_documents.hpp"
 #include "ui/backoffice/stock_lines_editor.hpp"
 #include "ui/backoffice/table_fill.hpp"
 #include "ui/shell/snack_bar.hpp"
@@ -31,6 +32,18 @@ const AdjustmentType kTypes[] = {{"physical_count", "جرد فعلي", "Physical
                                  {"lost", "مفقود", "Lost"},
                                  {"found", "موجود زائد", "Found"}};
 
+const std::vector<TableColumn> kRecentColumns = {
+    {"adjustment_number", "الرقم", "Number"},        {"created_at", "التاريخ", "Date"},
+    {"branch_name", "الفرع", "Branch"},              {"adjustment_type", "النوع", "Type"},
+    {"lines", "البنود", "Lines", 0},                 {"net_difference", "صافي الفرق", "Net difference", 2},
+    {"notes", "السبب", "Reason"},                    {"user_name", "المستخدم", "User"}};
+
+void show_type_labels(Json& rows) {
+    for (Json& row : rows)
+        for (const AdjustmentType& type : kTypes)
+            if (row.value("adjustment_type", "") == type.key) row["adjustment_type"] = utf8(pair_text(type.arabic, type.english));
+}
+
 class StockAdjustmentsView : public BackofficeScreen {
 public:
     explicit StockAdjustmentsView(const ScreenArgs& args) : BackofficeScreen(args, "screen_stock_adjustments") {
@@ -49,12 +62,16 @@ public:
         body()->addLayout(form);
         m_lines = new StockLinesEditor(this, StockLinesEditor::Mode::Count, [this] { return branch(); });
         m_lines->setObjectName("adjustment_lines");
-        body()->addWidget(m_lines, 1);
+        body()->addWidget(m_lines, 2);
         m_post = new QPushButton(this);
         m_post->setObjectName("post_adjustment_button");
         bind_pair(texts(), m_post, "text", "✅ ترحيل التسوية", "✅ Post adjustment");
         set_variant(m_post, "primary");
         body()->addWidget(m_post);
+        m_recent = new RecentDocumentsList(this, texts(), "recent_adjustments_table", "آخر التسويات", "Latest adjustments",
+                                           "get_recent_stock_adjustments", kRecentColumns, show_type_labels);
+        body()->addWidget(m_recent, 1);
+        m_recent->reload();
         connect(m_post, &QPushButton::clicked, this, [this] { post(); });
         connect(m_branch, &QComboBox::currentIndexChanged, this, [this] { m_lines->refresh_quantities(); });
         run_calls({{"get_all_branches", Json::array(), Json::object()}}, [this](const Json& results) {
@@ -94,6 +111,7 @@ private:
                            SnackKind::Success);
                 m_lines->clear();
                 m_reason->clear();
+                m_recent->reload();
             },
             [this](const QString&) { m_post->setEnabled(true); });
     }
@@ -103,6 +121,7 @@ private:
     QLineEdit* m_reason;
     StockLinesEditor* m_lines;
     QPushButton* m_post;
+    RecentDocumentsList* m_recent;
 };
 
 }  // namespace

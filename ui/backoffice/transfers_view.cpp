@@ -11,6 +11,7 @@
 #include "i18n/qt/text_bindings.hpp"
 #include "ui/backoffice/backoffice_screen.hpp"
 #include "ui/backoffice/backoffice_screens.hpp"
+#include "ui/backoffice/recent_documents.hpp"
 #include "ui/backoffice/stock_lines_editor.hpp"
 #include "ui/backoffice/table_fill.hpp"
 #include "ui/shell/snack_bar.hpp"
@@ -20,6 +21,12 @@
 
 namespace orvessa::ui {
 namespace {
+
+const std::vector<TableColumn> kRecentColumns = {
+    {"transfer_number", "الرقم", "Number"},       {"created_at", "التاريخ", "Date"},
+    {"from_branch_name", "من فرع", "From"},       {"to_branch_name", "إلى فرع", "To"},
+    {"lines", "البنود", "Lines", 0},              {"total_quantity", "إجمالي الكمية", "Total quantity", 2},
+    {"notes", "ملاحظات", "Notes"},                {"user_name", "المستخدم", "User"}};
 
 class WarehouseTransfersView : public BackofficeScreen {
 public:
@@ -38,12 +45,16 @@ public:
         body()->addLayout(form);
         m_lines = new StockLinesEditor(this, StockLinesEditor::Mode::Move, [this] { return combo_id(m_from); });
         m_lines->setObjectName("transfer_lines");
-        body()->addWidget(m_lines, 1);
+        body()->addWidget(m_lines, 2);
         m_post = new QPushButton(this);
         m_post->setObjectName("post_transfer_button");
         bind_pair(texts(), m_post, "text", "🔁 تنفيذ التحويل", "🔁 Make the transfer");
         set_variant(m_post, "primary");
         body()->addWidget(m_post);
+        m_recent = new RecentDocumentsList(this, texts(), "recent_transfers_table", "آخر التحويلات", "Latest transfers",
+                                           "get_recent_warehouse_transfers", kRecentColumns);
+        body()->addWidget(m_recent, 1);
+        m_recent->reload();
         connect(m_post, &QPushButton::clicked, this, [this] { post(); });
         connect(m_from, &QComboBox::currentIndexChanged, this, [this] { m_lines->refresh_quantities(); });
         run_calls({{"get_all_branches", Json::array(), Json::object()}}, [this](const Json& results) {
@@ -79,6 +90,7 @@ private:
                            SnackKind::Success);
                 m_lines->clear();
                 m_notes->clear();
+                m_recent->reload();
             },
             [this](const QString&) { m_post->setEnabled(true); });
     }
@@ -88,6 +100,7 @@ private:
     QLineEdit* m_notes;
     StockLinesEditor* m_lines;
     QPushButton* m_post;
+    RecentDocumentsList* m_recent;
 };
 
 }  // namespace

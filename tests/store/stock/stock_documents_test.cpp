@@ -93,6 +93,62 @@ TEST_F(StockDocumentTest, AdjustmentBelowZeroRollsBack) {
     EXPECT_DOUBLE_EQ(branch_qty(id, 1), 2);
 }
 
+TEST_F(StockDocumentTest, DocumentsWithoutLinesOrWithImpossibleQuantitiesAreRefusedWhole) {
+    int64_t id = add_product("أرز", "1", {{"stock_qty", 10}});
+    struct Case {
+        const char* operation;
+        Json args;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"create_warehouse_transfer", Json::array({1, branch2, user, Json::array()}), "no_document_lines"},
+        {"create_warehouse_transfer",
+         Json::array({1, branch2, user, Json::array({{{"product_id", id}, {"quantity", -5}}})}), "invalid_quantity"},
+        {"create_warehouse_transfer",
+         Json::array({1, branch2, user, Json::array({{{"product_id", id}, {"quantity", 0}}})}), "invalid_quantity"},
+        {"create_stock_adjustment", Json::array({1, user, "physical_count", Json::array()}), "no_document_lines"},
+        {"create_stock_adjustment",
+         Json::array({1, user, "physical_count", Json::array({{{"product_id", id}, {"expected", 10}, {"actual", -1}}})}),
+         "invalid_quantity"},
+    };
+    for (const Case& c : cases) {
+        try {
+            call(c.operation, c.args);
+            ADD_FAILURE() << c.operation << " " << c.args.dump() << " was accepted";
+        } catch (const UserError& error) {
+            EXPECT_EQ(error.code(), c.code) << c.args.dump();
+        }
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM warehouse_transfers"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM inventory_adjustments"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM inventory_movements"), 0);
+    EXPECT_DOUBLE_EQ(branch_qty(id, 1), 10);
+}
+
+TEST_F(StockDocumentTest, RecentListsShowTheLatestDocumentsFirstWithTheirTotals) {
+    int64_t rice = add_product("أرز", "1", {{"stock_qty", 10}});
+    int64_t oil = add_product("زيت", "2", {{"stock_qty", 10}});
+    call("create_warehouse_transfer", Json::array({1, branch2, user, Json::array({{{"product_id", rice}, {"quantity", 2}},
+                                                                                   {{"product_id", oil}, {"quantity", 3}}})}));
+    call("create_warehouse_transfer", Json::array({branch2, 1, user, Json::array({{{"product_id", rice}, {"quantity", 1}}})}));
+    call("create_stock_adjustment",
+         Json::array({1, user, "lost", Json::array({{{"product_id", oil}, {"expected", 7}, {"actual", 5}}}), "مكسور"}));
+
+    Json transfers = call("get_recent_warehouse_transfers");
+    ASSERT_EQ(transfers.size(), 2u);
+    EXPECT_EQ(transfers[0]["transfer_number"], "TRF-20260315-0002");
+    EXPECT_EQ(transfers[0]["from_branch_name"], "فرع 2");
+    EXPECT_EQ(transfers[1]["lines"], 2);
+    EXPECT_DOUBLE_EQ(transfers[1]["total_quantity"].get<double>(), 5);
+    EXPECT_EQ(call("get_recent_warehouse_transfers", Json::array({nullptr, 1})).size(), 1u);
+
+    Json adjustments = call("get_recent_stock_adjustments", Json::array({1}));
+    ASSERT_EQ(adjustments.size(), 1u);
+    EXPECT_EQ(adjustments[0]["notes"], "مكسور");
+    EXPECT_DOUBLE_EQ(adjustments[0]["net_difference"].get<double>(), -2);
+    EXPECT_TRUE(call("get_recent_stock_adjustments", Json::array({branch2})).empty());
+}
+
 TEST_F(StockDocumentTest, NumbersFollowTheHighestTakenOfTheDay) {
     conn().execute("INSERT INTO inventory_adjustments (adjustment_number, branch_id, user_id, adjustment_type) "
                    "VALUES ('ADJ-20260315-0007', 1, ?, 'lost'), ('ADJ-20260314-0099', 1, ?, 'lost')",

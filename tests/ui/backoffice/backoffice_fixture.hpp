@@ -2,6 +2,7 @@
 // open a section and wait for its worker reads.
 #pragma once
 #include <QDialog>
+#include <QPushButton>
 #include <string>
 
 #include "tests/ui/ui_fixture.hpp"
@@ -41,6 +42,13 @@ protected:
     template <class T>
     T* in(QObject* parent, const char* name) {
         return parent->findChild<T*>(name);
+    }
+    // Answers the open yes/no question of a screen; false when none is open.
+    bool answer_confirmation(QWidget* screen, bool yes) {
+        auto* question = screen->findChild<QDialog*>("confirm_question");
+        if (!question || !question->isVisible()) return false;
+        question->findChild<QPushButton*>(yes ? "confirm_yes" : "confirm_no")->click();
+        return true;
     }
     int64_t count(const std::string& sql, const Json& params = Json::array()) { return scalar(sql, params).get<int64_t>(); }
 };

@@ -47,6 +47,7 @@ TEST_F(CategoriesViewTest, AddRenameAndARefusedDeleteOfACategoryInUse) {
 
     table->setCurrentCell(row, 0);  // as a click does
     QTest::mouseClick(in<QPushButton>(screen, "delete_category_button"), Qt::LeftButton);
+    ASSERT_TRUE(answer_confirmation(screen, true));
     settle(screen);
     EXPECT_EQ(ui::snack_bar_for(window.get()).kind(), ui::SnackKind::Failure);
     EXPECT_TRUE(ui::snack_bar_for(window.get()).text().contains(QString::fromUtf8("Herbs & spices")));

@@ -166,4 +166,28 @@ TEST_F(ProductsViewTest, TheModelReadsPagesAsTheTableScrolls) {
     EXPECT_EQ(view->model()->pages_read(), 1);
 }
 
+TEST_F(ProductsViewTest, DeactivatingAsksFirstAndANoChangesNothing) {
+    as_role("admin");
+    int64_t id = call("add_product", Json::array(), {{"name", "Old tea"}, {"barcode", "9001"}, {"category_id", nullptr},
+                                                     {"unit", "box"}, {"cost_price", 1}, {"sell_price", 2}})
+                     .get<int64_t>();
+    ui::ProductsView* view = products();
+    search(view, "9001");
+    ASSERT_EQ(view->model()->rowCount(), 1);
+    auto* table = in<QTableView>(view, "products_table");
+    table->setCurrentIndex(view->model()->index(0, 0));
+    auto* deactivate = in<QPushButton>(view, "deactivate_product_button");
+
+    QTest::mouseClick(deactivate, Qt::LeftButton);
+    ASSERT_TRUE(answer_confirmation(view, false));
+    settle(view);
+    EXPECT_EQ(scalar("SELECT is_active FROM products WHERE id = ?", Json::array({id})), 1);
+
+    QTest::mouseClick(deactivate, Qt::LeftButton);
+    ASSERT_TRUE(answer_confirmation(view, true));
+    settle(view);
+    EXPECT_EQ(scalar("SELECT is_active FROM products WHERE id = ?", Json::array({id})), 0);
+    EXPECT_EQ(view->model()->rowCount(), 0);
+}
+
 }  // namespace

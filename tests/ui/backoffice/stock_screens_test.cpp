@@ -83,6 +83,9 @@ TEST_F(StockScreensTest, AnAdjustmentPostsTheCountedDifferenceWithItsReasonAndNo
     EXPECT_EQ(scalar("SELECT notes FROM inventory_adjustments"), "Wet sacks");
     EXPECT_EQ(other_tables(), before);
     EXPECT_EQ(lines->line_count(), 0);
+    auto* recent = in<QTableWidget>(screen, "recent_adjustments_table");
+    ASSERT_EQ(recent->rowCount(), 1);
+    EXPECT_EQ(ui::utf8(recent->item(0, 0)->text()), scalar("SELECT adjustment_number FROM inventory_adjustments").get<std::string>());
 }
 
 TEST_F(StockScreensTest, ATransferMovesStockWholeOrNotAtAll) {
@@ -113,6 +116,7 @@ TEST_F(StockScreensTest, ATransferMovesStockWholeOrNotAtAll) {
     EXPECT_DOUBLE_EQ(qty(beans, north), 5);
     EXPECT_EQ(count("SELECT COUNT(*) FROM inventory_movements WHERE reference_type = 'transfer'"), 4);
     EXPECT_EQ(other_tables(), before);
+    EXPECT_EQ(in<QTableWidget>(screen, "recent_transfers_table")->rowCount(), 1);
 }
 
 TEST_F(StockScreensTest, APromotionBelowZeroIsRefusedWithTheStoresMessage) {
