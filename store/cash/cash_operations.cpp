@@ -15,7 +15,7 @@ namespace orvessa {
 
 namespace {
 
-const std::vector<Param> voucher_params(const char* party) {
+std::vector<Param> voucher_params(const char* party) {
     return {party,
             "amount",
             "user_id",

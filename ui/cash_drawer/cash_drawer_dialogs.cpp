@@ -6,6 +6,8 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <cmath>
 
 #include "ui/backoffice/table_fill.hpp"
 #include "ui/shell/theme.hpp"

@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <cmath>
+#include <map>
 
 #include "devices/export/formatting.hpp"
 #include "i18n/qt/text_bindings.hpp"

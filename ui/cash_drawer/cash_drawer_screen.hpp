@@ -10,6 +10,8 @@ class QTableWidget;
 
 namespace orvessa::ui {
 
+class CashDialog;
+
 class CashDrawerScreen : public BackofficeScreen {
     Q_OBJECT
 public:
@@ -20,7 +22,7 @@ public:
 private:
     void show_figures(const Json& results);
     void fill_movements(const Json& movements);
-    void open_dialog(class CashDialog* dialog, const char* arabic_done, const char* english_done);
+    void open_dialog(CashDialog* dialog, const char* arabic_done, const char* english_done);
     void close_shift();
     void open_voucher(bool receipt);
 

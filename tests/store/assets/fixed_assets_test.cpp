@@ -1,6 +1,9 @@
 // Fixed assets: the monthly amount of each method and the depreciation run posted once a month.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
+
 #include "store/accounting/accounts.hpp"
 #include "store/assets/fixed_assets.hpp"
 #include "store/core/errors.hpp"

@@ -1,6 +1,8 @@
 // Receipt and payment vouchers: party ledger, drawer, bank or check, and the entry, for every channel.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "store/core/errors.hpp"
 #include "tests/store/cash/cash_fixture.hpp"
 
@@ -33,7 +35,7 @@ protected:
         for (const Json& row : query("SELECT a.code, l.debit, l.credit FROM journal_entry_lines l JOIN accounts a "
                                      "ON a.id = l.account_id WHERE l.entry_id = ? ORDER BY l.id",
                                      Json::array({entry_id})))
-            out.emplace_back(row["code"], row["debit"], row["credit"]);
+            out.emplace_back(row["code"].get<std::string>(), row["debit"].get<double>(), row["credit"].get<double>());
         return out;
     }
     double balance_of(const char* table, int64_t id) {

@@ -4,6 +4,7 @@
 #include "store/accounting/manager_approvals.hpp"
 #include "store/accounting/period_close.hpp"
 #include "store/core/errors.hpp"
+#include "store/parties/party_ledger.hpp"
 #include "tests/store/accounting/accounting_fixture.hpp"
 #include "tests/store/cash/cash_fixture.hpp"
 
@@ -56,7 +57,13 @@ TEST_F(PeriodCloseTest, ACleanPeriodClosesAndRefusesPostingsWhileTheNextPeriodSt
 }
 
 TEST_F(PeriodCloseTest, AReceivablesGapFailsTheChecklistAndOnlyAForcedCloseIsRecorded) {
-    conn().execute("INSERT INTO customers (name, balance) VALUES ('c', 1.5)", Json::array());
+    // A debt carried in from before the books: on the customer's ledger, not in the journal.
+    conn().execute("INSERT INTO customers (name) VALUES ('c')", Json::array());
+    PartyTransaction opening;
+    opening.party_id = conn().last_insert_rowid();
+    opening.transaction_type = "opening_balance";
+    opening.amount = 1.5;
+    add_customer_transaction(*db, opening);
     Json refused = close("2026-01-01", "2026-01-31");
     EXPECT_EQ(refused["closed"], false);
     EXPECT_EQ(refused["message"], "Checklist failed");
