@@ -67,7 +67,7 @@ double get_cogs_distributed(Database& db, const std::string& start_date, const s
     auto sum = db.get_connection().scalar(
         "SELECT COALESCE(SUM(ii.quantity * COALESCE(ii.cost_price, 0)), 0) FROM invoice_items ii "
         "JOIN invoices i ON i.id = ii.invoice_id WHERE i.status = 'completed' "
-        "AND date(i.created_at) >= ? AND date(i.created_at) <= ?",
+        "AND date(i.created_at, 'localtime') BETWEEN ? AND ?",
         Json::array({start_date.substr(0, 10), end_date.substr(0, 10)}));
     return sum ? round_cost(sum->get<double>()) : 0.0;
 }

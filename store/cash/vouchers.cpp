@@ -271,11 +271,11 @@ Json get_financial_vouchers(Database& db, const std::optional<std::string>& vouc
         params.push_back(ascii_lower(trim_text(*party_type)));
     }
     if (start_date && !start_date->empty()) {
-        sql += " AND date(v.created_at) >= ?";
+        sql += " AND date(v.created_at, 'localtime') >= ?";
         params.push_back(start_date->substr(0, 10));
     }
     if (end_date && !end_date->empty()) {
-        sql += " AND date(v.created_at) <= ?";
+        sql += " AND date(v.created_at, 'localtime') <= ?";
         params.push_back(end_date->substr(0, 10));
     }
     sql += " ORDER BY v.id DESC";

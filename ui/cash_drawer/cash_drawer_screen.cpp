@@ -38,6 +38,9 @@ QString movement_kind(const std::string& type) {
         {"pay_in", {"إيداع يدوي", "Manual Deposit"}},
         {"pay_out", {"سحب يدوي", "Manual Withdrawal"}},
         {"expense", {"مصروف", "Expense"}},
+        {"opening_balance", {"رصيد افتتاحي", "Opening float"}},
+        {"deposit", {"سند قبض", "Receipt voucher"}},
+        {"purchase", {"مشتريات", "Purchase"}},
     };
     auto found = names.find(type);
     return found == names.end() ? qs(type) : pair_text(found->second.first, found->second.second);
@@ -136,8 +139,9 @@ void CashDrawerScreen::show_figures(const Json& results) {
     const ThemeColours& c = theme_colours();
     bool active = m_shift.is_object();
     if (active) {
-        m_shift_state->setText(pair_text("الوردية نشطة", "Shift Active") + " (start: " +
-                               short_moment(m_shift["opened_at"]) + ")");
+        // Isolated left-to-right, so the parentheses and the time keep their order in an Arabic line.
+        m_shift_state->setText(pair_text("الوردية نشطة", "Shift Active") + " " + QChar(0x2066) + "(start: " +
+                               short_moment(m_shift["opened_at"]) + ")" + QChar(0x2069));
     } else {
         m_shift_state->setText(pair_text("لا توجد وردية مفتوحة حالياً", "No open shift currently"));
     }

@@ -36,6 +36,8 @@ const std::vector<TableDef>& finance_tables() {
          {},
          {
              {"idx_drawer_transactions_branch_created", "branch_id, created_at", false},
+             // A shift's expected cash and totals read only its own movements.
+             {"idx_drawer_transactions_shift", "shift_id, type", false},
          }},
         {"shifts",
          {
@@ -54,7 +56,9 @@ const std::vector<TableDef>& finance_tables() {
              {"cash_difference", "REAL", kAddedLater},
          },
          {},
-         {}},
+         {
+             {"idx_shifts_user_status", "user_id, status", false},
+         }},
         {"cash_transactions",
          {
              {"id", "INTEGER", kPrimaryKey | kAutoIncrement},

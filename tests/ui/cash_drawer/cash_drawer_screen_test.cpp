@@ -54,7 +54,9 @@ TEST_F(CashDrawerScreenTest, ACashierOpensAShiftPaysOutAndClosesShort) {
     save(screen, open);
     EXPECT_EQ(count("SELECT COUNT(*) FROM shifts WHERE user_id = ? AND status = 'open' AND opening_cash = 100",
                     Json::array({cashier})), 1);
-    EXPECT_NE(text_of(screen, "shift_state").find("الوردية نشطة (start: "), std::string::npos);
+    std::string active = text_of(screen, "shift_state");
+    EXPECT_EQ(active.rfind("الوردية نشطة", 0), 0u) << active;
+    EXPECT_NE(active.find("(start: 03-15 01:30)"), std::string::npos) << active;
     EXPECT_FALSE(in<QPushButton>(screen, "open_shift_button")->isVisible());
 
     QDialog* withdraw = click_for_dialog(screen, "withdraw_button", "withdraw_dialog");
