@@ -139,9 +139,9 @@ void CashDrawerScreen::show_figures(const Json& results) {
     const ThemeColours& c = theme_colours();
     bool active = m_shift.is_object();
     if (active) {
-        // Isolated left-to-right, so the parentheses and the time keep their order in an Arabic line.
-        m_shift_state->setText(pair_text("الوردية نشطة", "Shift Active") + " " + QChar(0x2066) + "(start: " +
-                               short_moment(m_shift["opened_at"]) + ")" + QChar(0x2069));
+        // Left-to-right marks around the English part, so its parentheses are not mirrored in an Arabic line.
+        m_shift_state->setText(pair_text("الوردية نشطة", "Shift Active") + " " + QChar(0x200E) + "(start: " +
+                               short_moment(m_shift["opened_at"]) + ")" + QChar(0x200E));
     } else {
         m_shift_state->setText(pair_text("لا توجد وردية مفتوحة حالياً", "No open shift currently"));
     }
