@@ -1,7 +1,7 @@
 // orvessa-screenshots OUTDIR: shows the real window on the display it is given (Xvfb for the docs), on a
 // demonstration store in a temporary folder, and saves what the display shows: login in Arabic, login in
 // English, the main window of the administrator, the LAN section of the settings, the till with a filled cart
-// and the returns desk, each in both languages.
+// and the returns desk and the cash drawer, each in both languages.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -68,6 +68,22 @@ void prepare_returns_desk(Database& db, ui::AppWindow& window, ui::WindowContext
     window.findChild<QPushButton*>("returns_search_button")->click();
     ui::finish_background_work();
     if (auto* tick = window.findChild<QCheckBox*>("return_line_tick")) tick->setChecked(true);
+}
+
+// A shift opened with a float, a deposit in dollars, a withdrawal and an expense, on the cash drawer screen.
+void prepare_cash_drawer(Database& db, ui::WindowContext& context) {
+    auto call = [&](const char* name, Json args, Json kwargs = Json::object()) {
+        return db.call(Actor::local_owner(), name, std::move(args), std::move(kwargs));
+    };
+    Json expenses = db.execute_query("SELECT id FROM accounts WHERE code = '52'", Json::array());
+    call("set_mapping_account", Json::array({"pos_expenses", expenses[0]["id"]}));
+    call("open_shift", Json::array({1, 1, 500}));
+    call("add_drawer_transaction", Json::array({1, 1, "pay_in", 200, nullptr, nullptr, "فكة من البنك"}));
+    call("add_drawer_transaction", Json::array({1, 1, "pay_in", 50, nullptr, nullptr, "دفعة بالدولار", "USD", 3.7}));
+    call("add_drawer_transaction", Json::array({1, 1, "pay_out", -35, nullptr, nullptr, "شراء أكياس"}));
+    call("create_expense", Json::array({"كهرباء", 120, "فاتورة الكهرباء", 1, 1}));
+    context.main_layout->navigate_to("cash_drawer");
+    ui::finish_background_work();
 }
 
 }  // namespace
@@ -195,6 +211,12 @@ int main(int argc, char** argv) {
         ui::apply_language("ar");
         ui::finish_background_work();
         failures += !save_window(window, out / "returns_ar.png");
+
+        prepare_cash_drawer(db, context);
+        failures += !save_window(window, out / "cash_drawer_ar.png");
+        ui::apply_language("en");
+        ui::finish_background_work();
+        failures += !save_window(window, out / "cash_drawer_en.png");
     }
     fs::remove_all(folder);
     return failures == 0 ? 0 : 1;

@@ -3,6 +3,10 @@
 #include "store/accounting/accounting_operations.hpp"
 #include "store/accounting/checks.hpp"
 #include "store/accounting/drawer_transactions.hpp"
+#include "store/accounting/fiscal_operations.hpp"
+#include "store/assets/asset_operations.hpp"
+#include "store/dimensions/dimension_operations.hpp"
+#include "store/cash/cash_operations.hpp"
 #include "store/catalog/catalog.hpp"
 #include "store/parties/party_operations.hpp"
 #include "store/pricing/pricing_operations.hpp"
@@ -29,6 +33,10 @@ void register_all_operations(OperationRegistry& registry) {
     register_purchase_operations(registry);
     register_drawer_transaction_operations(registry);
     register_check_operations(registry);
+    register_cash_operations(registry);
+    register_fiscal_operations(registry);
+    register_asset_operations(registry);
+    register_dimension_operations(registry);
     register_language_pack_operations(registry);
 }
 

@@ -119,9 +119,7 @@ PostedEntry create_journal_entry(Database& db, const JournalEntryRequest& reques
     if (!is_calendar_date_time(request.entry_date))
         throw UserError("invalid_date", "تاريخ القيد غير صالح: \"" + request.entry_date + "\" (الصيغة YYYY-MM-DD)",
                         "The entry date is not a valid date (YYYY-MM-DD): \"" + request.entry_date + "\"");
-    if (!request.skip_fiscal_validation && !may_post_on(db, request.entry_date))
-        throw UserError("fiscal_year_closed", "لا يمكن إنشاء قيد في تاريخ " + request.entry_date +
-                        " لأن السنة المالية مغلقة أو غير معرفة");
+    if (!request.skip_fiscal_validation) require_postable_date(db, request.entry_date);
     std::vector<JournalLine> lines = normalise_lines(request.lines);
     if (lines.empty()) throw UserError("empty_entry", "لا يمكن إنشاء قيد بدون بنود صالحة", "A journal entry needs at least one valid line");
     double total_debit = 0;

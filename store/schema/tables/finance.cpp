@@ -36,6 +36,8 @@ const std::vector<TableDef>& finance_tables() {
          {},
          {
              {"idx_drawer_transactions_branch_created", "branch_id, created_at", false},
+             // A shift's expected cash and totals read only its own movements.
+             {"idx_drawer_transactions_shift", "shift_id, type", false},
          }},
         {"shifts",
          {
@@ -50,9 +52,13 @@ const std::vector<TableDef>& finance_tables() {
              {"opened_at", "TEXT", 0, "CURRENT_TIMESTAMP"},
              {"closed_at", "TEXT", 0},
              {"notes", "TEXT", 0},
+             {"expected_cash", "REAL", kAddedLater},
+             {"cash_difference", "REAL", kAddedLater},
          },
          {},
-         {}},
+         {
+             {"idx_shifts_user_status", "user_id, status", false},
+         }},
         {"cash_transactions",
          {
              {"id", "INTEGER", kPrimaryKey | kAutoIncrement},
@@ -79,6 +85,7 @@ const std::vector<TableDef>& finance_tables() {
              {"expense_date", "TEXT", 0, "CURRENT_TIMESTAMP"},
              {"currency_code", "TEXT", kAddedLater, "'ILS'"},
              {"exchange_rate", "REAL", kAddedLater, "1.0"},
+             {"project_id", "INTEGER", kAddedLater},
          },
          {},
          {}},
