@@ -4,6 +4,7 @@
 #include "store/accounting/checks.hpp"
 #include "store/accounting/drawer_transactions.hpp"
 #include "store/catalog/catalog.hpp"
+#include "store/hr/hr_operations.hpp"
 #include "store/parties/party_operations.hpp"
 #include "store/pricing/pricing_operations.hpp"
 #include "store/purchasing/purchases.hpp"
@@ -30,6 +31,7 @@ void register_all_operations(OperationRegistry& registry) {
     register_drawer_transaction_operations(registry);
     register_check_operations(registry);
     register_language_pack_operations(registry);
+    register_hr_operations(registry);
 }
 
 }  // namespace orvessa

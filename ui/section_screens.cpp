@@ -5,6 +5,7 @@
 #include "ui/pos/pos_registration.hpp"
 #include "ui/backoffice/backoffice_screens.hpp"
 #include "ui/returns/returns_screens.hpp"
+#include "ui/hr/hr_screens.hpp"
 
 namespace orvessa::ui {
 
@@ -14,6 +15,7 @@ void register_section_screens() {
         pos::register_pos_screens();
         register_backoffice_screens();
         register_returns_screens();
+        register_hr_screens();
         return true;
     }();
     (void)registered;
