@@ -38,17 +38,25 @@ std::vector<Record> csv_records(std::string_view text) {
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
         if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') field += '"', ++i;
-            else if (c == '"') quoted = false;
-            else field += c;
+            if (c != '"') {
+                field += c;
+            } else if (i + 1 < text.size() && text[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else {
+                quoted = false;
+            }
             continue;
         }
-        if (c == '"') quoted = row_has_content = true;
-        else if (c == ',') end_field(), row_has_content = true;
-        else if (c == '\r' || c == '\n') {
+        if (c == '\r' || c == '\n') {
             if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
             end_record();
-        } else field += c, row_has_content = true;
+            continue;
+        }
+        row_has_content = true;
+        if (c == '"') quoted = true;
+        else if (c == ',') end_field();
+        else field += c;
     }
     end_record();
     return records;

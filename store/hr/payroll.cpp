@@ -108,9 +108,13 @@ Json get_payroll(Database& db, std::optional<int> month, std::optional<int> year
         "SELECT p.*, e.name AS employee_name FROM hr_payroll p JOIN hr_employees e ON e.id = p.employee_id "
         "WHERE 1 = 1";
     Json params = Json::array();
-    if (month) sql += " AND p.month = ?", params.push_back(*month);
-    if (year) sql += " AND p.year = ?", params.push_back(*year);
-    if (employee_id) sql += " AND p.employee_id = ?", params.push_back(*employee_id);
+    auto filter = [&](const char* condition, Json value) {
+        sql += condition;
+        params.push_back(std::move(value));
+    };
+    if (month) filter(" AND p.month = ?", *month);
+    if (year) filter(" AND p.year = ?", *year);
+    if (employee_id) filter(" AND p.employee_id = ?", *employee_id);
     sql += " ORDER BY p.year DESC, p.month DESC, e.name COLLATE NOCASE";
     return db.get_connection().query(sql, params);
 }

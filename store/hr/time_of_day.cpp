@@ -55,7 +55,7 @@ constexpr std::array<PunchFormat, 8> kPunchFormats = {{
 
 std::optional<std::string> read_with(std::string_view text, const PunchFormat& format) {
     size_t space = text.find(' ');
-    if (space == std::string_view::npos) return std::nullopt;
+    if (space == std::string_view::npos || space < 5) return std::nullopt;
     auto date = digit_fields<3>(text.substr(0, space), format.date_separator);
     if (!date) return std::nullopt;
     std::string_view clock_part = text.substr(space + 1);

@@ -37,7 +37,7 @@ TEST(ZkProtocol, PacketsRoundTripAndACorruptedOneIsRefused) {
 
     bytes[bytes.size() - 1] ^= 0x40;
     EXPECT_FALSE(decode_payload(std::string_view(bytes).substr(kHeaderSize)));
-    EXPECT_FALSE(payload_size("PP\x82\x7e\x08\0\0\0"));
+    EXPECT_FALSE(payload_size(std::string("PP\x82\x7e\x08\0\0\0", 8)));
 }
 
 TEST(ZkProtocol, TerminalTimeFollowsItsCalendarOfThirtyOneDayMonths) {

@@ -63,7 +63,8 @@ EmployeeDialog::EmployeeDialog(QWidget* parent, const Json& employee) : QDialog(
     form->addRow(pair_text("ساعات العمل اليومية", "Daily work hours"), m_hours);
     layout->addLayout(form);
     DialogFooter footer = add_dialog_footer(this, layout);
-    footer.save->setAutoDefault(false);
+    // Enter belongs to the fields here: no button may take it as the dialog's default.
+    for (QPushButton* button : findChildren<QPushButton*>()) button->setAutoDefault(false);
     connect(footer.save, &QPushButton::clicked, this, &EmployeeDialog::try_save);
 
     // Enter walks the form and saves from its last field.

@@ -10,7 +10,9 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <cmath>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "i18n/qt/text_bindings.hpp"
 #include "ui/backoffice/backoffice_screen.hpp"
@@ -152,7 +154,7 @@ private:
         dialog.setWindowTitle(pair_text("تعديل راتب %1", "Edit the salary of %1").arg(qs(text_of(row, "employee_name"))));
         auto* layout = new QVBoxLayout(&dialog);
         layout->addWidget(new QLabel(pair_text("الشهر: %1 | السنة: %2", "Month: %1 | Year: %2")
-                                         .arg(text_of(row, "month").c_str(), text_of(row, "year").c_str()),
+                                         .arg(qs(text_of(row, "month")), qs(text_of(row, "year"))),
                                      &dialog));
         auto* form = new QFormLayout;
         auto amount_box = [&](const char* name, double value) {
