@@ -86,7 +86,7 @@ std::string decode_time(uint32_t encoded) {
     encoded /= 31;
     int month = static_cast<int>(encoded % 12) + 1;
     int year = static_cast<int>(encoded / 12) + 2000;
-    char text[32];
+    char text[80];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
     return text;
 }

@@ -48,7 +48,7 @@ void pay_employee(Connection& conn, const Json& employee, int month, int year, c
     double own_hours = number_of(employee["work_hours_per_day"]);
     double daily_hours = std::max(1.0, own_hours > 0 ? own_hours : rates.default_daily_hours);
 
-    char period[8];
+    char period[32];
     std::snprintf(period, sizeof period, "%04d-%02d", year, month);
     Json month_sums = *conn.query_one(
         "SELECT COALESCE(SUM(status = 'absent'), 0) AS absences, COALESCE(SUM(late_minutes), 0) AS late, "

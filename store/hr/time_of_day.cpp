@@ -77,7 +77,7 @@ std::optional<std::string> read_with(std::string_view text, const PunchFormat& f
     if (!format.year_first && text.substr(space - 4, 4).find(format.date_separator) != std::string_view::npos)
         return std::nullopt;
     if (hour > 23 || minute > 59 || second > 59) return std::nullopt;
-    char buffer[32];
+    char buffer[80];
     std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour, minute, second);
     std::string stamp(buffer);
     if (!is_calendar_date(std::string_view(stamp).substr(0, 10))) return std::nullopt;

@@ -72,7 +72,8 @@ TEST(ZkProtocol, TheAuthKeyDependsOnPasswordAndSession) {
     EXPECT_EQ(auth_key(1234, 10).size(), 4u);
     EXPECT_EQ(auth_key(1234, 10)[2], static_cast<char>(50));
     EXPECT_NE(auth_key(1234, 10), auth_key(1235, 10));
-    EXPECT_NE(auth_key(1234, 10), auth_key(1234, 11));
+    // The low byte of the session gives way to the tick count; the higher ones still change the key.
+    EXPECT_NE(auth_key(1234, 10), auth_key(1234, 10 + 256));
 }
 
 }  // namespace

@@ -24,7 +24,7 @@
 namespace orvessa::ui::hr {
 
 namespace {
-const std::vector<std::pair<const char*, const char*>> kHeaders = {
+const HeaderTexts kHeaders = {
     {"الموظف", "Employee"}, {"الحالة", "Status"}, {"وقت الحضور", "Check-in"}, {"وقت الانصراف", "Check-out"},
     {"إجراءات", "Actions"}};
 }  // namespace
@@ -50,7 +50,7 @@ AttendanceView::AttendanceView(const ScreenArgs& args) : BackofficeScreen(args, 
     body()->addLayout(day_row);
 
     auto* actions = new QHBoxLayout;
-    auto* all_present = action_button("attendance_mark_all", "تسجيل حضور الجميع", "Mark all present", "success");
+    auto* all_present = action_button("attendance_mark_all", "تسجيل حضور الجميع", "Mark all present", "primary");
     auto* import_csv = action_button("attendance_import_csv", "استيراد ملف البصمة (CSV)", "Import biometric CSV", "plain");
     auto* live = action_button("attendance_live_sync", "سحب البصمة من الجهاز", "Pull from the terminal", "primary");
     for (QPushButton* button : {all_present, import_csv, live}) {
@@ -60,11 +60,7 @@ AttendanceView::AttendanceView(const ScreenArgs& args) : BackofficeScreen(args, 
     actions->addStretch();
     body()->addLayout(actions);
 
-    m_table = new QTableWidget(this);
-    m_table->setObjectName("attendance_table");
-    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_table->verticalHeader()->hide();
-    m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table = action_table(this, "attendance_table");
     body()->addWidget(m_table, 1);
 
     connect(previous, &QPushButton::clicked, this, [this] { show_day(m_day.addDays(-1)); });
@@ -96,12 +92,7 @@ void AttendanceView::load() {
 void AttendanceView::show_rows() {
     std::map<int64_t, Json> by_employee;
     for (const Json& record : m_records) by_employee.emplace(record["employee_id"].get<int64_t>(), record);
-    m_table->clear();
-    m_table->setColumnCount(static_cast<int>(kHeaders.size()));
-    QStringList headers;
-    for (const auto& [arabic, english] : kHeaders) headers << pair_text(arabic, english);
-    m_table->setHorizontalHeaderLabels(headers);
-    m_table->setRowCount(static_cast<int>(m_employees.size()));
+    reset_table(m_table, kHeaders, static_cast<int>(m_employees.size()));
     for (int r = 0; r < static_cast<int>(m_employees.size()); ++r) {
         const Json& employee = m_employees[static_cast<size_t>(r)];
         int64_t id = id_of(employee);
@@ -117,7 +108,7 @@ void AttendanceView::show_rows() {
         }
         m_table->setItem(r, 2, new QTableWidgetItem(or_dash(record.is_null() ? "" : text_of(record, "check_in"))));
         m_table->setItem(r, 3, new QTableWidgetItem(or_dash(record.is_null() ? "" : text_of(record, "check_out"))));
-        auto* in = cell_button(m_table, "attendance_check_in", pair_text("تسجيل حضور", "Check in"), "success");
+        auto* in = cell_button(m_table, "attendance_check_in", pair_text("تسجيل حضور", "Check in"), "primary");
         auto* out = cell_button(m_table, "attendance_check_out", pair_text("تسجيل انصراف", "Check out"), "plain");
         auto* absent = cell_button(m_table, "attendance_absent", pair_text("غائب", "Absent"), "danger");
         connect(in, &QPushButton::clicked, this, [this, id, name] {

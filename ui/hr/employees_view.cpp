@@ -21,7 +21,7 @@
 namespace orvessa::ui::hr {
 namespace {
 
-const std::vector<std::pair<const char*, const char*>> kHeaders = {
+const HeaderTexts kHeaders = {
     {"الاسم", "Name"},          {"المسمى الوظيفي", "Position"}, {"الهاتف", "Phone"},
     {"رقم البصمة", "Biometric ID"}, {"الراتب الأساسي", "Basic salary"}, {"الدوام", "Shift"},
     {"تاريخ التعيين", "Hire date"}, {"إجراءات", "Actions"}};
@@ -47,11 +47,7 @@ public:
         cards->addWidget(card);
         body()->addLayout(cards);
 
-        m_table = new QTableWidget(this);
-        m_table->setObjectName("employees_table");
-        m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        m_table->verticalHeader()->hide();
-        m_table->horizontalHeader()->setStretchLastSection(true);
+        m_table = action_table(this, "employees_table");
         body()->addWidget(m_table, 1);
 
         texts().bind_custom(this, [this] { show_rows(); });
@@ -88,12 +84,7 @@ private:
         m_count->setText(QString::number(shown.size()));
         m_total->setText(money_text(salaries));
 
-        m_table->clear();
-        m_table->setColumnCount(static_cast<int>(kHeaders.size()));
-        QStringList headers;
-        for (const auto& [arabic, english] : kHeaders) headers << pair_text(arabic, english);
-        m_table->setHorizontalHeaderLabels(headers);
-        m_table->setRowCount(static_cast<int>(shown.size()));
+        reset_table(m_table, kHeaders, static_cast<int>(shown.size()));
         for (int r = 0; r < static_cast<int>(shown.size()); ++r) {
             const Json& row = shown[static_cast<size_t>(r)];
             const QStringList cells = {qs(text_of(row, "name")), qs(text_of(row, "position")), qs(text_of(row, "phone")),

@@ -4,7 +4,9 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QHeaderView>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
 
@@ -68,6 +70,25 @@ QLabel* chip(QWidget* parent, const QString& text, const QColor& colour) {
                                  "font-weight: bold; }")
                              .arg(colour.name()));
     return label;
+}
+
+QTableWidget* action_table(QWidget* parent, const char* name) {
+    auto* table = new QTableWidget(parent);
+    table->setObjectName(name);
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table->verticalHeader()->hide();
+    table->verticalHeader()->setDefaultSectionSize(44);
+    table->horizontalHeader()->setStretchLastSection(true);
+    return table;
+}
+
+void reset_table(QTableWidget* table, const HeaderTexts& headers, int rows) {
+    table->clear();
+    table->setColumnCount(static_cast<int>(headers.size()));
+    QStringList titles;
+    for (const auto& [arabic, english] : headers) titles << pair_text(arabic, english);
+    table->setHorizontalHeaderLabels(titles);
+    table->setRowCount(rows);
 }
 
 QPushButton* cell_button(QWidget* parent, const char* name, const QString& text, const char* variant) {

@@ -3,12 +3,15 @@
 #include <QColor>
 #include <QString>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "store/core/json.hpp"
 
 class QFrame;
 class QLabel;
 class QPushButton;
+class QTableWidget;
 class QWidget;
 
 namespace orvessa::i18n {
@@ -34,6 +37,12 @@ QString payslip_status_text(const std::string& status);
 
 // A rounded coloured label with white text.
 QLabel* chip(QWidget* parent, const QString& text, const QColor& colour);
+using HeaderTexts = std::vector<std::pair<const char*, const char*>>;
+// A read-only table whose rows are tall enough for the buttons placed in them.
+QTableWidget* action_table(QWidget* parent, const char* name);
+// Empties the table and gives it `rows` rows under the headers in the current language.
+void reset_table(QTableWidget* table, const HeaderTexts& headers, int rows);
+
 // A small button for a table cell.
 QPushButton* cell_button(QWidget* parent, const char* name, const QString& text, const char* variant);
 // A row of buttons placed in a table cell.

@@ -24,7 +24,7 @@
 namespace orvessa::ui::hr {
 namespace {
 
-const std::vector<std::pair<const char*, const char*>> kHeaders = {
+const HeaderTexts kHeaders = {
     {"الموظف", "Employee"}, {"المبلغ", "Amount"}, {"التاريخ", "Date"},
     {"الحالة", "Status"},   {"ملاحظات", "Notes"}, {"إجراءات", "Actions"}};
 
@@ -38,11 +38,7 @@ public:
         top->addWidget(add);
         top->addStretch();
         body()->addLayout(top);
-        m_table = new QTableWidget(this);
-        m_table->setObjectName("loans_table");
-        m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        m_table->verticalHeader()->hide();
-        m_table->horizontalHeader()->setStretchLastSection(true);
+        m_table = action_table(this, "loans_table");
         body()->addWidget(m_table, 1);
         connect(add, &QPushButton::clicked, this, [this] { show_add_dialog(); });
         texts().bind_custom(this, [this] { show_rows(); });
@@ -63,12 +59,7 @@ private:
     }
 
     void show_rows() {
-        m_table->clear();
-        m_table->setColumnCount(static_cast<int>(kHeaders.size()));
-        QStringList headers;
-        for (const auto& [arabic, english] : kHeaders) headers << pair_text(arabic, english);
-        m_table->setHorizontalHeaderLabels(headers);
-        m_table->setRowCount(static_cast<int>(m_rows.size()));
+        reset_table(m_table, kHeaders, static_cast<int>(m_rows.size()));
         const ThemeColours& colours = theme_colours();
         for (int r = 0; r < static_cast<int>(m_rows.size()); ++r) {
             const Json& row = m_rows[static_cast<size_t>(r)];
@@ -84,7 +75,7 @@ private:
                 action = cell_button(m_table, "loan_approve", pair_text("اعتماد دفع", "Approve"), "primary");
                 connect(action, &QPushButton::clicked, this, [this, id] { set_status(id, "approved", nullptr); });
             } else if (status == "approved") {
-                action = cell_button(m_table, "loan_paid", pair_text("تم السداد", "Repaid"), "success");
+                action = cell_button(m_table, "loan_paid", pair_text("تم السداد", "Repaid"), "primary");
                 connect(action, &QPushButton::clicked, this, [this, id] { set_status(id, "paid", today_text()); });
             }
             if (action) m_table->setCellWidget(r, 5, cell_buttons(m_table, {action}));

@@ -26,7 +26,7 @@
 namespace orvessa::ui::hr {
 namespace {
 
-const std::vector<std::pair<const char*, const char*>> kHeaders = {
+const HeaderTexts kHeaders = {
     {"الموظف", "Employee"},          {"الراتب الأساسي", "Basic salary"}, {"المكافآت", "Bonuses"},
     {"الخصومات", "Deductions"},      {"صافي الراتب", "Net salary"},       {"الحالة", "Status"},
     {"إجراءات", "Actions"}};
@@ -73,11 +73,7 @@ public:
         top->addWidget(generate);
         body()->addLayout(top);
 
-        m_table = new QTableWidget(this);
-        m_table->setObjectName("payroll_table");
-        m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        m_table->verticalHeader()->hide();
-        m_table->horizontalHeader()->setStretchLastSection(true);
+        m_table = action_table(this, "payroll_table");
         body()->addWidget(m_table, 1);
 
         connect(m_month, &QComboBox::currentIndexChanged, this, [this] { load(); });
@@ -109,12 +105,7 @@ private:
 
     void show_rows() {
         const ThemeColours& colours = theme_colours();
-        m_table->clear();
-        m_table->setColumnCount(static_cast<int>(kHeaders.size()));
-        QStringList headers;
-        for (const auto& [arabic, english] : kHeaders) headers << pair_text(arabic, english);
-        m_table->setHorizontalHeaderLabels(headers);
-        m_table->setRowCount(static_cast<int>(m_rows.size()));
+        reset_table(m_table, kHeaders, static_cast<int>(m_rows.size()));
         for (int r = 0; r < static_cast<int>(m_rows.size()); ++r) {
             const Json& row = m_rows[static_cast<size_t>(r)];
             bool paid = text_of(row, "status") == "paid";
@@ -127,7 +118,7 @@ private:
                                               paid ? colours.success : colours.warning));
             QPushButton* pay = nullptr;
             if (!paid) {
-                pay = cell_button(m_table, "payroll_mark_paid", pair_text("تسجيل كمدفوع", "Mark as paid"), "success");
+                pay = cell_button(m_table, "payroll_mark_paid", pair_text("تسجيل كمدفوع", "Mark as paid"), "primary");
                 connect(pay, &QPushButton::clicked, this, [this, row] { mark_paid(row); });
             }
             auto* edit = cell_button(m_table, "payroll_edit", pair_text("تعديل (مكافآت/خصومات)", "Edit (bonuses/deductions)"), "plain");

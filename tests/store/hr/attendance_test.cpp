@@ -60,7 +60,8 @@ TEST_F(AttendanceTest, LatenessSubtractsTheGraceAndOvertimeCountsPastTheShift) {
     };
     int day_of_month = 1;
     for (const Case& c : cases) {
-        std::string date = "2026-03-" + std::string(day_of_month < 10 ? "0" : "") + std::to_string(day_of_month++);
+        std::string date = "2026-03-" + std::string(day_of_month < 10 ? "0" : "") + std::to_string(day_of_month);
+        ++day_of_month;
         Json kwargs = {{"check_in", c.check_in ? Json(c.check_in) : Json(nullptr)},
                        {"check_out", c.check_out ? Json(c.check_out) : Json(nullptr)}};
         call("mark_attendance", Json::array({worker, date}), kwargs);

@@ -2,6 +2,8 @@
 #pragma once
 #include <nlohmann/json.hpp>
 
+#include "store/core/errors.hpp"
+
 #include "tests/support/store_fixture.hpp"
 
 namespace orvessa::testing {
