@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/workstation_id.hpp"
+#include "devices/biometric/zk_terminal_client.hpp"
 #include "net/lan_server.hpp"
 #include "net/remote_database.hpp"
 #include "store/core/backup.hpp"
@@ -228,6 +229,7 @@ int run_remote(const std::string& address, const fs::path& folder, const std::op
 }  // namespace
 
 int main(int argc, char** argv) {
+    devices::install_zk_terminal_client();
     std::vector<std::string> words(argv + 1, argv + argc);
     std::string db_path;
     std::optional<std::string> as_user;

@@ -8,6 +8,7 @@
 #include "store/dimensions/dimension_operations.hpp"
 #include "store/cash/cash_operations.hpp"
 #include "store/catalog/catalog.hpp"
+#include "store/hr/hr_operations.hpp"
 #include "store/parties/party_operations.hpp"
 #include "store/pricing/pricing_operations.hpp"
 #include "store/purchasing/purchases.hpp"
@@ -38,6 +39,7 @@ void register_all_operations(OperationRegistry& registry) {
     register_asset_operations(registry);
     register_dimension_operations(registry);
     register_language_pack_operations(registry);
+    register_hr_operations(registry);
 }
 
 }  // namespace orvessa

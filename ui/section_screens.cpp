@@ -6,6 +6,7 @@
 #include "ui/backoffice/backoffice_screens.hpp"
 #include "ui/returns/returns_screens.hpp"
 #include "ui/cash_drawer/cash_drawer_screens.hpp"
+#include "ui/hr/hr_screens.hpp"
 
 namespace orvessa::ui {
 
@@ -16,6 +17,7 @@ void register_section_screens() {
         register_backoffice_screens();
         register_returns_screens();
         register_cash_drawer_screens();
+        register_hr_screens();
         return true;
     }();
     (void)registered;
