@@ -1,7 +1,7 @@
 // orvessa-screenshots OUTDIR: shows the real window on the display it is given (Xvfb for the docs), on a
 // demonstration store in a temporary folder, and saves what the display shows: login in Arabic, login in
 // English, the main window of the administrator, the LAN section of the settings, the till with a filled cart
-// and the returns desk, each in both languages.
+// and the returns desk, each in both languages, and the till's payment dialog.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -22,6 +22,7 @@
 #include "ui/shell/background.hpp"
 #include "ui/shell/login_screen.hpp"
 #include "ui/shell/main_layout.hpp"
+#include "ui/pos/checkout_hook.hpp"
 #include "ui/pos/pos_screen.hpp"
 #include "ui/shell/theme.hpp"
 #include "ui/shell/ui_text.hpp"
@@ -68,6 +69,33 @@ void prepare_returns_desk(Database& db, ui::AppWindow& window, ui::WindowContext
     window.findChild<QPushButton*>("returns_search_button")->click();
     ui::finish_background_work();
     if (auto* tick = window.findChild<QCheckBox*>("return_line_tick")) tick->setChecked(true);
+}
+
+// The payment dialog over the till, in the current language: the whole display, since the dialog is a
+// window of its own.
+bool save_payment_dialog(ui::AppWindow& window, const fs::path& file) {
+    window.context().main_layout->navigate_to("pos");
+    auto* till = dynamic_cast<ui::POSV4Screen*>(window.context().main_layout->current_view_object());
+    if (!till) return false;
+    ui::finish_background_work();
+    if (till->cart().items.empty())
+        for (const char* code : {"6221000000017", "6221000000024", "6221000000031", "2*6221000000048"}) {
+            till->handle_barcode(code, false);
+            QTest::qWait(250);
+        }
+    ui::finish_background_work();
+    till->request_checkout(static_cast<int>(ui::pos::CheckoutAction::Pay));
+    ui::finish_background_work();
+    auto* dialog = window.findChild<QDialog*>("pos_payment_dialog");
+    if (!dialog) return false;
+    QTest::qWaitForWindowExposed(dialog);
+    QTest::qWait(400);
+    QPixmap shot = window.screen()->grabWindow(0);
+    bool saved = !shot.isNull() && shot.save(QString::fromStdString(file.string()), "PNG");
+    std::cout << (saved ? "saved " : "FAILED ") << file.string() << std::endl;
+    dialog->reject();
+    ui::finish_background_work();
+    return saved;
 }
 
 }  // namespace
@@ -195,6 +223,10 @@ int main(int argc, char** argv) {
         ui::apply_language("ar");
         ui::finish_background_work();
         failures += !save_window(window, out / "returns_ar.png");
+        failures += !save_payment_dialog(window, out / "checkout_payment_ar.png");
+        ui::apply_language("en");
+        ui::finish_background_work();
+        failures += !save_payment_dialog(window, out / "checkout_payment_en.png");
     }
     fs::remove_all(folder);
     return failures == 0 ? 0 : 1;

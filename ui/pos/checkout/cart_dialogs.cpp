@@ -108,62 +108,50 @@ void Checkout::invoice_discount() {
 }
 
 void Checkout::redeem_points(bool from_payment) {
-    const Json& customer = m_screen.cart().customer;
-    std::optional<int64_t> customer_id;
-    if (customer.is_object()) customer_id = commerce::positive_id(customer.value("id", Json(nullptr)));
+    std::optional<int64_t> customer_id = cart_customer_id();
     if (!customer_id) return;
-    Store* store = m_screen.context().db;
-    Actor actor = m_screen.context().actor();
-    run_in_background(this, [=, this]() -> std::function<void()> {
-        Json fresh;
-        try {
-            fresh = store->call(actor, "get_customer_by_id", Json::array({*customer_id}), Json::object());
-        } catch (const std::exception& error) {
-            std::cout << "POS_CUSTOMER_REFRESH_ERR: " << error.what() << std::endl;
-        }
-        return [=, this] {
-            if (!fresh.is_object()) return;
-            m_screen.cart().customer = fresh;
-            double available = commerce::row_number(fresh, "loyalty_points");
-            double point_value = m_screen.settings().loyalty_point_value;
-            QString symbol = qs(m_screen.currency_symbol());
-            QWidget* parent = from_payment && m_dialog ? static_cast<QWidget*>(m_dialog.data()) : &m_screen;
-            auto* dialog = new QDialog(parent);
-            dialog->setObjectName("pos_points_dialog");
-            dialog->setWindowTitle(pair_text("استبدال نقاط الولاء", "Redeem loyalty points"));
-            QFormLayout* form = nullptr;
-            QPushButton* apply = form_dialog(dialog, form, pair_text("تطبيق الخصم", "Apply discount"));
-            form->insertRow(0, new QLabel(pair_text("النقاط المتاحة: ", "Available points: ") +
-                                          QString::number(available, 'f', 0)));
-            form->insertRow(1, new QLabel(key_text("point_value_label") + ": " + QString::number(point_value) + " " + symbol));
-            auto* most = new QLabel(pair_text("أقصى خصم ممكن: ", "Largest possible discount: ") +
-                                    money_text(available * point_value, symbol));
-            QFont bold = most->font();
-            bold.setBold(true);
-            most->setFont(bold);
-            form->insertRow(2, most);
-            auto* points = new QLineEdit(QString::number(std::floor(available), 'f', 0), dialog);
-            points->setObjectName("pos_points_value");
-            form->insertRow(3, pair_text("عدد النقاط المراد استبدالها", "Points to redeem"), points);
-            connect(apply, &QPushButton::clicked, dialog, [=, this] {
-                std::optional<double> wanted = number_in(points);
-                if (!wanted || *wanted < 0) return;  // not a number of points: nothing to apply
-                if (*wanted > available) {
-                    show_snack(&m_screen, pair_text("النقاط غير كافية!", "Not enough points!"), SnackKind::Failure);
-                    return;
-                }
-                m_screen.cart().redeemed_points = *wanted;
-                m_screen.cart().loyalty_discount = *wanted * point_value;
-                dialog->accept();
-                m_screen.cart_changed();
-                if (from_payment && m_dialog) {
-                    close_payment_dialog();  // opened again with the new figures
-                    m_in_progress = false;
-                    open_payment();
-                }
-            });
-            dialog->open();
-        };
+    with_fresh_customer(*customer_id, [this, from_payment](const Json& fresh) {
+        if (!fresh.is_object()) return;
+        m_screen.cart().customer = fresh;
+        double available = commerce::row_number(fresh, "loyalty_points");
+        double point_value = m_screen.settings().loyalty_point_value;
+        QString symbol = qs(m_screen.currency_symbol());
+        QWidget* parent = from_payment && m_dialog ? static_cast<QWidget*>(m_dialog.data()) : &m_screen;
+        auto* dialog = new QDialog(parent);
+        dialog->setObjectName("pos_points_dialog");
+        dialog->setWindowTitle(pair_text("استبدال نقاط الولاء", "Redeem loyalty points"));
+        QFormLayout* form = nullptr;
+        QPushButton* apply = form_dialog(dialog, form, pair_text("تطبيق الخصم", "Apply discount"));
+        form->insertRow(0, new QLabel(pair_text("النقاط المتاحة: ", "Available points: ") +
+                                      QString::number(available, 'f', 0)));
+        form->insertRow(1, new QLabel(key_text("point_value_label") + ": " + QString::number(point_value) + " " + symbol));
+        auto* most = new QLabel(pair_text("أقصى خصم ممكن: ", "Largest possible discount: ") +
+                                money_text(available * point_value, symbol));
+        QFont bold = most->font();
+        bold.setBold(true);
+        most->setFont(bold);
+        form->insertRow(2, most);
+        auto* points = new QLineEdit(QString::number(std::floor(available), 'f', 0), dialog);
+        points->setObjectName("pos_points_value");
+        form->insertRow(3, pair_text("عدد النقاط المراد استبدالها", "Points to redeem"), points);
+        connect(apply, &QPushButton::clicked, dialog, [=, this] {
+            std::optional<double> wanted = number_in(points);
+            if (!wanted || *wanted < 0) return;  // not a number of points: nothing to apply
+            if (*wanted > available) {
+                show_snack(&m_screen, pair_text("النقاط غير كافية!", "Not enough points!"), SnackKind::Failure);
+                return;
+            }
+            m_screen.cart().redeemed_points = *wanted;
+            m_screen.cart().loyalty_discount = *wanted * point_value;
+            dialog->accept();
+            m_screen.cart_changed();
+            if (from_payment && m_dialog) {
+                close_payment_dialog();  // opened again with the new figures
+                m_in_progress = false;
+                open_payment();
+            }
+        });
+        dialog->open();
     });
 }
 

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <iostream>
 
+#include "store/catalog/catalog_support.hpp"
 #include "store/core/store.hpp"
 #include "ui/pos/checkout/checkout_text.hpp"
 #include "ui/pos/checkout/keyed_dialog.hpp"
@@ -75,6 +76,34 @@ int Checkout::start_guard() {
     return m_guard;
 }
 
+int Checkout::begin_payment() {
+    if (m_payment_running || m_screen.cart().items.empty()) return 0;
+    m_payment_running = true;
+    m_in_progress = true;
+    set_payment_buttons_enabled(false);
+    return start_guard();
+}
+
+std::optional<int64_t> Checkout::cart_customer_id() const {
+    const Json& customer = m_screen.cart().customer;
+    if (!customer.is_object()) return std::nullopt;
+    return commerce::positive_id(customer.value("id", Json(nullptr)));
+}
+
+void Checkout::with_fresh_customer(int64_t customer_id, std::function<void(const Json&)> then) {
+    Store* store = m_screen.context().db;
+    Actor actor = m_screen.context().actor();
+    run_in_background(this, [=]() -> std::function<void()> {
+        Json fresh;
+        try {
+            fresh = store->call(actor, "get_customer_by_id", Json::array({customer_id}), Json::object());
+        } catch (const std::exception& error) {
+            std::cout << "POS_CUSTOMER_REFRESH_ERR: " << error.what() << std::endl;
+        }
+        return [fresh, then] { then(fresh); };
+    });
+}
+
 void Checkout::finish(int token) {
     if (token == m_guard) {
         m_in_progress = m_dialog && m_dialog->isVisible();  // an open payment dialog still holds the till
@@ -124,13 +153,9 @@ void Checkout::fast_cash() {
 }
 
 void Checkout::pay(const std::string& method, std::optional<double> paid_amount, const std::string& payment_note) {
-    if (m_payment_running) return;  // a second click or key while this payment runs
+    int token = begin_payment();
+    if (!token) return;
     POSV4Screen& till = m_screen;
-    if (till.cart().items.empty()) return;
-    m_payment_running = true;
-    m_in_progress = true;
-    set_payment_buttons_enabled(false);
-    int token = start_guard();
     double paid = paid_amount.value_or(method == "cash" ? m_figures.total : 0);
     std::string notes = invoice_notes(m_figures, utf8(points_note()), payment_note, till.currency_symbol());
     Json kwargs = invoice_arguments(till.cart(), m_figures, sale_context(), till.exchange_rate(), method, paid,
@@ -205,6 +230,9 @@ void Checkout::run_devices(std::optional<int64_t> print_invoice, bool open_drawe
     }
     if (!service) {
         // Said plainly: nothing was printed and no drawer opened.
+        std::cout << "POS_RECEIPT: no receipt service installed; "
+                  << (print_invoice ? "invoice " + std::to_string(*print_invoice) + " not printed" : std::string("drawer not opened"))
+                  << std::endl;
         show_snack(&m_screen, success.isEmpty() ? no_receipt_printer_text() : success + " — " + no_receipt_printer_text(),
                    success.isEmpty() ? SnackKind::Warning : SnackKind::Success);
         return;

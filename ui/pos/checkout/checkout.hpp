@@ -60,8 +60,13 @@ public:
     static constexpr int kGuardMilliseconds = 25000;
 
 private:
-    friend struct MixedPaymentForm;
     int start_guard();
+    // Marks a payment of the dialog as running and returns its guard token; 0 when one already runs or the
+    // cart is empty (a second click or key).
+    int begin_payment();
+    std::optional<int64_t> cart_customer_id() const;
+    // Reads the shown cart's customer again on a worker; `then` gets the fresh row (null when unreadable).
+    void with_fresh_customer(int64_t customer_id, std::function<void(const Json&)> then);
     void finish(int token);
     SaleContext sale_context() const;
     std::string role() const;

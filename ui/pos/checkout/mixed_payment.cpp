@@ -177,8 +177,7 @@ void Checkout::pay_mixed() {
                        SnackKind::Failure);
             return;
         }
-        const Json& customer = m_screen.cart().customer;
-        if (!customer.is_object() || !commerce::positive_id(customer.value("id", Json(nullptr)))) {
+        if (!cart_customer_id()) {
             dialog->reject();
             choose_customer(pair_text("اختيار عميل", "Select customer"), pair_text("ابحث عن عميل...", "Search customer..."),
                             200, [this](const Json& chosen) {
@@ -207,13 +206,9 @@ void Checkout::pay_mixed() {
 }
 
 void Checkout::finish_mixed(const Json& collection, const std::string& notes, double cash) {
-    if (m_payment_running) return;
+    int token = begin_payment();
+    if (!token) return;
     POSV4Screen& till = m_screen;
-    if (till.cart().items.empty()) return;
-    m_payment_running = true;
-    m_in_progress = true;
-    set_payment_buttons_enabled(false);
-    int token = start_guard();
     Json kwargs = invoice_arguments(till.cart(), m_figures, sale_context(), till.exchange_rate(), "credit", 0, notes, true);
     kwargs["collection"] = collection;
     if (m_figures.redeemed_points > 0) kwargs["redeemed_points"] = m_figures.redeemed_points;

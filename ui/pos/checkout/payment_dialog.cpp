@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <iostream>
+#include <stdexcept>
 
 #include "store/catalog/catalog_support.hpp"
 #include "store/core/store.hpp"
@@ -57,27 +58,15 @@ void Checkout::open_payment() {
         return;
     }
     m_in_progress = true;
-    Json customer = till.cart().customer;
-    std::optional<int64_t> customer_id;
-    if (customer.is_object() && customer.contains("id")) customer_id = commerce::positive_id(customer["id"]);
+    std::optional<int64_t> customer_id = cart_customer_id();
     if (!customer_id) {
         show_payment_dialog();
         return;
     }
     // A fresh copy of the customer (balance, points) before the dialog shows them.
-    Store* store = till.context().db;
-    Actor actor = till.context().actor();
-    run_in_background(this, [=, this]() -> std::function<void()> {
-        Json fresh;
-        try {
-            fresh = store->call(actor, "get_customer_by_id", Json::array({*customer_id}), Json::object());
-        } catch (const std::exception& error) {
-            std::cout << "POS_CUSTOMER_REFRESH_ERR: " << error.what() << std::endl;
-        }
-        return [=, this] {
-            if (fresh.is_object() && m_screen.cart().customer.is_object()) m_screen.cart().customer = fresh;
-            show_payment_dialog();
-        };
+    with_fresh_customer(*customer_id, [this](const Json& fresh) {
+        if (fresh.is_object() && m_screen.cart().customer.is_object()) m_screen.cart().customer = fresh;
+        show_payment_dialog();
     });
 }
 
@@ -205,8 +194,7 @@ void Checkout::close_payment_dialog() {
 
 void Checkout::pay_credit() {
     if (m_payment_running) return;
-    const Json& customer = m_screen.cart().customer;
-    if (customer.is_object() && commerce::positive_id(customer.value("id", Json(nullptr)))) {
+    if (cart_customer_id()) {
         pay("credit");
         return;
     }
