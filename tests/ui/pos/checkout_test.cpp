@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <cmath>
 #include <mutex>
 
 #include "store/system/demo_store.hpp"
@@ -18,6 +19,7 @@
 #include "ui/shell/background.hpp"
 #include "ui/shell/main_layout.hpp"
 #include "ui/shell/snack_bar.hpp"
+#include "ui/shell/ui_text.hpp"
 
 using namespace orvessa;
 using namespace orvessa::testing;

@@ -14,6 +14,7 @@
 #include "store/core/store.hpp"
 #include "ui/pos/cart_view.hpp"
 #include "ui/pos/checkout/checkout.hpp"
+#include "ui/pos/checkout/keyed_dialog.hpp"
 #include "ui/pos/checkout/checkout_text.hpp"
 #include "ui/pos/pos_screen.hpp"
 #include "ui/shell/background.hpp"

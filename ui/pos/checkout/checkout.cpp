@@ -9,7 +9,9 @@
 #include <iostream>
 
 #include "store/catalog/catalog_support.hpp"
+#include "store/core/errors.hpp"
 #include "store/core/store.hpp"
+#include "ui/pos/cart_view.hpp"
 #include "ui/pos/checkout/checkout_text.hpp"
 #include "ui/pos/checkout/keyed_dialog.hpp"
 #include "ui/pos/checkout/receipt_service.hpp"

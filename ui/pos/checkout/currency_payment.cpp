@@ -13,6 +13,7 @@
 #include "store/core/money.hpp"
 #include "ui/pos/cart_view.hpp"
 #include "ui/pos/checkout/checkout.hpp"
+#include "ui/pos/checkout/keyed_dialog.hpp"
 #include "ui/pos/checkout/checkout_text.hpp"
 #include "ui/pos/checkout/payment_currencies.hpp"
 #include "ui/pos/pos_screen.hpp"

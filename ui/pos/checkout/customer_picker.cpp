@@ -8,6 +8,7 @@
 #include "store/catalog/catalog_support.hpp"
 #include "store/core/store.hpp"
 #include "ui/pos/checkout/checkout.hpp"
+#include "ui/pos/checkout/keyed_dialog.hpp"
 #include "ui/pos/pos_screen.hpp"
 #include "ui/shell/background.hpp"
 #include "ui/shell/ui_text.hpp"

@@ -14,7 +14,9 @@
 
 #include "store/catalog/catalog_support.hpp"
 #include "store/core/money.hpp"
+#include "ui/pos/cart_view.hpp"
 #include "ui/pos/checkout/checkout.hpp"
+#include "ui/pos/checkout/keyed_dialog.hpp"
 #include "ui/pos/checkout/checkout_text.hpp"
 #include "ui/pos/checkout/payment_currencies.hpp"
 #include "ui/pos/pos_screen.hpp"
@@ -190,9 +192,13 @@ void Checkout::pay_mixed() {
         }
         double cash = std::max(0.0, form->cash->text().trimmed().toDouble());
         double card = std::max(0.0, form->card->text().trimmed().toDouble());
+        Json checks = Json::array();
+        for (const CountedCheck& check : f.checks)
+            checks.push_back({{"check_number", check.number}, {"bank_name", check.bank}, {"due_date", check.due_date},
+                              {"amount", check.amount}});
         Json collection = {{"cash_amount", round_money(cash * f.ratio)},
                            {"card_amount", round_money(card * f.ratio)},
-                           {"checks", f.checks}};
+                           {"checks", checks}};
         std::string notes = commerce::trim_text(utf8(form->notes->text()));
         std::string conversion = utf8(key_text("paid_with_different_currency")) + ": " + grouped_amount(f.entered) + " " +
                                  currency->code + " -> " + grouped_amount(f.paid) + " " + cart_currency;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
+#include <optional>
 
 #include "store/catalog/catalog_support.hpp"
 #include "store/core/money.hpp"
@@ -56,10 +58,8 @@ MixedFigures mixed_figures(const std::string& cash, const std::string& card, con
         if (!commerce::trim_text(row.amount_text).empty() && !amount) continue;  // an amount that is no number
         double value = std::max(0.0, amount.value_or(0));
         checks += value;
-        f.checks.push_back({{"check_number", commerce::trim_text(row.number)},
-                            {"bank_name", commerce::trim_text(row.bank)},
-                            {"due_date", commerce::trim_text(row.due_date)},
-                            {"amount", round_money(value * f.ratio)}});
+        f.checks.push_back({commerce::trim_text(row.number), commerce::trim_text(row.bank),
+                            commerce::trim_text(row.due_date), round_money(value * f.ratio)});
     }
     f.entered = round_money(non_negative(cash) + non_negative(card) + checks);
     f.paid = round_money(f.entered * pay_rate / cart_rate);

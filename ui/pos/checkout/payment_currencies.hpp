@@ -24,13 +24,21 @@ struct CheckRow {
     std::string amount_text;
 };
 
+// A counted check row, its amount in the cart currency.
+struct CountedCheck {
+    std::string number;
+    std::string bank;
+    std::string due_date;
+    double amount = 0;
+};
+
 // A mixed payment's figures: what was entered in the payment currency and what it is worth in the cart's.
 struct MixedFigures {
     double entered = 0;    // cash + card + checks, in the payment currency
     double paid = 0;       // in the cart currency
     double remaining = 0;  // left as the customer's debt
     double ratio = 1;      // payment rate / cart rate
-    Json checks = Json::array();  // the counted rows, amounts in the cart currency
+    std::vector<CountedCheck> checks;
 };
 
 // Figures of cash, card and check rows (text as typed) paid at `pay_rate` against `total` at `cart_rate`.
