@@ -88,7 +88,7 @@ bool save_payment_dialog(ui::AppWindow& window, const fs::path& file) {
     ui::finish_background_work();
     auto* dialog = window.findChild<QDialog*>("pos_payment_dialog");
     if (!dialog) return false;
-    QTest::qWaitForWindowExposed(dialog);
+    if (!QTest::qWaitForWindowExposed(dialog)) std::cout << "the payment dialog was not exposed" << std::endl;
     QTest::qWait(400);
     QPixmap shot = window.screen()->grabWindow(0);
     bool saved = !shot.isNull() && shot.save(QString::fromStdString(file.string()), "PNG");
