@@ -1,7 +1,7 @@
 // orvessa-screenshots OUTDIR: shows the real window on the display it is given (Xvfb for the docs), on a
 // demonstration store in a temporary folder, and saves what the display shows: login in Arabic, login in
 // English, the main window of the administrator, the LAN section of the settings, the till with a filled cart
-// and the returns desk and the cash drawer, each in both languages.
+// and the returns desk, the till's payment dialog and the cash drawer, each in both languages.
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -22,6 +22,7 @@
 #include "ui/shell/background.hpp"
 #include "ui/shell/login_screen.hpp"
 #include "ui/shell/main_layout.hpp"
+#include "ui/pos/checkout_hook.hpp"
 #include "ui/pos/pos_screen.hpp"
 #include "ui/shell/theme.hpp"
 #include "ui/shell/ui_text.hpp"
@@ -84,6 +85,33 @@ void prepare_cash_drawer(Database& db, ui::WindowContext& context) {
     call("create_expense", Json::array({"كهرباء", 120, "فاتورة الكهرباء", 1, 1}));
     context.main_layout->navigate_to("cash_drawer");
     ui::finish_background_work();
+}
+
+// The payment dialog over the till, in the current language: the whole display, since the dialog is a
+// window of its own.
+bool save_payment_dialog(ui::AppWindow& window, const fs::path& file) {
+    window.context().main_layout->navigate_to("pos");
+    auto* till = dynamic_cast<ui::POSV4Screen*>(window.context().main_layout->current_view_object());
+    if (!till) return false;
+    ui::finish_background_work();
+    if (till->cart().items.empty())
+        for (const char* code : {"6221000000017", "6221000000024", "6221000000031", "2*6221000000048"}) {
+            till->handle_barcode(code, false);
+            QTest::qWait(250);
+        }
+    ui::finish_background_work();
+    till->request_checkout(static_cast<int>(ui::pos::CheckoutAction::Pay));
+    ui::finish_background_work();
+    auto* dialog = window.findChild<QDialog*>("pos_payment_dialog");
+    if (!dialog) return false;
+    if (!QTest::qWaitForWindowExposed(dialog)) std::cout << "the payment dialog was not exposed" << std::endl;
+    QTest::qWait(400);
+    QPixmap shot = window.screen()->grabWindow(0);
+    bool saved = !shot.isNull() && shot.save(QString::fromStdString(file.string()), "PNG");
+    std::cout << (saved ? "saved " : "FAILED ") << file.string() << std::endl;
+    dialog->reject();
+    ui::finish_background_work();
+    return saved;
 }
 
 }  // namespace
@@ -211,12 +239,14 @@ int main(int argc, char** argv) {
         ui::apply_language("ar");
         ui::finish_background_work();
         failures += !save_window(window, out / "returns_ar.png");
+        failures += !save_payment_dialog(window, out / "checkout_payment_ar.png");
 
         prepare_cash_drawer(db, context);
         failures += !save_window(window, out / "cash_drawer_ar.png");
         ui::apply_language("en");
         ui::finish_background_work();
         failures += !save_window(window, out / "cash_drawer_en.png");
+        failures += !save_payment_dialog(window, out / "checkout_payment_en.png");
     }
     fs::remove_all(folder);
     return failures == 0 ? 0 : 1;

@@ -20,6 +20,7 @@
 #include "store/core/errors.hpp"
 #include "store/core/operation_registry.hpp"
 #include "store/core/paths.hpp"
+#include "store/system/demo_store.hpp"
 
 using namespace orvessa;
 
@@ -37,6 +38,7 @@ const char* const kUsageText =
     "  ops                                  list every operation with its parameters, defaults and right\n"
     "  call NAME [ARGS_JSON [KWARGS_JSON]]  run an operation; prints its JSON result\n"
     "  backup [--to DIR]                    write a consistent copy of the store\n"
+    "  demo-seed                            fill a new store with a demo shop and print how to log in\n"
     "  serve-lan [--host H] [--port N]      serve the store to approved LAN devices (port 5000) until stopped\n"
     "  --remote HOST[:PORT]  act as a LAN client of that server: `register` announces this machine (its\n"
     "                 identifier and secret live in the data folder, DIR or the default one), `call` forwards\n"
@@ -251,12 +253,25 @@ int main(int argc, char** argv) {
         if (command == "ops") return list_operations();
         if (!remote.empty())
             return run_remote(remote, data_dir.empty() ? data_folder() : fs::path(data_dir), as_user, command, rest);
-        if (command != "init" && command != "call" && command != "backup" && command != "serve-lan")
+        if (command != "init" && command != "call" && command != "backup" && command != "serve-lan" &&
+            command != "demo-seed")
             return usage("unknown command: " + command);
         Database db = db_path.empty() ? Database() : Database(db_path);
         if (command == "init") {
             db.initialize();
             std::cout << db.db_path() << std::endl;
+            return 0;
+        }
+        if (command == "demo-seed") {
+            if (as_user) return usage("demo-seed acts as the local owner");
+            db.initialize();
+            DemoStoreSummary demo = seed_demo_store(db);
+            std::cout << "Demo store ready: " << db.db_path() << "\n"
+                      << "  " << demo.products << " products, " << demo.customers << " customers, " << demo.branches
+                      << " branches (ILS and USD)\n"
+                      << "  Log in as admin or cashier, password: " << kDemoPassword << "\n"
+                      << "  First sale: Ctrl+P opens the till, scan " << demo.cashier_barcode
+                      << " (its carton: " << demo.carton_barcode << "), F10 takes cash." << std::endl;
             return 0;
         }
         if (command == "call") {

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# The counter from the keyboard alone, in the real window on a virtual X display: log in, Ctrl+P opens the
-# till, a code typed at scanner speed (a few milliseconds a character) and Enter adds the line, a second scan
-# makes it quantity 2, Escape clears the cart. The keys go to the window through xdotool; the cart is read
-# back from the customer-display file the till writes.
+# The counter from the keyboard alone, in the real window on a virtual X display, on the demo shop: the demo
+# cashier logs in, Ctrl+P opens the till, a code typed at scanner speed (a few milliseconds a character) and
+# Enter adds the line, a second scan makes it quantity 2, Escape clears the cart; then a scan and F10 sell for
+# cash, and a scan, F12 (the payment dialog) and F12 again (cash) sell once more. The keys go to the window
+# through xdotool; the cart is read back from the customer-display file the till writes, and each sale from the
+# store: its line, its balanced journal entry, its drawer movement, and the till's word that no receipt printer
+# is set up.
 # Usage: scripts/pos-keyboard-xvfb.sh [release|test]   (the build flavour to drive; default test)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -25,15 +28,15 @@ trap cleanup EXIT
 export ASAN_OPTIONS=detect_leaks=0
 export LOCALAPPDATA="$work/appdata"
 db="$work/orvesa_pos.db"
-call() { "$cli" --db "$db" call "$@" >/dev/null; }
+call() { "$cli" --db "$db" call "$@"; }
+sql() { python3 -c 'import sqlite3,sys; print(sqlite3.connect(sys.argv[1]).execute(sys.argv[2]).fetchone()[0])' "$db" "$1"; }
 
-"$cli" --db "$db" init >/dev/null
-admin_id=$("$cli" --db "$db" call get_all_users | python3 -c 'import json,sys; print([u["id"] for u in json.load(sys.stdin) if u["username"] == "admin"][0])')
-call change_password "[$admin_id, \"demo-admin\"]"
-for key in setup_completed:1 first_login_pref_done:1 customer_display_enabled:1 tax_rate:0 language:en; do
-  call set_setting '[]' "{\"key\": \"${key%%:*}\", \"value\": \"${key#*:}\"}"
+"$cli" --db "$db" demo-seed | tee "$work/seed.txt"
+code=$(sed -n 's/.*scan \([0-9]*\) .*/\1/p' "$work/seed.txt")
+for key in customer_display_enabled:1 language:en; do
+  call set_setting '[]' "{\"key\": \"${key%%:*}\", \"value\": \"${key#*:}\"}" >/dev/null
 done
-call add_product '[]' '{"name": "Milk", "barcode": "6221000000017", "category_id": null, "unit": "piece", "cost_price": 1, "sell_price": 4.5, "stock_qty": 10}'
+invoices_before=$(sql "SELECT COUNT(*) FROM invoices")
 
 Xvfb "$display" -screen 0 1280x820x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
@@ -47,28 +50,59 @@ sleep 1.5
 
 display_file="$LOCALAPPDATA/OrvesaPOS/customer_display_data.json"
 cart_state() { python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print(d["state"], *["%g" % i["qty"] for i in d["items"]])' "$display_file" 2>/dev/null || echo none; }
+fail() { echo "FAILED: $1" >&2; tail -20 "$work/app.log" >&2; exit 1; }
 expect() {  # waits up to 5 s for the cart state
   for _ in $(seq 50); do [ "$(cart_state)" = "$1" ] && { echo "ok: $2 ($1)"; return 0; }; sleep 0.1; done
-  echo "FAILED: $2: expected '$1', cart is '$(cart_state)'" >&2; tail -20 "$work/app.log" >&2; exit 1
+  fail "$2: expected '$1', cart is '$(cart_state)'"
+}
+# Waits up to 10 s for invoice number $1 (counted) and checks its line, entry and drawer movement.
+expect_sale() {
+  for _ in $(seq 100); do [ "$(sql "SELECT COUNT(*) FROM invoices")" -ge "$1" ] && break; sleep 0.1; done
+  [ "$(sql "SELECT COUNT(*) FROM invoices")" -eq "$1" ] || fail "$2: expected $1 invoices, found $(sql "SELECT COUNT(*) FROM invoices")"
+  id=$(sql "SELECT MAX(id) FROM invoices")
+  [ "$(sql "SELECT COUNT(*) FROM invoice_items WHERE invoice_id = $id")" = 1 ] || fail "$2: the invoice has no line"
+  [ "$(sql "SELECT COUNT(*) FROM journal_entries WHERE reference_type = 'invoice' AND reference_id = $id AND ABS(total_debit - total_credit) < 0.0001 AND total_debit > 0")" = 1 ] \
+    || fail "$2: no balanced journal entry"
+  [ "$(sql "SELECT ROUND(TOTAL(d.amount) - i.paid_amount, 4) FROM drawer_transactions d, invoices i WHERE i.id = $id AND d.reference_type = 'invoice' AND d.reference_id = $id")" = 0.0 ] \
+    || fail "$2: the drawer movement differs from the cash taken"
+  grep -q "POS_RECEIPT: no receipt service installed" "$work/app.log" || fail "$2: the till did not say that nothing was printed"
+  echo "ok: $2 (invoice $id with its line, balanced entry and drawer movement)"
 }
 
-# Login from the keyboard: the user name field has the focus.
-xdotool type --delay 30 "admin"
+# Login from the keyboard as the demo cashier: the user name field has the focus.
+xdotool type --delay 30 "cashier"
 xdotool key Tab
-xdotool type --delay 30 "demo-admin"
+xdotool type --delay 30 "demo"
 xdotool key Return
 sleep 3
 xdotool key Escape   # the first-login message, when it shows
 sleep 0.5
 xdotool key ctrl+p
 sleep 2
-xdotool type --delay 4 "6221000000017"
+xdotool type --delay 4 "$code"
 xdotool key Return
 expect "cart 1" "a scanned code adds the line"
 sleep 0.5
-xdotool type --delay 4 "6221000000017"
+xdotool type --delay 4 "$code"
 xdotool key Return
 expect "cart 2" "the same code again merges into quantity 2"
 xdotool key Escape
 expect "welcome" "Escape clears the cart"
-echo "the counter works from the keyboard alone"
+
+sleep 0.5
+xdotool type --delay 4 "$code"
+xdotool key Return
+expect "cart 1" "scanned again"
+xdotool key F10
+expect_sale $((invoices_before + 1)) "F10 sells for cash"
+expect "welcome" "the cart is cleared after the sale"
+
+sleep 0.5
+xdotool type --delay 4 "$code"
+xdotool key Return
+expect "cart 1" "scanned for the payment dialog"
+xdotool key F12
+sleep 1
+xdotool key F12
+expect_sale $((invoices_before + 2)) "F12 opens the payment dialog and F12 there pays cash"
+echo "the counter sells from the keyboard alone"

@@ -43,6 +43,8 @@ std::vector<InvoiceLineInput> lines_from_json(const Json& items) {
     return lines;
 }
 
+}  // namespace
+
 std::vector<CollectionCheck> checks_from_json(const Json& checks) {
     std::vector<CollectionCheck> out;
     if (!checks.is_array()) return out;
@@ -59,6 +61,8 @@ std::vector<CollectionCheck> checks_from_json(const Json& checks) {
     }
     return out;
 }
+
+namespace {
 
 std::string text_or(const Args& a, const char* name, const char* fallback) {
     std::string text = a.str(name);
@@ -105,26 +109,33 @@ Json collection_json(const CollectionResult& result) {
 
 }  // namespace
 
+InvoiceRequest sale_request_from(const Args& a) {
+    InvoiceRequest r = request_from(a);
+    r.paid_amount = a.num("paid_amount");
+    r.payment_method = a.str("payment_method");
+    r.shipping_address = a.opt_str("shipping_address");
+    r.shipping_phone = a.opt_str("shipping_phone");
+    r.shipping_status = text_or(a, "shipping_status", "none");
+    r.delivery_fee = a.num("delivery_fee");
+    r.is_posted = a.flag("is_posted");
+    return r;
+}
+
+std::vector<Param> sale_params(std::vector<Param> tail) {
+    std::vector<Param> params = invoice_params(
+        {"paid_amount", "payment_method", {"notes", nullptr}, {"order_type", "sale"}, {"shipping_address", nullptr},
+         {"shipping_phone", nullptr}, {"shipping_status", "none"}, {"delivery_fee", 0}, {"is_posted", true},
+         {"currency_code", "ILS"}, {"exchange_rate", 1.0}, {"project_id", nullptr}, {"site_name", nullptr}});
+    params.insert(params.end(), tail.begin(), tail.end());
+    return params;
+}
+
 void register_sales_operations(OperationRegistry& r) {
     r.add({"generate_invoice_number", {}, Access::needs("pos_access")}, [](Database& db, const Args&) -> Json { return generate_invoice_number(db); });
     r.add({"generate_invoice_barcode", {"invoice_number"}, Access::needs("pos_access")},
           [](Database&, const Args& a) -> Json { return generate_invoice_barcode(a.str("invoice_number")); });
-    r.add({"create_invoice",
-          invoice_params({"paid_amount", "payment_method", {"notes", nullptr}, {"order_type", "sale"},
-                          {"shipping_address", nullptr}, {"shipping_phone", nullptr}, {"shipping_status", "none"},
-                          {"delivery_fee", 0}, {"is_posted", true}, {"currency_code", "ILS"}, {"exchange_rate", 1.0},
-                          {"project_id", nullptr}, {"site_name", nullptr}}), Access::needs("pos_access")},
-          [](Database& db, const Args& a) -> Json {
-              InvoiceRequest r = request_from(a);
-              r.paid_amount = a.num("paid_amount");
-              r.payment_method = a.str("payment_method");
-              r.shipping_address = a.opt_str("shipping_address");
-              r.shipping_phone = a.opt_str("shipping_phone");
-              r.shipping_status = text_or(a, "shipping_status", "none");
-              r.delivery_fee = a.num("delivery_fee");
-              r.is_posted = a.flag("is_posted");
-              return create_invoice(db, r);
-          });
+    r.add({"create_invoice", sale_params({}), Access::needs("pos_access")},
+          [](Database& db, const Args& a) -> Json { return create_invoice(db, sale_request_from(a)); });
     r.add({"create_invoice_with_mixed_collection",
           invoice_params({{"notes", nullptr}, {"order_type", "sale"}, {"currency_code", "ILS"}, {"exchange_rate", 1.0},
                           {"project_id", nullptr}, {"site_name", nullptr}, {"cash_amount", 0}, {"card_amount", 0},

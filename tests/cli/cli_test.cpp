@@ -59,3 +59,19 @@ TEST(Cli, OpsListsParametersWithDefaultsAndBackupWritesACopy) {
     EXPECT_EQ(backup.status, 0) << backup.err;
     EXPECT_TRUE(std::filesystem::exists(backup.out.substr(0, backup.out.size() - 1)));
 }
+
+TEST(Cli, DemoSeedFillsANewStoreOnceAndTellsHowToLogInAndWhatToScan) {
+    Cli cli;
+    auto seeded = cli.run("demo-seed");
+    ASSERT_EQ(seeded.status, 0) << seeded.err;
+    EXPECT_NE(seeded.out.find("admin or cashier, password: demo"), std::string::npos) << seeded.out;
+    auto at = seeded.out.find("scan ");
+    ASSERT_NE(at, std::string::npos);
+    std::string barcode = seeded.out.substr(at + 5, 13);
+    auto product = cli.run("call get_product_by_barcode '[\"" + barcode + "\"]'");
+    EXPECT_EQ(product.status, 0) << product.err;
+    EXPECT_NE(product.out.find("\"barcode\":\"" + barcode + "\""), std::string::npos) << product.out;
+    auto again = cli.run("demo-seed");
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.err.find("store_not_empty"), std::string::npos) << again.err;
+}

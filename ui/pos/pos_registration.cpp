@@ -1,6 +1,7 @@
 // The till's entry in the menu, and the checkout hook it hands payments to.
 #include "ui/pos/pos_registration.hpp"
 
+#include "ui/pos/checkout/checkout.hpp"
 #include "ui/pos/checkout_hook.hpp"
 #include "ui/pos/pos_screen.hpp"
 
@@ -18,6 +19,7 @@ const CheckoutHandler& checkout_handler() { return installed_handler(); }
 
 void register_pos_screens() {
     register_screen("pos", [](const ScreenArgs& args) -> Screen* { return new POSV4Screen(args); });
+    install_checkout();
 }
 
 }  // namespace orvessa::ui::pos

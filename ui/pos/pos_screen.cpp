@@ -369,6 +369,11 @@ void POSV4Screen::clear_cart() {
     update_cart_ui(true);
 }
 
+void POSV4Screen::cart_changed() {
+    save_carts();
+    update_cart_ui(true);
+}
+
 void POSV4Screen::select_customer(const Json& customer) {
     Cart& shown = cart();
     shown.customer = customer;

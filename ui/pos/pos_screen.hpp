@@ -86,6 +86,10 @@ public:
     WindowContext& context() { return m_context; }
     // Checkout: runs the installed checkout module's action for the shown cart.
     bool request_checkout(int action, int key = 0);
+    const pos::PosSettings& settings() const { return m_settings; }
+    const Json& currencies() const { return m_currencies; }
+    // Saves and redraws the shown cart after checkout changed its discount or points.
+    void cart_changed();
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -55,6 +55,13 @@ QLabel#snack_bar[variant="info"] { background: @info; }
 QPushButton[variant="primary"] { background: @accent; color: @on_accent; border: none; border-radius: 8px;
     padding: 8px 16px; }
 QPushButton[variant="primary"]:disabled { background: @accent_soft; }
+QPushButton[variant="pay_cash"], QPushButton[variant="pay_credit"], QPushButton[variant="pay_mixed"] {
+    color: @on_accent; border: none; border-radius: 8px; padding: 12px 10px; font-weight: bold; }
+QPushButton[variant="pay_cash"] { background: @success; }
+QPushButton[variant="pay_credit"] { background: @warning; }
+QPushButton[variant="pay_mixed"] { background: @teal; }
+QPushButton[variant="pay_cash"]:disabled, QPushButton[variant="pay_credit"]:disabled,
+QPushButton[variant="pay_mixed"]:disabled { background: @accent_soft; }
 QPushButton[variant="plain"] { background: @accent_wash; color: @accent_text; border: none; border-radius: 8px;
     padding: 8px 16px; }
 QLabel[variant="error"] { color: @danger; }
@@ -165,6 +172,7 @@ const std::pair<const char*, QColor ThemeColours::*> kColourNames[] = {
     {"success", &ThemeColours::success},
     {"danger", &ThemeColours::danger},
     {"warning", &ThemeColours::warning},
+    {"teal", &ThemeColours::teal},
     {"info", &ThemeColours::info},
     {"notice_background", &ThemeColours::notice_background},
     {"notice_border", &ThemeColours::notice_border},

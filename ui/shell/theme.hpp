@@ -51,6 +51,7 @@ struct ThemeColours {
     QColor danger{"#c62828"};
     QColor warning{"#ef6c00"};
     QColor info{"#1565c0"};
+    QColor teal{"#00897b"};  // the till's mixed payment
     QColor notice_background{"#fff7ed"};
     QColor notice_border{"#fdba74"};
     QColor notice_text{"#9a3412"};

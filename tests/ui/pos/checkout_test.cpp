@@ -1,0 +1,430 @@
+// Whole sales at the till of the demo shop, offscreen in the real window, checked in the store afterwards:
+// the invoice and its lines, its balanced journal entry, the customer's balance and the drawer movement.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <cmath>
+#include <mutex>
+
+#include "store/system/demo_store.hpp"
+#include "tests/ui/ui_fixture.hpp"
+#include "ui/pos/checkout/checkout.hpp"
+#include "ui/pos/checkout/receipt_service.hpp"
+#include "ui/pos/pos_screen.hpp"
+#include "ui/shell/background.hpp"
+#include "ui/shell/main_layout.hpp"
+#include "ui/shell/snack_bar.hpp"
+#include "ui/shell/ui_text.hpp"
+
+using namespace orvessa;
+using namespace orvessa::testing;
+
+namespace {
+
+// A receipt printer and drawer that keep what they were asked to do.
+class LoopbackReceipts : public ui::pos::ReceiptService {
+public:
+    void print_invoice(int64_t invoice_id) override {
+        std::lock_guard lock(m_mutex);
+        printed.push_back(invoice_id);
+    }
+    void open_drawer() override {
+        std::lock_guard lock(m_mutex);
+        ++drawer_kicks;
+    }
+    std::vector<int64_t> printed;
+    int drawer_kicks = 0;
+
+private:
+    std::mutex m_mutex;
+};
+
+class CheckoutTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        demo = seed_demo_store(*db);
+        ui::pos::set_receipt_service(nullptr);
+    }
+    void TearDown() override {
+        ui::pos::set_receipt_service(nullptr);
+        ShellTest::TearDown();
+    }
+
+    ui::POSV4Screen& open_till(const std::string& user, const std::string& password = kDemoPassword) {
+        open_window();
+        QApplication::setActiveWindow(window.get());
+        login(user, password);
+        if (auto* message = window->findChild<QDialog*>("founder_message")) message->reject();
+        QTest::keyClick(window.get(), Qt::Key_P, Qt::ControlModifier);
+        auto* screen = dynamic_cast<ui::POSV4Screen*>(context.main_layout->current_view_object());
+        EXPECT_NE(screen, nullptr);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->loading() && screen->promotions_loaded(); }, 10000));
+        ui::finish_background_work();
+        return *screen;
+    }
+    void scan(const std::string& code) {
+        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
+        QTest::keyClicks(target, QString::fromStdString(code));
+        QTest::keyClick(target, Qt::Key_Return);
+        ui::finish_background_work();
+    }
+    // A key as the cashier presses it: to whatever holds the focus (the till, or the dialog over it).
+    void press(Qt::Key key) {
+        QWidget* target = QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                          : QApplication::focusWidget()     ? QApplication::focusWidget()
+                                                            : window.get();
+        QTest::keyClick(target, key);
+    }
+    // Runs the workers and what they hand back, twice: a sale's devices start from the sale's answer.
+    void settle() {
+        ui::finish_background_work();
+        ui::finish_background_work();
+    }
+    QDialog* dialog(const char* name) {
+        for (QDialog* found : window->findChildren<QDialog*>(name))
+            if (found->isVisible()) return found;
+        return nullptr;
+    }
+    void click(QWidget* parent, const char* button) {
+        auto* found = parent->findChild<QPushButton*>(button);
+        ASSERT_NE(found, nullptr) << button;
+        QTest::mouseClick(found, Qt::LeftButton);
+    }
+    QDialog* open_payment(ui::POSV4Screen& till) {
+        till.request_checkout(static_cast<int>(ui::pos::CheckoutAction::Pay));
+        settle();
+        return dialog("pos_payment_dialog");
+    }
+    QString snack_text() { return ui::snack_bar_for(window.get()).text(); }
+    int64_t count(const std::string& sql, const Json& params = Json::array()) {
+        return scalar(sql, params).get<int64_t>();
+    }
+    // The one invoice made since `demo_invoices` were counted.
+    Json only_invoice() {
+        Json fresh = query("SELECT * FROM invoices ORDER BY id LIMIT -1 OFFSET ?", Json::array({demo_invoices}));
+        EXPECT_EQ(fresh.size(), 1u);
+        return fresh.empty() ? Json::object() : fresh[0];
+    }
+    double balance(int64_t customer) {
+        return scalar("SELECT balance FROM customers WHERE id = ?", Json::array({customer})).get<double>();
+    }
+    Json customer_named(const std::string& name) {
+        Json id = scalar("SELECT id FROM customers WHERE name = ?", Json::array({name}));
+        return call("get_customer_by_id", Json::array({id}));
+    }
+    // The sale as the books must hold it: its lines, one balanced entry, and `cash` in the drawer.
+    void expect_recorded(const Json& invoice, size_t lines, double cash) {
+        int64_t id = invoice["id"].get<int64_t>();
+        EXPECT_EQ(count("SELECT COUNT(*) FROM invoice_items WHERE invoice_id = ?", Json::array({id})),
+                  static_cast<int64_t>(lines));
+        Json entry = query("SELECT total_debit, total_credit FROM journal_entries WHERE reference_type = 'invoice' "
+                           "AND reference_id = ? AND description LIKE 'قيد أوتوماتيكي%'",
+                           Json::array({id}));
+        ASSERT_EQ(entry.size(), 1u);
+        EXPECT_NEAR(entry[0]["total_debit"].get<double>(), entry[0]["total_credit"].get<double>(), 1e-4);
+        EXPECT_GT(entry[0]["total_debit"].get<double>(), 0);
+        EXPECT_NEAR(scalar("SELECT TOTAL(amount) FROM drawer_transactions WHERE reference_id = ? AND "
+                           "reference_type IN ('invoice', 'customer_collection')",
+                           Json::array({id}))
+                        .get<double>(),
+                    cash, 1e-4);
+    }
+    // A cart of more than the demo holds of its first product, paid by F10.
+    void sell_more_than_the_shelf_holds(ui::POSV4Screen& till) {
+        ui::AddRequest request;
+        request.product = call("get_product_by_barcode", Json::array({demo.cashier_barcode}))["id"];
+        request.quantity = 5000;
+        till.add_to_cart(request);
+        press(Qt::Key_F10);
+        settle();
+    }
+    // The shown cart's total as the till computes it.
+    double cart_total(ui::POSV4Screen& till) { return till.totals().total; }
+
+    DemoStoreSummary demo;
+    int64_t demo_invoices = 0;
+};
+
+TEST_F(CheckoutTest, FastCashByF10WithoutAPrinterSellsAndSaysNothingWasPrinted) {
+    demo_invoices = count("SELECT COUNT(*) FROM invoices");
+    ui::POSV4Screen& till = open_till("cashier");
+    scan(demo.cashier_barcode);
+    ASSERT_EQ(till.cart().items.size(), 1u);
+    double total = cart_total(till);
+    press(Qt::Key_F10);
+    press(Qt::Key_F10);  // the second press finds the checkout running
+    settle();
+    Json invoice = only_invoice();
+    EXPECT_EQ(invoice["payment_method"], "cash");
+    EXPECT_NEAR(invoice["paid_amount"].get<double>(), total, 1e-6);
+    expect_recorded(invoice, 1, total);
+    EXPECT_TRUE(till.cart().items.empty());
+    EXPECT_TRUE(snack_text().contains(ui::pair_text("لم يتم إعداد طابعة", "No receipt printer")));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM invoices"), demo_invoices + 1);
+}
+
+TEST_F(CheckoutTest, F12PressedThreeTimesMakesOneInvoiceAndPrintsItOnTheInstalledPrinter) {
+    auto printer = std::make_shared<LoopbackReceipts>();
+    ui::pos::set_receipt_service(printer);
+    demo_invoices = count("SELECT COUNT(*) FROM invoices");
+    ui::POSV4Screen& till = open_till("cashier");
+    scan(demo.cashier_barcode);
+    double total = cart_total(till);
+    press(Qt::Key_F12);  // opens the payment dialog
+    ASSERT_NE(dialog("pos_payment_dialog"), nullptr);
+    press(Qt::Key_F12);  // pays cash
+    press(Qt::Key_F12);  // ignored: the payment is running
+    settle();
+    Json invoice = only_invoice();
+    expect_recorded(invoice, 1, total);
+    EXPECT_EQ(printer->printed, std::vector<int64_t>{invoice["id"].get<int64_t>()});
+    EXPECT_EQ(printer->drawer_kicks, 1);
+    EXPECT_EQ(dialog("pos_payment_dialog"), nullptr);
+
+    // Reprint goes to the same printer.
+    till.request_checkout(static_cast<int>(ui::pos::CheckoutAction::Reprint));
+    settle();
+    EXPECT_EQ(printer->printed.size(), 2u);
+}
+
+TEST_F(CheckoutTest, CreditWithoutACustomerAsksForOneAndPutsTheSaleOnTheirAccount) {
+    demo_invoices = count("SELECT COUNT(*) FROM invoices");
+    Json sara = customer_named("سارة يوسف");
+    double owed = balance(sara["id"].get<int64_t>());
+    ui::POSV4Screen& till = open_till("cashier");
+    scan(demo.cashier_barcode);
+    QDialog* payment = open_payment(till);
+    ASSERT_NE(payment, nullptr);
+    click(payment, "pay_credit");
+    settle();
+    QDialog* picker = dialog("pos_customer_picker");
+    ASSERT_NE(picker, nullptr);
+    picker->findChild<QLineEdit*>("pos_customer_search")->setText("0598");  // by phone
+    auto* list = picker->findChild<QListWidget*>("pos_customer_list");
+    ASSERT_EQ(list->count(), 1);
+    double total = cart_total(till);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, list->visualItemRect(list->item(0)).center());
+    settle();
+    Json invoice = only_invoice();
+    EXPECT_EQ(invoice["customer_id"], sara["id"]);
+    EXPECT_EQ(invoice["payment_method"], "credit");
+    EXPECT_DOUBLE_EQ(invoice["paid_amount"].get<double>(), 0);
+    expect_recorded(invoice, 1, 0);
+    EXPECT_NEAR(balance(sara["id"].get<int64_t>()), owed + invoice["total"].get<double>(), 1e-4);
+    EXPECT_NEAR(invoice["total"].get<double>(), total, 0.01);
+}
+
+TEST_F(CheckoutTest, PaymentInDollarsMustCoverTheTotalAndIsRecordedAsCashWithItsConversion) {
+    demo_invoices = count("SELECT COUNT(*) FROM invoices");
+    ui::POSV4Screen& till = open_till("cashier");
+    scan(demo.cashier_barcode);
+    QDialog* payment = open_payment(till);
+    ASSERT_NE(payment, nullptr);
+    double total = ui::pos::Checkout::of(till).figures().total;
+    click(payment, "pay_other_currency");
+    QDialog* currency = dialog("pos_currency_dialog");
+    ASSERT_NE(currency, nullptr);
+    auto* choice = currency->findChild<QComboBox*>("pos_currency_choice");
+    choice->setCurrentIndex(choice->findData("USD"));
+    double needed = total / 3.7;
+    EXPECT_TRUE(currency->findChild<QLabel*>("pos_currency_required")->text().contains(QString::number(needed, 'f', 2)));
+    auto* amount = currency->findChild<QLineEdit*>("pos_currency_amount");
+    for (QString refused : {QString("abc"), QString("-3"), QString::number(needed - 0.01, 'f', 2)}) {
+        amount->setText(refused);
+        click(currency, "pos_currency_confirm");
+        settle();
+        EXPECT_EQ(count("SELECT COUNT(*) FROM invoices"), demo_invoices) << refused.toStdString();
+        EXPECT_EQ(ui::snack_bar_for(window.get()).kind(), ui::SnackKind::Failure);
+    }
+    amount->setText("20");
+    click(currency, "pos_currency_confirm");
+    settle();
+    Json invoice = only_invoice();
+    EXPECT_NEAR(invoice["paid_amount"].get<double>(), total, 1e-6);
+    EXPECT_NE(invoice["notes"].get<std::string>().find("20.00 USD = 74.00 ILS"), std::string::npos);
+    expect_recorded(invoice, 1, total);
+}
+
+TEST_F(CheckoutTest, MixedPaymentOfCashCardAndACheckLeavesTheRestAsDebt) {
+    demo_invoices = count("SELECT COUNT(*) FROM invoices");
+    Json ahmad = customer_named("أحمد خليل");
+    int64_t customer = ahmad["id"].get<int64_t>();
+    double owed = balance(customer);
+    ui::POSV4Screen& till = open_till("cashier");
+    till.select_customer(ahmad);
+    for (int i = 0; i < 3; ++i) {
+        ui::AddRequest request;
+        request.product = call("get_product_by_barcode", Json::array({demo.cashier_barcode}))["id"];
+        request.quantity = 20;
+        till.add_to_cart(request);
+    }
+    QDialog* payment = open_payment(till);
+    ASSERT_NE(payment, nullptr);
+    double total = ui::pos::Checkout::of(till).figures().total;
+    ASSERT_GT(total, 35);
+    click(payment, "pay_mixed");
+    QDialog* mixed = dialog("pos_mixed_dialog");
+    ASSERT_NE(mixed, nullptr);
+    mixed->findChild<QLineEdit*>("pos_mixed_cash")->setText("10");
+    mixed->findChild<QLineEdit*>("pos_mixed_card")->setText("5");
+    mixed->findChild<QLineEdit*>("pos_check_number")->setText("4411");
+    mixed->findChild<QLineEdit*>("pos_check_bank")->setText("بنك فلسطين");
+    mixed->findChild<QLineEdit*>("pos_check_amount")->setText("20");
+    mixed->findChild<QLineEdit*>("pos_check_due")->setText("2026-06-30");
+    double debt = std::round((total - 35) * 100) / 100;
+    EXPECT_TRUE(mixed->findChild<QLabel*>("pos_mixed_summary")->text().contains(QString::number(debt, 'f', 2)));
+    click(mixed, "pos_mixed_apply");
+    settle();
+    Json invoice = only_invoice();
+    EXPECT_EQ(invoice["customer_id"], customer);
+    EXPECT_EQ(invoice["payment_method"], "mixed");
+    EXPECT_NEAR(invoice["paid_amount"].get<double>(), 35, 1e-6);
+    expect_recorded(invoice, 1, 10);
+    EXPECT_NEAR(balance(customer), owed + invoice["total"].get<double>() - 35, 1e-4);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM checks WHERE invoice_id = ? AND check_number = '4411'",
+                    Json::array({invoice["id"]})),
+              1);
+}
+
+TEST_F(CheckoutTest, AnOverpaidMixedPaymentIsRefusedAndSavesNothing) {
+    demo_invoices = count("SELECT COUNT(*) FROM invoices");
+    ui::POSV4Screen& till = open_till("cashier");
+    till.select_customer(customer_named("أحمد خليل"));
+    scan(demo.cashier_barcode);
+    QDialog* payment = open_payment(till);
+    ASSERT_NE(payment, nullptr);
+    click(payment, "pay_mixed");
+    QDialog* mixed = dialog("pos_mixed_dialog");
+    ASSERT_NE(mixed, nullptr);
+    for (const char* cash : {"0", "1000"}) {
+        mixed->findChild<QLineEdit*>("pos_mixed_cash")->setText(cash);
+        click(mixed, "pos_mixed_apply");
+        settle();
+        EXPECT_NE(dialog("pos_mixed_dialog"), nullptr) << cash;
+        EXPECT_EQ(count("SELECT COUNT(*) FROM invoices"), demo_invoices) << cash;
+    }
+}
+
+TEST_F(CheckoutTest, ShortStockOffersNegativeStockToAnAdministratorWhoseNextPaymentSucceeds) {
+    demo_invoices = count("SELECT COUNT(*) FROM invoices");
+    ui::POSV4Screen& till = open_till("admin");
+    sell_more_than_the_shelf_holds(till);
+    QDialog* offer = dialog("pos_negative_stock_offer");
+    ASSERT_NE(offer, nullptr);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM invoices"), demo_invoices);
+    EXPECT_EQ(till.cart().items.size(), 1u);  // kept for the retry
+    click(offer, "pos_negative_stock_enable");
+    settle();
+    EXPECT_EQ(setting("allow_negative_stock"), "1");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM invoices"), demo_invoices);  // the sale is not repeated by itself
+    double total = cart_total(till);
+    press(Qt::Key_F10);
+    settle();
+    expect_recorded(only_invoice(), 1, total);
+}
+
+TEST_F(CheckoutTest, ShortStockShowsACashierTheMessageWithoutTheOffer) {
+    demo_invoices = count("SELECT COUNT(*) FROM invoices");
+    ui::POSV4Screen& till = open_till("cashier");
+    sell_more_than_the_shelf_holds(till);
+    EXPECT_EQ(dialog("pos_negative_stock_offer"), nullptr);
+    EXPECT_TRUE(snack_text().contains(ui::pair_text("مخزون غير كافٍ", "Insufficient stock")));
+    EXPECT_EQ(setting("allow_negative_stock"), "0");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM invoices"), demo_invoices);
+}
+
+TEST_F(CheckoutTest, F3SavesTheCartAsAQuotationWithoutSelling) {
+    demo_invoices = count("SELECT COUNT(*) FROM invoices");
+    ui::POSV4Screen& till = open_till("cashier");
+    scan(demo.cashier_barcode);
+    scan(demo.carton_barcode);
+    double subtotal = till.totals().subtotal;
+    press(Qt::Key_F3);
+    settle();
+    Json quotations = call("get_quotations");
+    ASSERT_EQ(quotations.size(), 1u);
+    EXPECT_EQ(quotations[0]["items_count"], 2);
+    EXPECT_NEAR(quotations[0]["subtotal"].get<double>(), subtotal, 1e-6);
+    EXPECT_NEAR(quotations[0]["total"].get<double>(), subtotal * 1.16, 1e-6);
+    EXPECT_TRUE(snack_text().contains(QString::fromStdString(quotations[0]["quotation_number"].get<std::string>())));
+    EXPECT_TRUE(till.cart().items.empty());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM invoices"), demo_invoices);
+}
+
+TEST_F(CheckoutTest, TheInvoiceDiscountIsRefusedToACashierAndGivenByAManager) {
+    add_user("manager1", "m-pass-1", "manager");
+    {
+        ui::POSV4Screen& till = open_till("cashier");
+        scan(demo.cashier_barcode);
+        click(&till, "pos_invoice_discount");
+        settle();
+        EXPECT_EQ(dialog("pos_discount_dialog"), nullptr);
+        EXPECT_EQ(ui::snack_bar_for(window.get()).kind(), ui::SnackKind::Failure);
+        EXPECT_DOUBLE_EQ(till.cart().discount_amount, 0);
+    }
+    ui::finish_background_work();
+    window.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    context.current_user.reset();
+    demo_invoices = count("SELECT COUNT(*) FROM invoices");
+    ui::POSV4Screen& till = open_till("manager1", "m-pass-1");
+    till.clear_cart();
+    scan(demo.carton_barcode);
+    click(&till, "pos_invoice_discount");
+    settle();
+    QDialog* discount = dialog("pos_discount_dialog");
+    ASSERT_NE(discount, nullptr);
+    discount->findChild<QLineEdit*>("pos_discount_value")->setText("10");
+    auto* kind = discount->findChild<QComboBox*>("pos_discount_type");
+    kind->setCurrentIndex(kind->findData("percent"));
+    click(discount, "pos_dialog_apply");
+    double subtotal = till.totals().subtotal;
+    press(Qt::Key_F10);
+    settle();
+    Json invoice = only_invoice();
+    EXPECT_NEAR(invoice["discount_value"].get<double>(), subtotal * 0.1, 1e-6);
+    EXPECT_NEAR(invoice["total"].get<double>(), subtotal * 0.9 * 1.16, 1e-4);
+    expect_recorded(invoice, 1, invoice["total"].get<double>());
+}
+
+TEST_F(CheckoutTest, RedeemedPointsLowerTheTotalAndLeaveTheCustomerWithTheSale) {
+    db->set_setting("loyalty_ratio", "0");  // no points earned on this sale: only the redemption moves them
+    demo_invoices = count("SELECT COUNT(*) FROM invoices");
+    Json ahmad = customer_named("أحمد خليل");
+    int64_t customer = ahmad["id"].get<int64_t>();
+    double points = ahmad["loyalty_points"].get<double>();
+    ui::POSV4Screen& till = open_till("cashier");
+    till.select_customer(ahmad);
+    scan(demo.carton_barcode);
+    double before = cart_total(till);
+    QDialog* payment = open_payment(till);
+    ASSERT_NE(payment, nullptr);
+    click(payment, "pay_use_points");
+    settle();
+    QDialog* redeem = dialog("pos_points_dialog");
+    ASSERT_NE(redeem, nullptr);
+    redeem->findChild<QLineEdit*>("pos_points_value")->setText(QString::number(points + 1));
+    click(redeem, "pos_dialog_apply");
+    EXPECT_EQ(ui::snack_bar_for(window.get()).kind(), ui::SnackKind::Failure);  // more than the customer has
+    redeem->findChild<QLineEdit*>("pos_points_value")->setText("100");
+    click(redeem, "pos_dialog_apply");
+    settle();
+    payment = dialog("pos_payment_dialog");  // opened again with the new figures
+    ASSERT_NE(payment, nullptr);
+    EXPECT_NEAR(ui::pos::Checkout::of(till).figures().total, before - 10, 1e-6);
+    press(Qt::Key_F10);
+    settle();
+    Json invoice = only_invoice();
+    EXPECT_NEAR(invoice["total"].get<double>(), before - 10, 1e-6);
+    expect_recorded(invoice, 1, before - 10);
+    Json after = call("get_customer_by_id", Json::array({customer}));
+    EXPECT_DOUBLE_EQ(after["loyalty_points"].get<double>(), points - 100);
+}
+
+}  // namespace
