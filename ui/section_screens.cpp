@@ -6,6 +6,7 @@
 #include "ui/pos/pos_registration.hpp"
 #include "ui/backoffice/backoffice_screens.hpp"
 #include "ui/returns/returns_screens.hpp"
+#include "ui/reports/reports_screens.hpp"
 
 namespace orvessa::ui {
 
@@ -16,6 +17,7 @@ void register_section_screens() {
         register_backoffice_screens();
         register_returns_screens();
         register_accounting_screens();
+        register_reports_screens();
         return true;
     }();
     (void)registered;
