@@ -2,12 +2,12 @@
 #include "ui/accounting/statement_tables.hpp"
 
 #include <QHeaderView>
-#include <QLocale>
 #include <QTableWidget>
 #include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "store/core/money.hpp"
+#include "ui/backoffice/table_fill.hpp"
 #include "ui/shell/theme.hpp"
 #include "ui/shell/ui_text.hpp"
 
@@ -61,7 +61,7 @@ const QColor kLightBlue{"#e3f2fd"}, kLightGreen{"#e8f5e9"}, kLightRed{"#ffebee"}
 
 }  // namespace
 
-QString amount_text(double value) { return QLocale(QLocale::English).toString(value, 'f', 2); }
+QString amount_text(double value) { return value_text(Json(value), 2); }
 
 void show_trial_balance(QTableWidget* table, const Json& rows) {
     const ThemeColours& colours = theme_colours();

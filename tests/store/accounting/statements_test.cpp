@@ -143,7 +143,9 @@ TEST_F(StatementsAgreementTest, AgreeWithARecomputationFromTheJournalLines) {
             }
         }
     }
-    ASSERT_GT(scalar("SELECT COUNT(*) FROM journal_entries").get<int64_t>(), 25);
+    for (const char* table : {"invoices", "returns", "purchases"})
+        ASSERT_GT(scalar(std::string("SELECT COUNT(*) FROM ") + table).get<int64_t>(), 0) << table;
+    ASSERT_GT(scalar("SELECT COUNT(*) FROM journal_entries WHERE reference_type IS NULL").get<int64_t>(), 0);
     conn().exec("UPDATE accounts SET opening_balance = 250 WHERE code = '112'");
     conn().exec("UPDATE accounts SET opening_balance = -250 WHERE code = '31'");
     const std::string start = "2026-01-12", end = "2026-01-28";

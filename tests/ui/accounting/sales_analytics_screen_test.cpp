@@ -42,7 +42,7 @@ TEST_F(SalesAnalyticsScreenTest, EveryAnalysisLoadsItsColumnsAndTheSummaryFollow
     QTest::mouseClick(in<QPushButton>(screen, "analytics_refresh"), Qt::LeftButton);
     settle(screen);
     ASSERT_EQ(table->rowCount(), 1);
-    EXPECT_EQ(table->item(0, 1)->text(), "3");
+    EXPECT_EQ(table->item(0, 1)->text(), "3.00");
     EXPECT_TRUE(in<QLabel>(screen, "analytics_summary")->text().contains("30.00"));
 }
 
