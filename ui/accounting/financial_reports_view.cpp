@@ -81,7 +81,7 @@ public:
         connect(refresh, &QPushButton::clicked, this, [this] { load(); });
         connect(pdf, &QPushButton::clicked, this, [this] { start_export(true); });
         connect(excel, &QPushButton::clicked, this, [this] { start_export(false); });
-        texts().bind_custom(this, [this] { show(); });
+        texts().bind_custom(this, [this] { show_report(); });
 
         if (m_account)
             run_calls({{"get_all_accounts", Json::array(), Json::object()}}, [this](const Json& results) {
@@ -132,7 +132,7 @@ private:
         } else if (m_section == "general_ledger") {
             if (account_id() == 0) {
                 m_data = Json::array();
-                show();
+                show_report();
                 return;
             }
             call = {"get_general_ledger", Json::array({account_id(), start(), end()}), Json::object()};
@@ -143,11 +143,11 @@ private:
         m_shown_end = end();
         run_calls({call}, [this](const Json& results) {
             m_data = results[0];
-            show();
+            show_report();
         });
     }
 
-    void show() {
+    void show_report() {
         m_subtitle->setText(m_section == "balance_sheet"
                                 ? pair_text("كما في تاريخ %1", "As at %1").arg(qs(m_shown_end))
                                 : pair_text("للفترة من %1 إلى %2", "For the period %1 to %2").arg(qs(m_shown_start), qs(m_shown_end)));
@@ -173,7 +173,8 @@ private:
             report = ledger_export(m_data, utf8(m_account->currentText()));
         else
             report = trial_balance_export(m_data);
-        auto chooser = m_choose_path ? m_choose_path : [this](const QString& proposed) { return ask_save_path(this, proposed); };
+        std::function<QString(const QString&)> chooser = m_choose_path;
+        if (!chooser) chooser = [this](const QString& proposed) { return ask_save_path(this, proposed); };
         export_report(this, m_section, as_pdf, std::move(report), chooser);
     }
 

@@ -27,7 +27,7 @@ namespace orvessa::ui {
 namespace {
 
 constexpr int kMaxMatches = 5;
-constexpr int kRecentEntries = 20;
+constexpr size_t kRecentEntries = 20;
 
 struct Account {
     int64_t id;

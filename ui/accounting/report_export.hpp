@@ -5,6 +5,8 @@
 #include <functional>
 #include <string>
 
+#include <nlohmann/json.hpp>  // ReportExport holds its rows by value
+
 #include "store/core/json.hpp"
 
 namespace orvessa::ui {

@@ -2,6 +2,7 @@
 #include "ui/reports/analyses.hpp"
 
 #include <nlohmann/json.hpp>
+#include <string>
 
 namespace orvessa::ui {
 namespace {

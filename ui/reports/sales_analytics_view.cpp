@@ -1,6 +1,7 @@
 // SalesAnalyticsView: the period's sales summary above one chosen analysis or stock plan; loaded on a worker,
 // exported to PDF or Excel.
 #include <QComboBox>
+#include <algorithm>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -62,7 +63,7 @@ public:
             m_analysis->clear();
             for (const Analysis& analysis : analyses()) m_analysis->addItem(pair_text(analysis.arabic, analysis.english));
             m_analysis->setCurrentIndex(chosen);
-            show();
+            show_report();
         });
         connect(refresh, &QPushButton::clicked, this, [this] { load(); });
         connect(m_analysis, &QComboBox::activated, this, [this] { load(); });
@@ -102,11 +103,11 @@ private:
                       m_summary_data = results[0];
                       m_shown = &analysis;
                       m_rows = analysis.rows_key ? results[1].value(analysis.rows_key, Json::array()) : results[1];
-                      show();
+                      show_report();
                   });
     }
 
-    void show() {
+    void show_report() {
         if (!m_summary_data.is_object() || !m_shown) return;
         QStringList parts;
         for (const SummaryFigure& figure : kFigures) {
