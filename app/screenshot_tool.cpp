@@ -83,7 +83,7 @@ int save_statements(Database& db, ui::AppWindow& window, ui::WindowContext& cont
                 Json::object());
     };
     post("2026-01-02", "رأس المال المدفوع", "111", "31", 50000);
-    post("2026-01-03", "إيداع في البنك", "112", "111", 20000);
+    post("2026-01-03", "إيداع في البنك", "112", "111", 40000);
     for (int month = 1; month <= 3; ++month) {
         std::string m = "2026-0" + std::to_string(month);
         post((m + "-05").c_str(), "شراء بضاعة", "114", "211", 12000 + 1500 * month);
@@ -98,18 +98,22 @@ int save_statements(Database& db, ui::AppWindow& window, ui::WindowContext& cont
     for (const char* section : {"trial_balance", "income_statement", "balance_sheet", "general_ledger"}) {
         context.main_layout->navigate_to(section);
         ui::finish_background_work();
-        if (auto* from = window.findChild<QDateEdit*>("report_from")) from->setDate(QDate(2026, 1, 1));
-        if (auto* to = window.findChild<QDateEdit*>("report_to")) to->setDate(QDate(2026, 3, 31));
-        if (auto* account = window.findChild<QComboBox*>("report_account")) account->setCurrentIndex(account->findText("111", Qt::MatchStartsWith));
-        window.findChild<QPushButton*>("report_refresh")->click();
-        ui::finish_background_work();
-        QTest::qWait(300);
+        // The first quarter (the screen is built afresh on a language switch).
+        auto show_quarter = [&] {
+            QWidget* screen = context.main_layout->current_view_object();  // not a screen left from before
+            if (auto* from = screen->findChild<QDateEdit*>("report_from")) from->setDate(QDate(2026, 1, 1));
+            if (auto* to = screen->findChild<QDateEdit*>("report_to")) to->setDate(QDate(2026, 3, 31));
+            if (auto* account = screen->findChild<QComboBox*>("report_account"))
+                account->setCurrentIndex(account->findText("111", Qt::MatchStartsWith));
+            screen->findChild<QPushButton*>("report_refresh")->click();
+            ui::finish_background_work();
+            QTest::qWait(300);
+        };
+        show_quarter();
         failures += !save_window(window, out / (std::string(section) + "_ar.png"));
         ui::apply_language("en");
         ui::finish_background_work();
-        window.findChild<QPushButton*>("report_refresh")->click();
-        ui::finish_background_work();
-        QTest::qWait(300);
+        show_quarter();
         failures += !save_window(window, out / (std::string(section) + "_en.png"));
         ui::apply_language("ar");
         ui::finish_background_work();

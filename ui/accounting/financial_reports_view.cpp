@@ -124,6 +124,8 @@ private:
     int64_t account_id() const { return m_account ? combo_id(m_account) : 0; }
 
     void load() {
+        m_shown_start = start();
+        m_shown_end = end();
         StoreCall call;
         if (m_section == "balance_sheet") {
             call = {"get_balance_sheet", Json::array({end()}), Json::object()};
@@ -139,8 +141,6 @@ private:
         } else {
             call = {"get_trial_balance", Json::array({start(), end()}), Json::object()};
         }
-        m_shown_start = start();
-        m_shown_end = end();
         run_calls({call}, [this](const Json& results) {
             m_data = results[0];
             show_report();
