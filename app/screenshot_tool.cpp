@@ -1,9 +1,12 @@
 // orvessa-screenshots OUTDIR: shows the real window on the display it is given (Xvfb for the docs), on a
 // demonstration store in a temporary folder, and saves what the display shows: login in Arabic, login in
 // English, the main window of the administrator, the LAN section of the settings, the till with a filled cart
-// and the returns desk, the till's payment dialog and the cash drawer, each in both languages.
+// and the returns desk, the four financial statements, the till's payment dialog and the cash drawer, each in
+// both languages.
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QDialog>
 #include <QLineEdit>
 #include <QPushButton>
@@ -112,6 +115,55 @@ bool save_payment_dialog(ui::AppWindow& window, const fs::path& file) {
     dialog->reject();
     ui::finish_background_work();
     return saved;
+}
+
+// A few months of bookkeeping (capital, cash and credit sales, purchases, expenses, salaries), then each of the
+// four statements for the first quarter, in Arabic and in English.
+int save_statements(Database& db, ui::AppWindow& window, ui::WindowContext& context, const fs::path& out) {
+    auto id = [&](const char* code) { return db.call(Actor::local_owner(), "get_account_id_by_code", Json::array({code}), Json::object()); };
+    auto post = [&](const char* date, const char* text, const char* debit, const char* credit, double amount) {
+        db.call(Actor::local_owner(), "create_journal_entry",
+                Json::array({date, text, Json::array({{{"account_id", id(debit)}, {"debit", amount}, {"description", text}},
+                                                      {{"account_id", id(credit)}, {"credit", amount}, {"description", text}}})}),
+                Json::object());
+    };
+    post("2026-01-02", "رأس المال المدفوع", "111", "31", 50000);
+    post("2026-01-03", "إيداع في البنك", "112", "111", 40000);
+    for (int month = 1; month <= 3; ++month) {
+        std::string m = "2026-0" + std::to_string(month);
+        post((m + "-05").c_str(), "شراء بضاعة", "114", "211", 12000 + 1500 * month);
+        post((m + "-10").c_str(), "مبيعات نقدية", "111", "41", 18500 + 2300 * month);
+        post((m + "-10").c_str(), "تكلفة المبيعات", "51", "114", 9800 + 1100 * month);
+        post((m + "-15").c_str(), "مبيعات آجلة", "113", "41", 6400 + 700 * month);
+        post((m + "-20").c_str(), "إيجار ومصروفات", "52", "111", 3200);
+        post((m + "-28").c_str(), "رواتب الموظفين", "53", "112", 4500);
+        post((m + "-28").c_str(), "سداد للموردين", "211", "112", 5000);
+    }
+    int failures = 0;
+    for (const char* section : {"trial_balance", "income_statement", "balance_sheet", "general_ledger"}) {
+        context.main_layout->navigate_to(section);
+        ui::finish_background_work();
+        // The first quarter (the screen is built afresh on a language switch).
+        auto show_quarter = [&] {
+            QWidget* screen = context.main_layout->current_view_object();  // not a screen left from before
+            if (auto* from = screen->findChild<QDateEdit*>("report_from")) from->setDate(QDate(2026, 1, 1));
+            if (auto* to = screen->findChild<QDateEdit*>("report_to")) to->setDate(QDate(2026, 3, 31));
+            if (auto* account = screen->findChild<QComboBox*>("report_account"))
+                account->setCurrentIndex(account->findText("111", Qt::MatchStartsWith));
+            screen->findChild<QPushButton*>("report_refresh")->click();
+            ui::finish_background_work();
+            QTest::qWait(300);
+        };
+        show_quarter();
+        failures += !save_window(window, out / (std::string(section) + "_ar.png"));
+        ui::apply_language("en");
+        ui::finish_background_work();
+        show_quarter();
+        failures += !save_window(window, out / (std::string(section) + "_en.png"));
+        ui::apply_language("ar");
+        ui::finish_background_work();
+    }
+    return failures;
 }
 
 }  // namespace
@@ -239,6 +291,8 @@ int main(int argc, char** argv) {
         ui::apply_language("ar");
         ui::finish_background_work();
         failures += !save_window(window, out / "returns_ar.png");
+
+        failures += save_statements(db, window, context, out);
         failures += !save_payment_dialog(window, out / "checkout_payment_ar.png");
 
         prepare_cash_drawer(db, context);

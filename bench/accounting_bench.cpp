@@ -1,5 +1,6 @@
 // Posting a 6-line entry with the live audit on a ledger of 10,000 and of 1,000,000 lines (beside a bare
-// insert of the same rows), and the trial balance over 1,000,000 lines beside one bare GROUP BY account_id.
+// insert of the same rows), and the trial balance over 1,000,000 lines beside one bare GROUP BY account_id;
+// the period's trial balance, income statement and one account's ledger each beside the plain query doing the same.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "store/accounting/accounts.hpp"
 #include "store/accounting/journal.hpp"
 #include "store/accounting/live_audit.hpp"
+#include "store/accounting/statements.hpp"
 #include "store/accounting/trial_balance.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
@@ -139,8 +141,81 @@ void BM_BareGroupBy(benchmark::State& state) {
     }
 }
 
+// Half of the generated history (it spans 2023-01-01 to mid 2024), so the period bounds do real work.
+const std::string kPeriodStart = "2023-07-01";
+const std::string kPeriodEnd = "2023-12-31";
+
+void BM_PeriodTrialBalance(benchmark::State& state) {
+    Database& db = ledger_store(1000000);
+    for (auto _ : state) benchmark::DoNotOptimize(trial_balance_rows(db, kPeriodStart, kPeriodEnd));
+}
+
+// The period's movements per account in one plain join over the period's entries.
+void BM_BarePeriodGroupBy(benchmark::State& state) {
+    Connection& c = ledger_store(1000000).get_connection();
+    for (auto _ : state) {
+        Statement statement = c.cached(
+            "SELECT l.account_id, TOTAL(l.debit), TOTAL(l.credit) FROM journal_entries e JOIN journal_entry_lines l "
+            "ON l.entry_id = e.id WHERE substr(e.entry_date, 1, 10) BETWEEN ?1 AND ?2 GROUP BY l.account_id");
+        statement.bind_text(1, kPeriodStart).bind_text(2, kPeriodEnd);
+        double sum = 0;
+        while (statement.step()) sum += statement.get_double(1);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+void BM_IncomeStatement(benchmark::State& state) {
+    Database& db = ledger_store(1000000);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(income_statement_from_trial_balance(db, trial_balance_rows(db, kPeriodStart, kPeriodEnd)));
+}
+
+// The period's movement per account type: what the income statement adds up.
+void BM_BarePeriodByType(benchmark::State& state) {
+    Connection& c = ledger_store(1000000).get_connection();
+    for (auto _ : state) {
+        Statement statement = c.cached(
+            "SELECT a.account_type, TOTAL(l.debit - l.credit) FROM journal_entries e JOIN journal_entry_lines l "
+            "ON l.entry_id = e.id JOIN accounts a ON a.id = l.account_id "
+            "WHERE substr(e.entry_date, 1, 10) BETWEEN ?1 AND ?2 GROUP BY a.account_type");
+        statement.bind_text(1, kPeriodStart).bind_text(2, kPeriodEnd);
+        double sum = 0;
+        while (statement.step()) sum += statement.get_double(1);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+void BM_GeneralLedger(benchmark::State& state) {
+    Database& db = ledger_store(1000000);
+    int64_t cash = account_ids(db)[0];
+    for (auto _ : state) benchmark::DoNotOptimize(get_general_ledger(db, cash, kPeriodStart, kPeriodEnd));
+}
+
+// The same account's lines of the period in date order, read column by column with no rows built.
+void BM_BareAccountLines(benchmark::State& state) {
+    Database& db = ledger_store(1000000);
+    Connection& c = db.get_connection();
+    int64_t cash = account_ids(db)[0];
+    for (auto _ : state) {
+        Statement statement = c.cached(
+            "SELECT e.entry_number, e.entry_date, e.description, l.debit, l.credit, l.description "
+            "FROM journal_entry_lines l JOIN journal_entries e ON e.id = l.entry_id WHERE l.account_id = ?1 "
+            "AND substr(e.entry_date, 1, 10) BETWEEN ?2 AND ?3 ORDER BY e.entry_date, e.id");
+        statement.bind_int(1, cash).bind_text(2, kPeriodStart).bind_text(3, kPeriodEnd);
+        size_t bytes = 0;
+        while (statement.step()) bytes += statement.get_text(0).size() + statement.get_text(2).size() + statement.get_text(5).size();
+        benchmark::DoNotOptimize(bytes);
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_PeriodTrialBalance)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarePeriodGroupBy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IncomeStatement)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarePeriodByType)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GeneralLedger)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareAccountLines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PostWithLiveAudit)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BarePostSixLines)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TrialBalance)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -151,5 +226,8 @@ int main(int argc, char** argv) {
         argc, argv,
         {{"BM_PostWithLiveAudit/1000000", "BM_PostWithLiveAudit/10000"},
          {"BM_PostWithLiveAudit", "BM_BarePostSixLines"},
-         {"BM_TrialBalance", "BM_BareGroupBy"}});
+         {"BM_TrialBalance", "BM_BareGroupBy"},
+         {"BM_PeriodTrialBalance", "BM_BarePeriodGroupBy"},
+         {"BM_IncomeStatement", "BM_BarePeriodByType"},
+         {"BM_GeneralLedger", "BM_BareAccountLines"}});
 }

@@ -1,6 +1,8 @@
 // The list of modules whose operations make up the store. A new module adds one line here.
 #include "store/access/access_operations.hpp"
 #include "store/accounting/accounting_operations.hpp"
+#include "store/accounting/statements.hpp"
+#include "store/analytics/analytics.hpp"
 #include "store/accounting/checks.hpp"
 #include "store/accounting/drawer_transactions.hpp"
 #include "store/accounting/fiscal_operations.hpp"
@@ -26,6 +28,8 @@ void register_all_operations(OperationRegistry& registry) {
     register_settings_operations(registry);
     register_access_operations(registry);
     register_accounting_operations(registry);
+    register_statement_operations(registry);
+    register_analytics_operations(registry);
     register_catalog_operations(registry);
     register_stock_operations(registry);
     register_party_operations(registry);

@@ -1,0 +1,148 @@
+// Ledger, tax summary, income statement and balance sheet; the last two read the (memoised) trial balance.
+#include "store/accounting/statements.hpp"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "store/accounting/account_mappings.hpp"
+#include "store/accounting/trial_balance.hpp"
+#include "store/core/database.hpp"
+#include "store/core/money.hpp"
+#include "store/core/sqlite.hpp"
+
+namespace orvessa {
+namespace {
+
+OptionalDate day_of(const OptionalDate& date) {
+    if (!date || date->empty()) return std::nullopt;
+    return date->substr(0, 10);
+}
+
+Json bound_or_null(const OptionalDate& day) { return day ? Json(*day) : Json(nullptr); }
+
+double amount(const Json& row, const char* key) { return row[key].is_number() ? row[key].get<double>() : 0.0; }
+
+// Entries whose calendar date lies in the bounds; `entry_date >= start` alone already keeps the date index.
+constexpr const char* kEntryInPeriod =
+    "(?2 IS NULL OR e.entry_date >= ?2) AND (?3 IS NULL OR substr(e.entry_date, 1, 10) <= ?3)";
+
+}  // namespace
+
+Json get_general_ledger(Database& db, int64_t account_id, const OptionalDate& start_date, const OptionalDate& end_date) {
+    Connection& connection = db.get_connection();
+    Statement statement = connection.cached(
+        std::string("SELECT e.entry_number, e.entry_date, e.description, l.debit, l.credit, l.description "
+                    "FROM journal_entry_lines l JOIN journal_entries e ON e.id = l.entry_id "
+                    "WHERE l.account_id = ?1 AND ") +
+        kEntryInPeriod + " ORDER BY e.entry_date, e.id, l.id");
+    statement.bind_int(1, account_id);
+    statement.bind(2, bound_or_null(day_of(start_date)));
+    statement.bind(3, bound_or_null(day_of(end_date)));
+    Json rows = Json::array();
+    while (statement.step())
+        rows.push_back({{"entry_number", statement.get_value(0)},
+                        {"entry_date", statement.get_value(1)},
+                        {"entry_desc", statement.get_value(2)},
+                        {"debit", statement.get_double(3)},
+                        {"credit", statement.get_double(4)},
+                        {"line_desc", statement.get_value(5)}});
+    return rows;
+}
+
+Json get_period_tax_summary(Database& db, const OptionalDate& start_date, const OptionalDate& end_date) {
+    Connection& connection = db.get_connection();
+    Json bounds = Json::array({nullptr, bound_or_null(day_of(start_date)), bound_or_null(day_of(end_date))});
+    double sales_tax =
+        connection
+            .scalar("SELECT TOTAL(tax_amount) FROM invoices WHERE status = 'completed' AND is_posted = 1 "
+                    "AND (?2 IS NULL OR DATE(created_at, 'localtime') >= ?2) "
+                    "AND (?3 IS NULL OR DATE(created_at, 'localtime') <= ?3)",
+                    bounds)
+            .value_or(Json(0.0))
+            .get<double>();
+    double tax_debit = 0;
+    double tax_credit = 0;
+    if (auto tax_account = get_mapping_account_id(db, "pos_tax")) {
+        bounds[0] = *tax_account;
+        Json sums = connection.query(
+            std::string("SELECT TOTAL(l.debit) AS debit, TOTAL(l.credit) AS credit FROM journal_entry_lines l "
+                        "JOIN journal_entries e ON e.id = l.entry_id WHERE l.account_id = ?1 AND ") +
+                kEntryInPeriod,
+            bounds)[0];
+        tax_debit = round_cost(sums["debit"].get<double>());
+        tax_credit = round_cost(sums["credit"].get<double>());
+    }
+    return {{"sales_tax", round_cost(sales_tax)},
+            {"tax_debit", tax_debit},
+            {"tax_credit", tax_credit},
+            {"net_tax", round_cost(tax_credit - tax_debit)}};
+}
+
+Json income_statement_from_trial_balance(Database& db, const Json& trial_balance) {
+    auto cogs_account = get_mapping_account_id(db, "pos_cogs");
+    auto counts_as_cogs = [&](const Json& row) {
+        if (cogs_account) return row["id"].get<int64_t>() == *cogs_account;
+        return row["account_type"] == "expense" && row["code"].get<std::string>().starts_with("511");
+    };
+    double revenue = 0, cost_of_goods_sold = 0, operating_expenses = 0;
+    for (const Json& row : trial_balance) {
+        double movement = amount(row, "total_debit") - amount(row, "total_credit");
+        if (counts_as_cogs(row))
+            cost_of_goods_sold += movement;
+        else if (row["account_type"] == "revenue")
+            revenue -= movement;
+        else if (row["account_type"] == "expense")
+            operating_expenses += movement;
+    }
+    double gross_profit = revenue - cost_of_goods_sold;
+    return {{"revenue", round_cost(revenue)},
+            {"cost_of_goods_sold", round_cost(cost_of_goods_sold)},
+            {"gross_profit", round_cost(gross_profit)},
+            {"operating_expenses", round_cost(operating_expenses)},
+            {"net_profit", round_cost(gross_profit - operating_expenses)}};
+}
+
+Json get_income_statement(Database& db, const OptionalDate& start_date, const OptionalDate& end_date) {
+    return income_statement_from_trial_balance(db, get_trial_balance(db, start_date, end_date));
+}
+
+Json balance_sheet_from_trial_balance(const Json& trial_balance) {
+    Json assets = Json::array(), liabilities = Json::array(), equity = Json::array();
+    double total_assets = 0, total_liabilities = 0, total_equity = 0, retained_earnings = 0;
+    for (const Json& row : trial_balance) {
+        const std::string& type = row["account_type"].get_ref<const std::string&>();
+        double net = amount(row, "closing_net");
+        // Credit-side balances are shown positive.
+        double shown = type == "asset" ? net : -net;
+        Json line = {{"id", row["id"]}, {"code", row["code"]}, {"name", row["name"]}, {"balance", round_cost(shown)}};
+        bool listed = std::fabs(shown) > 0.01;
+        if (type == "asset") {
+            total_assets += shown;
+            if (listed) assets.push_back(line);
+        } else if (type == "liability") {
+            total_liabilities += shown;
+            if (listed) liabilities.push_back(line);
+        } else if (type == "equity") {
+            total_equity += shown;
+            if (listed) equity.push_back(line);
+        } else if (type == "revenue" || type == "expense") {
+            retained_earnings += shown;
+        }
+    }
+    double total_liabilities_and_equity = total_liabilities + total_equity + retained_earnings;
+    return {{"assets", assets},
+            {"liabilities", liabilities},
+            {"equity", equity},
+            {"total_assets", round_cost(total_assets)},
+            {"total_liabilities", round_cost(total_liabilities)},
+            {"total_equity", round_cost(total_equity)},
+            {"retained_earnings", round_cost(retained_earnings)},
+            {"total_liabilities_and_equity", round_cost(total_liabilities_and_equity)},
+            {"difference", round_cost(total_assets - total_liabilities_and_equity)}};
+}
+
+Json get_balance_sheet(Database& db, const OptionalDate& end_date) {
+    return balance_sheet_from_trial_balance(get_trial_balance(db, std::nullopt, day_of(end_date)));
+}
+
+}  // namespace orvessa
