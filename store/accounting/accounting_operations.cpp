@@ -110,9 +110,6 @@ void register_journal(OperationRegistry& r) {
               request.reference_type = a.opt_str("reference_type");
               request.reference_id = a.opt_integer("reference_id");
               request.skip_fiscal_validation = a.flag("skip_fiscal_validation");
-              // Called through the store with no transaction open, commit=false would leave the write lock
-              // held by nobody's guard; such a call commits like any stand-alone writer.
-              request.commit = a.flag("commit") || !db.get_connection().in_transaction();
               PostedEntry posted = create_journal_entry(db, request);
               return Json::array({posted.id, posted.number});
           });

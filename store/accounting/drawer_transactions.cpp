@@ -58,7 +58,6 @@ void register_drawer_transaction_operations(OperationRegistry& registry) {
                      movement.notes = a.opt_str("notes");
                      movement.currency_code = a.is_null("currency_code") ? "ILS" : a.str("currency_code");
                      movement.exchange_rate = a.num("exchange_rate");
-                     movement.commit = a.flag("commit");
                      return add_drawer_transaction(db, movement);
                  });
 }

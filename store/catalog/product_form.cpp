@@ -164,7 +164,6 @@ ProductWrite form_write(const Args& a) {
     write.fields = a["fields"].is_object() ? a["fields"] : Json::object();
     write.user_id = a.acting_user("user_id");
     write.stock_branch_id = a["stock_branch_id"];
-    write.commit = false;  // the form's own transaction commits
     return write;
 }
 

@@ -30,7 +30,7 @@ int64_t clear_rows(Connection& connection, const std::string& table, int64_t pro
     return connection.execute("DELETE FROM " + table + " WHERE product_id = ?", Json::array({product_id}));
 }
 
-void add_alternative(Database& db, int64_t product_id, const Json& alternative, const Json& note, bool /*commit: the open transaction decides*/) {
+void add_alternative(Database& db, int64_t product_id, const Json& alternative, const Json& note) {
     auto alternative_id = positive_id(alternative);
     if (!alternative_id) throw UserError("invalid_id", "Invalid product id for alternatives");
     if (*alternative_id == product_id) throw UserError("self_reference", "Product cannot be alternative to itself");
@@ -42,7 +42,7 @@ void add_alternative(Database& db, int64_t product_id, const Json& alternative, 
     tx.commit();
 }
 
-void set_alternatives(Database& db, int64_t product_id, const Json& ids, const Json& note, bool /*commit: the open transaction decides*/) {
+void set_alternatives(Database& db, int64_t product_id, const Json& ids, const Json& note) {
     Connection& connection = db.get_connection();
     WriteTransaction tx(connection);
     clear_rows(connection, "product_alternatives", product_id);
@@ -59,7 +59,7 @@ void set_alternatives(Database& db, int64_t product_id, const Json& ids, const J
     tx.commit();
 }
 
-void replace_identifiers(Database& db, int64_t product_id, const Json& identifiers, bool /*commit: the open transaction decides*/) {
+void replace_identifiers(Database& db, int64_t product_id, const Json& identifiers) {
     Connection& connection = db.get_connection();
     WriteTransaction tx(connection);
     clear_rows(connection, "product_identifiers", product_id);
@@ -79,7 +79,7 @@ void replace_identifiers(Database& db, int64_t product_id, const Json& identifie
     tx.commit();
 }
 
-void replace_specifications(Database& db, int64_t product_id, const Json& specifications, bool /*commit: the open transaction decides*/) {
+void replace_specifications(Database& db, int64_t product_id, const Json& specifications) {
     Connection& connection = db.get_connection();
     WriteTransaction tx(connection);
     clear_rows(connection, "product_specifications", product_id);
@@ -115,8 +115,7 @@ void register_product_list_operations(OperationRegistry& registry) {
     });
     registry.add({"add_product_alternative", {"product_id", "alternative_product_id", {"note", nullptr}, {"commit", true}}, Access::needs("products_add")},
                  [](Database& db, const Args& a) -> Json {
-                     add_alternative(db, a.integer("product_id"), a["alternative_product_id"], a["note"],
-                                     a.flag("commit"));
+                     add_alternative(db, a.integer("product_id"), a["alternative_product_id"], a["note"]);
                      return true;
                  });
     registry.add({"clear_product_alternatives", {"product_id", {"commit", true}}, Access::needs("products_delete")}, [](Database& db, const Args& a) -> Json {
@@ -129,7 +128,7 @@ void register_product_list_operations(OperationRegistry& registry) {
     registry.add({"set_product_alternatives",
                  {"product_id", "alternative_ids", {"note", nullptr}, {"commit", true}}, Access::needs("products_edit")},
                  [](Database& db, const Args& a) -> Json {
-                     set_alternatives(db, a.integer("product_id"), a["alternative_ids"], a["note"], a.flag("commit"));
+                     set_alternatives(db, a.integer("product_id"), a["alternative_ids"], a["note"]);
                      return true;
                  });
     registry.add({"get_product_identifiers", {"product_id"}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
@@ -139,7 +138,7 @@ void register_product_list_operations(OperationRegistry& registry) {
     });
     registry.add({"replace_product_identifiers", {"product_id", "identifiers", {"commit", true}}, Access::needs("products_edit")},
                  [](Database& db, const Args& a) -> Json {
-                     replace_identifiers(db, a.integer("product_id"), a["identifiers"], a.flag("commit"));
+                     replace_identifiers(db, a.integer("product_id"), a["identifiers"]);
                      return true;
                  });
     registry.add({"get_product_specifications", {"product_id", {"language_code", nullptr}}, Access::logged_in()},
@@ -154,7 +153,7 @@ void register_product_list_operations(OperationRegistry& registry) {
                  });
     registry.add({"replace_product_specifications", {"product_id", "specifications", {"commit", true}}, Access::needs("products_edit")},
                  [](Database& db, const Args& a) -> Json {
-                     replace_specifications(db, a.integer("product_id"), a["specifications"], a.flag("commit"));
+                     replace_specifications(db, a.integer("product_id"), a["specifications"]);
                      return true;
                  });
 }

@@ -167,7 +167,7 @@ void register_recipe_operations(OperationRegistry& registry) {
                  {"product_id", {"components", nullptr}, {"notes", nullptr}, {"created_by", nullptr}}, Access::needs("products_add")},
                  [](Database& db, const Args& a) -> Json {
                      return orvessa::create_product_recipe_version(db, a.integer("product_id"), a["components"],
-                                                                   a["notes"], a["created_by"], true);
+                                                                   a["notes"], a["created_by"]);
                  });
     registry.add({"get_product_recipe_versions", {"product_id", {"limit", 20}}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
         return db.get_connection().query(
@@ -196,7 +196,7 @@ void recalculate_composite_costs(Database& db, int64_t product_id) {
 }
 
 int64_t create_product_recipe_version(Database& db, int64_t product_id, const Json& components, const Json& notes,
-                                      const Json& created_by, bool /*commit: the open transaction decides*/) {
+                                      const Json& created_by) {
     Connection& connection = db.get_connection();
     WriteTransaction tx(connection);
     auto lines = commerce::version_lines(connection, product_id, components);

@@ -39,7 +39,7 @@ void register_serial_operations(OperationRegistry& registry) {
                  {"product_id", "serial_number", "status", {"invoice_item_id", nullptr}, {"commit", true}}, Access::needs("products_edit")},
                  [](Database& db, const Args& a) -> Json {
                      return orvessa::update_serial_status(db, a.integer("product_id"), a.str("serial_number"),
-                                                          a.str("status"), a["invoice_item_id"], a.flag("commit"));
+                                                          a.str("status"), a["invoice_item_id"]);
                  });
 }
 
@@ -62,7 +62,7 @@ void add_product_serials(Database& db, int64_t product_id, const Json& serials, 
 }
 
 bool update_serial_status(Database& db, int64_t product_id, const std::string& serial_number,
-                          const std::string& status, const Json& invoice_item_id, bool /*commit: the open transaction decides*/) {
+                          const std::string& status, const Json& invoice_item_id) {
     Connection& connection = db.get_connection();
     WriteTransaction tx(connection);
     int64_t changed = connection.execute(

@@ -24,7 +24,7 @@ void require_positive_unit_size(const Json& quantity_per_unit) {
 
 Json blank_as_null(const Json& value) { return is_blank(value) ? Json(nullptr) : Json(trim_text(as_text(value))); }
 
-int64_t insert_and_commit(Database& db, const std::string& sql, const Json& params, bool /*commit: the open transaction decides*/ = true) {
+int64_t insert_and_commit(Database& db, const std::string& sql, const Json& params) {
     Connection& connection = db.get_connection();
     WriteTransaction tx(connection);
     connection.execute(sql, params);
@@ -40,7 +40,7 @@ void execute_and_commit(Database& db, const std::string& sql, const Json& params
     tx.commit();
 }
 
-void update_product_unit(Database& db, int64_t unit_id, Json fields, bool /*commit: the open transaction decides*/) {
+void update_product_unit(Database& db, int64_t unit_id, Json fields) {
     require_table_columns("product_units", fields, kNotSettable);
     if (fields.contains("quantity_per_unit")) require_positive_unit_size(fields["quantity_per_unit"]);
     if (fields.contains("barcode")) fields["barcode"] = blank_as_null(fields["barcode"]);
@@ -69,14 +69,12 @@ void register_unit_operations(OperationRegistry& registry) {
                          "cost_price, is_default) VALUES (?, ?, ?, ?, ?, ?, ?)",
                          Json::array({a["product_id"], a.str("unit_name"), blank_as_null(a["barcode"]),
                                       a.num("quantity_per_unit"), a["sell_price"], a["cost_price"],
-                                      a.flag("is_default") ? 1 : 0}),
-                         a.flag("commit"));
+                                      a.flag("is_default") ? 1 : 0}));
                  });
     std::vector<Param> unit_params = {"unit_id", {"commit", true}};
     for (Param& param : column_params("product_units", kNotSettable)) unit_params.push_back(std::move(param));
     registry.add({"update_product_unit", unit_params, Access::needs("products_edit")}, [](Database& db, const Args& a) -> Json {
-        update_product_unit(db, a.integer("unit_id"), given_columns(a, "product_units", kNotSettable),
-                            a.flag("commit"));
+        update_product_unit(db, a.integer("unit_id"), given_columns(a, "product_units", kNotSettable));
         return nullptr;
     });
     registry.add({"delete_product_unit", {"unit_id"}, Access::needs("products_delete")}, [](Database& db, const Args& a) -> Json {

@@ -31,7 +31,6 @@ PartyTransaction party_transaction(const Args& a, const char* id_name) {
     t.currency_code = a.str("currency_code");
     t.exchange_rate = a.num("exchange_rate");
     t.project_id = a["project_id"];
-    t.commit = a.flag("commit");
     return t;
 }
 
@@ -169,7 +168,7 @@ void register_gift_cards_and_points(OperationRegistry& r) {
                   db, {a.str("card_code"), a.num("amount"), "", std::nullopt, a.acting_user_id("user_id"), a.opt_str("notes")});
           });
     r.add({"add_loyalty_points", {"customer_id", "points", {"commit", true}}, Access::needs("customers_manage")}, [](Database& db, const Args& a) -> Json {
-        return add_loyalty_points(db, a.integer("customer_id"), a.num("points"), a.flag("commit"));
+        return add_loyalty_points(db, a.integer("customer_id"), a.num("points"));
     });
     r.add({"redeem_loyalty_points", {"customer_id", "points"}, Access::needs("pos_access")}, [](Database& db, const Args& a) -> Json {
         return redeem_loyalty_points(db, a.integer("customer_id"), a.num("points"));

@@ -57,7 +57,6 @@ StockChange document_change(int64_t product_id, double quantity, const char* typ
     change.user_id = user_id;
     change.branch_id = branch_id;
     change.notes = std::move(notes);
-    change.commit = false;
     return change;
 }
 

@@ -25,7 +25,6 @@ void register_stock_movement_operations(OperationRegistry& registry) {
                      change.user_id = a.acting_user("user_id");
                      change.branch_id = a["branch_id"];
                      change.notes = a.str("notes");
-                     change.commit = a.flag("commit");
                      return update_stock(db, change);
                  });
     registry.add({"get_branch_stock_quantity", {"product_id", {"branch_id", 1}}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
