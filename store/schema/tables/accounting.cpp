@@ -112,7 +112,7 @@ const std::vector<TableDef>& accounting_tables() {
          true},
         {"control_totals",
          {
-             {"name", "TEXT", kPrimaryKey},
+             {"name", "TEXT", kPrimaryKey | kNotNull},
              {"micros", "INTEGER", kNotNull, "0"},
          },
          {},

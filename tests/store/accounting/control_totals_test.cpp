@@ -49,11 +49,14 @@ TEST_F(ControlTotalsTest, KeptTotalsFollowARandomMixOfDocuments) {
     std::vector<int64_t> goods;
     for (int i = 0; i < 4; ++i)
         goods.push_back(add_product("صنف " + std::to_string(i), std::to_string(500 + i),
-                                    {{"stock_qty", 200}, {"cost_price", 1.37 * (i + 1)}}));
+                                    {{"stock_qty", 2000}, {"cost_price", 1.37 * (i + 1)}}));
     int64_t piece = goods[0];
-    // The carton's own stock and cost must never be counted beside its pieces.
-    int64_t carton = add_product("كرتونة", "599", {{"stock_qty", 3}, {"cost_price", 0}, {"is_composite", 1},
-                                                    {"pieces_per_unit", 12}, {"linked_product_id", piece}});
+    // A carton sold from its own stock (its pieces follow), and a carton whose stock is its pieces': the
+    // latter's own figures must never be counted beside them.
+    int64_t carton = add_product("كرتونة", "599", {{"stock_qty", 50}, {"cost_price", 0}, {"pieces_per_unit", 12},
+                                                    {"linked_product_id", piece}});
+    add_product("كرتونة مشتقة", "598", {{"stock_qty", 3}, {"cost_price", 16.44}, {"is_composite", 1},
+                                         {"pieces_per_unit", 12}, {"linked_product_id", piece}});
     std::vector<int64_t> customers = {add_customer("سامي"), add_customer("ليلى")};
     int64_t supplier = call("add_supplier", Json::array({"مورد"})).get<int64_t>();
     std::vector<std::pair<int64_t, Json>> returnable;  // invoice, the line that may go back
@@ -112,8 +115,11 @@ TEST_F(ControlTotalsTest, KeptTotalsFollowARandomMixOfDocuments) {
             break;
         }
         default: {  // a customer pays part of what they owe
+            int64_t payer = customers[below(2)];
+            double owed = customer_balance(payer);
+            if (owed < 1) continue;
             call("register_customer_mixed_collection", Json::array(),
-                 {{"customer_id", customers[below(2)]}, {"user_id", 1}, {"branch_id", 1}, {"cash_amount", unit / 2}});
+                 {{"customer_id", payer}, {"user_id", 1}, {"branch_id", 1}, {"cash_amount", round_money(owed / 2)}});
             label += " payment";
             break;
         }
