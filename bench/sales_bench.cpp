@@ -1,8 +1,10 @@
 // A 5-line sale with a customer, tax and full posting (live audit on) beside a bare baseline that writes the same
-// rows with prepared statements in one durable transaction, on stores holding 10,000 and 1,000,000 invoices.
+// rows with prepared statements in one durable transaction, on stores holding 10,000 and 1,000,000 invoices, with
+// the five products alone or among a big catalog (100,000 products, 10,000 customers with balances).
 #include <benchmark/benchmark.h>
 
 #include <map>
+#include <tuple>
 #include <nlohmann/json.hpp>
 
 #include "bench/bench_support.hpp"
@@ -56,11 +58,31 @@ void add_history(Connection& c, int invoices) {
     tx.commit();
 }
 
-BenchStore& store_with(int history) {
-    static std::map<int, BenchStore> stores;
-    BenchStore& store = stores[history];
+// Stocked products and customers owing something, beside the five the sales use.
+void add_catalog(Connection& c, int products) {
+    WriteTransaction tx(c);
+    Statement product = c.prepare(
+        "INSERT INTO products (name, barcode, unit, cost_price, sell_price, stock_qty) VALUES (?, ?, 'قطعة', ?, ?, ?)");
+    for (int i = 0; i < products; ++i) {
+        std::string code = "C" + std::to_string(i);
+        product.bind_text(1, "صنف الكتالوج " + code).bind_text(2, code).bind_double(3, 1 + i % 97 * 0.25);
+        product.bind_double(4, 2 + i % 97 * 0.5).bind_double(5, i % 50).run();
+    }
+    Statement customer = c.prepare("INSERT INTO customers (name, balance) VALUES (?, ?)");
+    for (int i = 0; i < products / 10; ++i) customer.bind_text(1, "زبون " + std::to_string(i)).bind_double(2, i % 40).run();
+    tx.commit();
+}
+
+// `rescanning` stores stand for the audit as it was before its control totals were kept: no triggers keep the
+// totals, and each sale is followed by the two whole-table sums that audit ran (see BM_CreateInvoiceRescanning).
+BenchStore& store_with(int history, int catalog, bool rescanning = false) {
+    static std::map<std::tuple<int, int, bool>, BenchStore> stores;
+    BenchStore& store = stores[{history, catalog, rescanning}];
     if (store.db) return store;
-    std::string path = (bench::scratch_folder("sales_" + std::to_string(history)) / "store.db").string();
+    std::string path = (bench::scratch_folder("sales_" + std::to_string(history) + "_" + std::to_string(catalog) +
+                                              (rescanning ? "_rescanning" : "")) /
+                        "store.db")
+                           .string();
     store.db = std::make_unique<Database>(path);
     Database& db = *store.db;
     db.initialize();
@@ -71,9 +93,14 @@ BenchStore& store_with(int history) {
                                      .get<int64_t>());
     store.customer = db.call(Actor::local_owner(), "add_customer", Json::array({"زبون"}), Json::object()).get<int64_t>();
     add_history(db.get_connection(), history);
+    add_catalog(db.get_connection(), catalog);
     // The ledger watch queued every history row; its first audit drains that queue once, as a store's own
     // start-up after an import would, so that the timed sales meet the steady state.
     run_post_transaction_accounting_audit(db, "bench_setup");
+    if (rescanning)
+        for (const char* trigger : {"trg_control_customer_insert", "trg_control_customer_update", "trg_control_customer_delete",
+                                    "trg_control_product_insert", "trg_control_product_update", "trg_control_product_delete"})
+            db.get_connection().exec(std::string("DROP TRIGGER ") + trigger);
     db.get_connection().exec("PRAGMA wal_checkpoint(TRUNCATE)");
     return store;
 }
@@ -94,9 +121,24 @@ InvoiceRequest five_line_sale(const BenchStore& store) {
 }
 
 void BM_CreateInvoice(benchmark::State& state) {
-    BenchStore& store = store_with(static_cast<int>(state.range(0)));
+    BenchStore& store = store_with(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     InvoiceRequest request = five_line_sale(store);
     for (auto _ : state) benchmark::DoNotOptimize(create_invoice(*store.db, request));
+}
+
+// The sale as it cost before the control totals were kept: the whole-table sums of customers' balances and of the
+// stock at cost that the live audit ran after every document, on a store without the triggers that keep them now.
+void BM_CreateInvoiceRescanning(benchmark::State& state) {
+    BenchStore& store = store_with(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), true);
+    InvoiceRequest request = five_line_sale(store);
+    Connection& c = store.db->get_connection();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(create_invoice(*store.db, request));
+        benchmark::DoNotOptimize(c.cached("SELECT TOTAL(balance) FROM customers").step());
+        benchmark::DoNotOptimize(c.cached("SELECT TOTAL(COALESCE(stock_qty, 0) * COALESCE(cost_price, 0)) FROM products "
+                                          "WHERE NOT (COALESCE(is_composite, 0) = 1 AND linked_product_id IS NOT NULL)")
+                                     .step());
+    }
 }
 
 // The same rows a posted sale writes, by hand: invoice, lines, stock, movements, customer ledger, drawer,
@@ -174,27 +216,43 @@ void bare_sale(BenchStore& store, Durability durability, int64_t sequence) {
 }
 
 void BM_BareSale(benchmark::State& state) {
-    BenchStore& store = store_with(static_cast<int>(state.range(0)));
+    BenchStore& store = store_with(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     static int64_t sequence = 0;
     for (auto _ : state) bare_sale(store, Durability::Full, ++sequence);
 }
 
 // The bare sale committed with the connection's default safety: the difference is the price of durability.
 void BM_BareSaleNormal(benchmark::State& state) {
-    BenchStore& store = store_with(static_cast<int>(state.range(0)));
+    BenchStore& store = store_with(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
     static int64_t sequence = 1000000000;
     for (auto _ : state) bare_sale(store, Durability::Normal, ++sequence);
 }
 
 }  // namespace
 
-BENCHMARK(BM_BareSale)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BareSaleNormal)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_CreateInvoice)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+// (invoices of history, products in the catalog beside the five sold)
+void store_sizes(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"invoices", "catalog"});
+    for (int64_t history : {10000, 1000000})
+        for (int64_t catalog : {0, 100000}) b->Args({history, catalog});
+    b->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(BM_BareSale)->Apply(store_sizes);
+BENCHMARK(BM_BareSaleNormal)->Apply(store_sizes);
+BENCHMARK(BM_CreateInvoice)->Apply(store_sizes);
+BENCHMARK(BM_CreateInvoiceRescanning)->Apply(store_sizes);
 
 int main(int argc, char** argv) {
     return orvessa::bench::run_with_ratios(argc, argv,
                                            {{"BM_CreateInvoice", "BM_BareSale"},
+                                            {"BM_CreateInvoiceRescanning", "BM_BareSale"},
+                                            {"BM_CreateInvoice", "BM_CreateInvoiceRescanning"},
                                             {"BM_BareSale", "BM_BareSaleNormal"},
-                                            {"BM_CreateInvoice/1000000", "BM_CreateInvoice/10000"}});
+                                            {"BM_CreateInvoice/invoices:1000000/catalog:0",
+                                             "BM_CreateInvoice/invoices:10000/catalog:0"},
+                                            {"BM_CreateInvoice/invoices:10000/catalog:100000",
+                                             "BM_CreateInvoice/invoices:10000/catalog:0"},
+                                            {"BM_CreateInvoice/invoices:1000000/catalog:100000",
+                                             "BM_CreateInvoice/invoices:1000000/catalog:0"}});
 }

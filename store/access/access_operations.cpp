@@ -125,11 +125,8 @@ void register_audit_operations(OperationRegistry& r) {
           {"user_id", "action", "table_name", {"record_id", nullptr}, {"old_values", nullptr}, {"new_values", nullptr},
            {"description", nullptr}, {"commit", true}}, Access::logged_in()},
           [](Database& db, const Args& a) -> Json {
-              // A remote caller cannot share a transaction: commit=false with none open would leave the
-              // write lock held by this connection, so such a call commits its own record.
-              bool commit = a.flag("commit") || !db.get_connection().in_transaction();
               log_audit(db, a.acting_user_id("user_id"), a.str("action"), a.str("table_name"), a.opt_integer("record_id"),
-                        a["old_values"], a["new_values"], a.opt_str("description"), commit);
+                        a["old_values"], a["new_values"], a.opt_str("description"));
               return nullptr;
           });
     r.add({"get_audit_logs", {{"limit", 100}}, Access::needs("users_manage")},

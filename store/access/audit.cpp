@@ -43,7 +43,7 @@ constexpr int kForeignKeyFailure = 787;  // SQLITE_CONSTRAINT_FOREIGNKEY
 
 void log_audit(Database& db, std::optional<int64_t> user_id, const std::string& action, const std::string& table_name,
                std::optional<int64_t> record_id, const Json& old_values, const Json& new_values,
-               const std::optional<std::string>& description, bool /*commit: the open transaction decides*/) {
+               const std::optional<std::string>& description) {
     try {
         Connection& connection = db.get_connection();
         WriteTransaction transaction(connection);

@@ -11,12 +11,12 @@ namespace orvessa {
 class Database;
 
 // Writes one audit record. Old and new values are maps stored as ASCII-only JSON (null when empty).
-// With commit=false the record joins the caller's open transaction and is kept or rolled back with
-// it; the caller's work is never committed early. Any failure is swallowed: auditing never fails
+// Inside an open transaction the record joins it and is kept or rolled back with it; the caller's
+// work is never committed early. Any failure is swallowed: auditing never fails
 // the operation that audits.
 void log_audit(Database& db, std::optional<int64_t> user_id, const std::string& action, const std::string& table_name,
                std::optional<int64_t> record_id, const Json& old_values, const Json& new_values,
-               const std::optional<std::string>& description, bool commit = true);
+               const std::optional<std::string>& description);
 
 // The newest records first, each with the user's full name as `user_name`; an empty list on error.
 Json get_audit_logs(Database& db, int64_t limit = 100);

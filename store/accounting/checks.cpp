@@ -6,7 +6,7 @@
 #include "store/accounting/json_util.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
-#include "store/core/operation_registry.hpp"
+#include "store/core/typed_request.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/core/transaction.hpp"
 
@@ -48,6 +48,11 @@ CheckRecord check_from_json(const Json& data) {
     return check;
 }
 
+struct CheckRequest {
+    CheckRecord check;
+    static auto fields() { return std::tuple{parsed("check_data", &CheckRequest::check, check_from_json)}; }
+};
+
 }  // namespace
 
 int64_t add_check(Database& db, const CheckRecord& check) {
@@ -71,8 +76,8 @@ int64_t add_check(Database& db, const CheckRecord& check) {
 }
 
 void register_check_operations(OperationRegistry& registry) {
-    registry.add({"add_check", {"check_data"}, Access::needs("banks_manage")},
-                 [](Database& db, const Args& a) -> Json { return add_check(db, check_from_json(a["check_data"])); });
+    registry.add<CheckRequest>({"add_check", Access::needs("banks_manage")},
+                               [](Database& db, const CheckRequest& q) -> Json { return add_check(db, q.check); });
 }
 
 }  // namespace orvessa

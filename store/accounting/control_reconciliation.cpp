@@ -9,6 +9,7 @@
 #include "store/core/operation_registry.hpp"
 #include "store/core/money.hpp"
 #include "store/core/sqlite.hpp"
+#include "store/schema/table_groups.hpp"
 
 namespace orvessa {
 namespace {
@@ -27,21 +28,30 @@ double gl_net(Database& db, const char* operation_key, GlSource source) {
     return statement.step() ? round_money(round_cost(statement.get_double(0))) : 0.0;
 }
 
-// A one-figure aggregate, prepared once per connection: the live audit runs it after every document.
-double total_of(Connection& connection, const char* sql) {
+// A figure in millionths, prepared once per connection: the live audit reads it after every document.
+double micros_of(Connection& connection, const std::string& sql) {
     Statement statement = connection.cached(sql);
-    return statement.step() ? statement.get_double(0) : 0.0;
+    return statement.step() ? static_cast<double>(statement.get_int(0)) / 1e6 : 0.0;
+}
+
+// The operational figures: summed over every row on demand, read from the trigger-kept totals by the live
+// audit (the same millionths either way, so both give the same figures).
+double operational_total(Connection& connection, GlSource source, const char* total) {
+    static const std::string receivables =
+        "SELECT COALESCE(SUM(" + schema::customer_balance_micros("customers") + "), 0) FROM customers";
+    static const std::string inventory =
+        "SELECT COALESCE(SUM(" + schema::stock_worth_micros("products") + "), 0) FROM products";
+    static const std::string kept = "SELECT micros FROM control_totals WHERE name = ";
+    if (source == GlSource::Totals) return micros_of(connection, kept + "'" + total + "'");
+    return micros_of(connection, std::string(total) == "receivables" ? receivables : inventory);
 }
 
 Json reconciliation(Database& db, GlSource source) {
     Connection& connection = db.get_connection();
     double gl_receivables = gl_net(db, "pos_credit", source);
-    double subledger = round_money(total_of(connection, "SELECT TOTAL(balance) FROM customers"));
+    double subledger = round_money(operational_total(connection, source, "receivables"));
     double gl_inventory = gl_net(db, "pos_inventory", source);
-    double operational = round_money(
-        // A carton's stock is its pieces' stock counted in cartons: the pieces are valued, the carton is not.
-        total_of(connection, "SELECT TOTAL(COALESCE(stock_qty, 0) * COALESCE(cost_price, 0)) FROM products "
-                             "WHERE NOT (COALESCE(is_composite, 0) = 1 AND linked_product_id IS NOT NULL)"));
+    double operational = round_money(operational_total(connection, source, "inventory"));
     return {{"gl_receivables", gl_receivables},
             {"subledger_receivables", subledger},
             {"receivables_gap", round_money(subledger - gl_receivables)},

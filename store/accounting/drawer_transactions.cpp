@@ -6,7 +6,8 @@
 #include "store/accounting/json_util.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
-#include "store/core/operation_registry.hpp"
+#include "store/core/text.hpp"
+#include "store/core/typed_request.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/core/transaction.hpp"
 
@@ -43,24 +44,32 @@ int64_t add_drawer_transaction(Database& db, const DrawerTransaction& movement) 
     return id;
 }
 
+namespace {
+
+// A currency left out (null) is the local one; a text given is kept as it is.
+std::string currency_or_local(const Json& value) { return value.is_null() ? "ILS" : value_text(value); }
+
+struct DrawerMovement : DrawerTransaction {
+    static auto fields() {
+        using R = DrawerMovement;
+        return std::tuple{field("user_id", &R::user_id).acting(),
+                          field("branch_id", &R::branch_id),
+                          field("type", &R::type),
+                          field("amount", &R::amount),
+                          field("reference_type", &R::reference_type, nullptr),
+                          field("reference_id", &R::reference_id, nullptr),
+                          field("notes", &R::notes, nullptr),
+                          parsed("currency_code", &R::currency_code, currency_or_local, "ILS"),
+                          field("exchange_rate", &R::exchange_rate, 1.0),
+                          accepted("commit", true)};
+    }
+};
+
+}  // namespace
+
 void register_drawer_transaction_operations(OperationRegistry& registry) {
-    registry.add({"add_drawer_transaction",
-                 {"user_id", "branch_id", "type", "amount", {"reference_type", nullptr}, {"reference_id", nullptr},
-                  {"notes", nullptr}, {"currency_code", "ILS"}, {"exchange_rate", 1.0}, {"commit", true}}, Access::needs("pos_access")},
-                 [](Database& db, const Args& a) -> Json {
-                     DrawerTransaction movement;
-                     movement.user_id = a.acting_user_id("user_id");
-                     movement.branch_id = a.opt_integer("branch_id");
-                     movement.type = a.str("type");
-                     movement.amount = a.num("amount");
-                     movement.reference_type = a.opt_str("reference_type");
-                     movement.reference_id = a.opt_integer("reference_id");
-                     movement.notes = a.opt_str("notes");
-                     movement.currency_code = a.is_null("currency_code") ? "ILS" : a.str("currency_code");
-                     movement.exchange_rate = a.num("exchange_rate");
-                     movement.commit = a.flag("commit");
-                     return add_drawer_transaction(db, movement);
-                 });
+    registry.add<DrawerMovement>({"add_drawer_transaction", Access::needs("pos_access")},
+                                 [](Database& db, const DrawerMovement& movement) -> Json { return add_drawer_transaction(db, movement); });
 }
 
 }  // namespace orvessa

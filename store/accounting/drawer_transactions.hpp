@@ -22,7 +22,6 @@ struct DrawerTransaction {
     std::optional<std::string> notes;
     std::string currency_code = "ILS";
     double exchange_rate = 1.0;
-    bool commit = true;  // false: the row joins the caller's open transaction
 };
 
 // Writes the movement on the user's active shift (if any); returns the new row id.

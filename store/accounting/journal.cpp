@@ -137,7 +137,7 @@ PostedEntry create_journal_entry(Database& db, const JournalEntryRequest& reques
     Connection& connection = db.get_connection();
     PostedEntry posted;
     {
-        WriteTransaction transaction(connection, request.commit ? Durability::Full : Durability::Normal);
+        WriteTransaction transaction(connection, Durability::Full);
         // Drawn under the write lock: a second workstation waits here and then counts this entry too.
         posted.number = generate_entry_number(db);
         Statement entry = connection.cached(
@@ -172,7 +172,7 @@ PostedEntry create_journal_entry(Database& db, const JournalEntryRequest& reques
     if (request.user_id) {
         Json values = {{"number", posted.number}, {"total", total_debit}, {"date", request.entry_date}};
         log_audit(db, request.user_id, "CREATE", "journal_entries", posted.id, nullptr, values,
-                  "إنشاء قيد يدوي " + posted.number + ": " + request.description, request.commit);
+                  "إنشاء قيد يدوي " + posted.number + ": " + request.description);
     }
     return posted;
 }

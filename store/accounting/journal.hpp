@@ -31,7 +31,6 @@ struct JournalEntryRequest {
     std::optional<std::string> reference_type;
     std::optional<int64_t> reference_id;
     bool skip_fiscal_validation = false;
-    bool commit = true;  // false: the entry joins the caller's open transaction
 };
 
 struct PostedEntry {

@@ -90,6 +90,11 @@ void resync_ledger_watch(Connection& connection) {
         "INSERT INTO journal_account_totals (account_id, debit, credit) SELECT account_id, "
         "TOTAL(debit), TOTAL(credit) FROM journal_entry_lines GROUP BY account_id;"
         "DELETE FROM accounting_audit_queue; DELETE FROM accounting_audit_findings;");
+    connection.exec("DELETE FROM control_totals");
+    connection.exec("INSERT INTO control_totals (name, micros) SELECT 'receivables', COALESCE(SUM(" +
+                    schema::customer_balance_micros("customers") + "), 0) FROM customers");
+    connection.exec("INSERT INTO control_totals (name, micros) SELECT 'inventory', COALESCE(SUM(" +
+                    schema::stock_worth_micros("products") + "), 0) FROM products");
     for (const IntegrityCheck& check : kChecks)
         connection.execute(std::string("INSERT OR IGNORE INTO accounting_audit_findings (finding, ref_id) SELECT '") +
                                check.key + "', id FROM (" + scoped(check, false) + ")",

@@ -12,7 +12,7 @@ class Connection;
 // Creates the watch tables, the triggers and the partial index of negative lines; when the triggers
 // were missing (first start, or tables replaced by a restore) the watch is rebuilt from the ledger.
 void install_ledger_watch(Database& db);
-// Recomputes the per-account totals and every finding from the ledger and the documents.
+// Recomputes the per-account totals, the control totals and every finding from the ledger and the documents.
 void resync_ledger_watch(Connection& connection);
 
 // The integrity report's counts. `incremental` re-checks only what changed since the last call

@@ -109,7 +109,6 @@ PostedEntry post_deferred(Database& db, std::string date, std::string descriptio
     request.branch_id = branch_id;
     request.reference_type = reference_type;
     request.reference_id = reference_id;
-    request.commit = false;
     return create_journal_entry(db, request);
 }
 

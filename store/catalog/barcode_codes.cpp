@@ -9,7 +9,7 @@
 #include "store/catalog/weight_barcode.hpp"
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
-#include "store/core/operation_registry.hpp"
+#include "store/core/typed_request.hpp"
 #include "store/core/sqlite.hpp"
 
 namespace orvessa {
@@ -64,16 +64,38 @@ std::string generate_barcode(Database& db, const std::string& prefix) {
 
 }  // namespace
 
+struct BarcodeAvailability {
+    Json barcode;
+    Json ignore_product_id;
+    static auto fields() {
+        return std::tuple{field("barcode", &BarcodeAvailability::barcode),
+                          field("ignore_product_id", &BarcodeAvailability::ignore_product_id, nullptr)};
+    }
+};
+
+struct BarcodeOwner {
+    Json barcode;
+    Json exclude_id;
+    static auto fields() {
+        return std::tuple{field("barcode", &BarcodeOwner::barcode), field("exclude_id", &BarcodeOwner::exclude_id, nullptr)};
+    }
+};
+
+struct NewBarcode {
+    Json prefix;
+    static auto fields() { return std::tuple{field("prefix", &NewBarcode::prefix, "200")}; }
+};
+
 void register_barcode_code_operations(OperationRegistry& registry) {
-    registry.add({"is_barcode_available", {"barcode", {"ignore_product_id", nullptr}}, Access::logged_in()},
-                 [](Database& db, const Args& a) -> Json {
-                     return orvessa::is_barcode_available(db, a["barcode"], a["ignore_product_id"]);
-                 });
-    registry.add({"check_barcode_exists", {"barcode", {"exclude_id", nullptr}}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
-        return check_barcode_exists(db, a["barcode"], a["exclude_id"]);
+    registry.add<BarcodeAvailability>({"is_barcode_available", Access::logged_in()},
+                                      [](Database& db, const BarcodeAvailability& q) -> Json {
+                                          return orvessa::is_barcode_available(db, q.barcode, q.ignore_product_id);
+                                      });
+    registry.add<BarcodeOwner>({"check_barcode_exists", Access::logged_in()}, [](Database& db, const BarcodeOwner& q) -> Json {
+        return check_barcode_exists(db, q.barcode, q.exclude_id);
     });
-    registry.add({"generate_barcode", {{"prefix", "200"}}, Access::needs("products_add")}, [](Database& db, const Args& a) -> Json {
-        return generate_barcode(db, a.is_null("prefix") ? std::string("200") : a.str("prefix"));
+    registry.add<NewBarcode>({"generate_barcode", Access::needs("products_add")}, [](Database& db, const NewBarcode& q) -> Json {
+        return generate_barcode(db, q.prefix.is_null() ? std::string("200") : value_text(q.prefix));
     });
 }
 

@@ -9,7 +9,7 @@
 #include "store/catalog/catalog_support.hpp"
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
-#include "store/core/operation_registry.hpp"
+#include "store/core/typed_request.hpp"
 #include "store/core/sqlite.hpp"
 
 namespace orvessa {
@@ -166,22 +166,44 @@ const std::string& variant_stage_sql() {
     return sql;
 }
 
+namespace {
+
+struct BarcodeLookup {
+    Json barcode;
+    static auto fields() { return std::tuple{field("barcode", &BarcodeLookup::barcode)}; }
+};
+
+struct PluLookup {
+    Json plu_code;
+    static auto fields() { return std::tuple{field("plu_code", &PluLookup::plu_code)}; }
+};
+
+struct WeightCodeLookup {
+    Json weight_code;
+    static auto fields() { return std::tuple{field("weight_code", &WeightCodeLookup::weight_code)}; }
+};
+
+struct SerialLookup {
+    Json serial_number;
+    static auto fields() { return std::tuple{field("serial_number", &SerialLookup::serial_number)}; }
+};
+
+}  // namespace
+
 void register_barcode_operations(OperationRegistry& registry) {
-    registry.add({"get_product_by_barcode", {"barcode"}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
-        return orvessa::get_product_by_barcode(db, a["barcode"]);
+    registry.add<BarcodeLookup>({"get_product_by_barcode", Access::logged_in()},
+                                [](Database& db, const BarcodeLookup& q) -> Json { return orvessa::get_product_by_barcode(db, q.barcode); });
+    registry.add<PluLookup>({"get_product_by_plu", Access::logged_in()},
+                            [](Database& db, const PluLookup& q) -> Json { return orvessa::get_product_by_plu(db, q.plu_code); });
+    registry.add<WeightCodeLookup>({"get_product_by_weight_code", Access::logged_in()},
+                                   [](Database& db, const WeightCodeLookup& q) -> Json {
+                                       return get_product_by_weight_code(db, q.weight_code);
+                                   });
+    registry.add<SerialLookup>({"get_product_by_serial", Access::logged_in()}, [](Database& db, const SerialLookup& q) -> Json {
+        return orvessa::get_product_by_serial(db, q.serial_number);
     });
-    registry.add({"get_product_by_plu", {"plu_code"}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
-        return orvessa::get_product_by_plu(db, a["plu_code"]);
-    });
-    registry.add({"get_product_by_weight_code", {"weight_code"}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
-        return get_product_by_weight_code(db, a["weight_code"]);
-    });
-    registry.add({"get_product_by_serial", {"serial_number"}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
-        return orvessa::get_product_by_serial(db, a["serial_number"]);
-    });
-    registry.add({"get_product_by_variant_barcode", {"barcode"}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
-        return get_product_by_variant_barcode(db, a["barcode"]);
-    });
+    registry.add<BarcodeLookup>({"get_product_by_variant_barcode", Access::logged_in()},
+                                [](Database& db, const BarcodeLookup& q) -> Json { return get_product_by_variant_barcode(db, q.barcode); });
 }
 
 }  // namespace commerce

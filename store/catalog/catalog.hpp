@@ -27,7 +27,6 @@ struct ProductWrite {
     bool allow_duplicate_names = false;
     Json stock_branch_id;
     Json branch_id;
-    bool commit = true;
 };
 int64_t add_product(Database& db, const ProductWrite& write);
 void update_product(Database& db, int64_t product_id, const ProductWrite& write);
@@ -36,11 +35,11 @@ void update_product(Database& db, int64_t product_id, const ProductWrite& write)
 void recalculate_composite_costs(Database& db, int64_t product_id);
 // Freezes the product's recipe (or the given component list) as its next version; returns the version id.
 int64_t create_product_recipe_version(Database& db, int64_t product_id, const Json& components, const Json& notes,
-                                      const Json& created_by, bool commit);
+                                      const Json& created_by);
 
 // Serials brought by a purchase line, written in the caller's transaction.
 void add_product_serials(Database& db, int64_t product_id, const Json& serials, const Json& purchase_item_id);
 bool update_serial_status(Database& db, int64_t product_id, const std::string& serial_number,
-                          const std::string& status, const Json& invoice_item_id, bool commit);
+                          const std::string& status, const Json& invoice_item_id);
 
 }  // namespace orvessa

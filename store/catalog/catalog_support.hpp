@@ -28,6 +28,8 @@ bool row_flag(const Json& row, const char* column);
 double row_number(const Json& row, const char* column);
 // The id in a row column or argument, when it is a positive whole number.
 std::optional<int64_t> positive_id(const Json& value);
+// The branch a caller names; the first branch when none, or no valid one, is named.
+inline int64_t branch_or_first(const Json& value) { return positive_id(value).value_or(1); }
 
 // The raw `products` row, or nothing.
 std::optional<Json> product_row(Connection& connection, int64_t product_id);

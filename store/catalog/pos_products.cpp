@@ -8,7 +8,7 @@
 #include "store/catalog/catalog_support.hpp"
 #include "store/core/database.hpp"
 #include "store/core/like_pattern.hpp"
-#include "store/core/operation_registry.hpp"
+#include "store/core/typed_request.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/core/store.hpp"
 
@@ -132,20 +132,31 @@ PosProduct pos_product_from_json(const Json& row) {
 }
 
 namespace commerce {
+namespace {
+
+int64_t limit_or_default(const Json& value) {
+    std::optional<int64_t> limit;
+    request_fields::read(value, limit);
+    return limit.value_or(500);
+}
+
+struct PosProductsRequest : PosProductQuery {
+    static auto fields() {
+        using R = PosProductsRequest;
+        return std::tuple{field("search_text", &R::search_text, nullptr),
+                          field("only_pos_visible", &R::only_pos_visible, true),
+                          field("only_restaurant", &R::only_restaurant, false),
+                          parsed("limit", &R::limit, limit_or_default, 500),
+                          field("offset", &R::offset, 0),
+                          field("branch_id", &R::branch_id, nullptr)};
+    }
+};
+
+}  // namespace
 
 void register_pos_product_operations(OperationRegistry& registry) {
-    registry.add({kOperation,
-                  {{"search_text", nullptr}, {"only_pos_visible", true}, {"only_restaurant", false}, {"limit", 500},
-                   {"offset", 0}, {"branch_id", nullptr}},
-                  Access::logged_in(), Memo{0, kProductCaches}},
-                 [](Database& db, const Args& a) -> Json {
-                     PosProductQuery query;
-                     query.search_text = a.str("search_text");
-                     query.only_pos_visible = a.flag("only_pos_visible");
-                     query.only_restaurant = a.flag("only_restaurant");
-                     query.limit = a.opt_integer("limit").value_or(500);
-                     query.offset = a.integer("offset");
-                     query.branch_id = a.opt_integer("branch_id");
+    registry.add<PosProductsRequest>({kOperation, Access::logged_in(), Memo{0, kProductCaches}},
+                 [](Database& db, const PosProductsRequest& query) -> Json {
                      Json rows = Json::array();
                      for (const PosProduct& product : read_pos_products_light(db, query))
                          rows.push_back(pos_product_to_json(product));

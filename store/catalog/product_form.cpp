@@ -9,7 +9,7 @@
 #include "store/catalog/catalog_support.hpp"
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
-#include "store/core/operation_registry.hpp"
+#include "store/core/typed_request.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/core/transaction.hpp"
 
@@ -159,60 +159,85 @@ void write_parts(Connection& connection, int64_t product_id, const Json& parts) 
     add_batches(connection, product_id, list_of(parts, "batches"));
 }
 
-ProductWrite form_write(const Args& a) {
-    ProductWrite write;
-    write.fields = a["fields"].is_object() ? a["fields"] : Json::object();
-    write.user_id = a.acting_user("user_id");
-    write.stock_branch_id = a["stock_branch_id"];
-    write.commit = false;  // the form's own transaction commits
-    return write;
-}
+Json object_or_empty(const Json& value) { return value.is_object() ? value : Json::object(); }
+
+// The whole form: the product's columns, its parts (units, variants, modifiers, components, serials, batches).
+struct ProductFormRequest {
+    Json fields;
+    Json parts;
+    Json stock_branch_id;
+    Json user_id;
+
+    static auto fields_table() {
+        using R = ProductFormRequest;
+        return std::tuple{parsed("fields", &R::fields, object_or_empty), parsed("parts", &R::parts, object_or_empty, Json::object()),
+                          field("stock_branch_id", &R::stock_branch_id, nullptr), field("user_id", &R::user_id, nullptr).acting()};
+    }
+    ProductWrite write() const {
+        ProductWrite write;
+        write.fields = fields;
+        write.user_id = user_id;
+        write.stock_branch_id = stock_branch_id;
+        return write;
+    }
+};
+
+struct NewProductForm : ProductFormRequest {
+    static auto fields() { return fields_table(); }
+};
+
+struct ProductFormUpdate : ProductFormRequest {
+    int64_t product_id = 0;
+    static auto fields() {
+        return std::tuple_cat(std::tuple{field("product_id", &ProductFormUpdate::product_id)}, fields_table());
+    }
+};
+
+struct ProductDeactivation {
+    int64_t product_id = 0;
+    std::optional<int64_t> user_id;
+    static auto fields() {
+        return std::tuple{field("product_id", &ProductDeactivation::product_id),
+                          field("user_id", &ProductDeactivation::user_id, nullptr).acting()};
+    }
+};
 
 }  // namespace
 
 void register_product_form_operations(OperationRegistry& registry) {
-    registry.add({"create_product_form", {"fields", {"parts", Json::object()}, {"stock_branch_id", nullptr},
-                                          {"user_id", nullptr}}, Access::needs("products_add")},
-                 [](Database& db, const Args& a) -> Json {
-                     ProductWrite write = form_write(a);
-                     const Json& parts = a["parts"].is_object() ? a["parts"] : Json::object();
-                     require_free_codes(db, write.fields, parts, nullptr);
-                     WriteTransaction tx(db.get_connection());
-                     int64_t product_id = orvessa::add_product(db, write);
-                     write_parts(db.get_connection(), product_id, parts);
-                     tx.commit();
-                     return product_id;
-                 });
-    registry.add({"update_product_form", {"product_id", "fields", {"parts", Json::object()},
-                                          {"stock_branch_id", nullptr}, {"user_id", nullptr}},
-                  Access::needs("products_edit")},
-                 [](Database& db, const Args& a) -> Json {
-                     ProductWrite write = form_write(a);
-                     int64_t product_id = a.integer("product_id");
-                     const Json& parts = a["parts"].is_object() ? a["parts"] : Json::object();
-                     require_free_codes(db, write.fields, parts, product_id);
-                     WriteTransaction tx(db.get_connection());
-                     orvessa::update_product(db, product_id, write);
-                     write_parts(db.get_connection(), product_id, parts);
-                     tx.commit();
-                     return product_id;
-                 });
-    registry.add({"deactivate_product", {"product_id", {"user_id", nullptr}}, Access::needs("products_delete")},
-                 [](Database& db, const Args& a) -> Json {
-                     int64_t product_id = a.integer("product_id");
-                     Connection& connection = db.get_connection();
-                     WriteTransaction tx(connection);
-                     int64_t changed = connection.execute(
-                         "UPDATE products SET is_active = 0 WHERE id = ? AND COALESCE(is_active, 1) = 1",
-                         Json::array({product_id}));
-                     tx.commit();
-                     if (changed > 0) {
-                         if (auto user = a.acting_user_id("user_id"))
-                             log_audit(db, *user, "DELETE", "products", product_id, Json{{"is_active", 1}},
-                                       Json{{"is_active", 0}}, "حذف منتج");
-                     }
-                     return changed > 0;
-                 });
+    registry.add<NewProductForm>({"create_product_form", Access::needs("products_add")},
+                                 [](Database& db, const NewProductForm& form) -> Json {
+                                     ProductWrite write = form.write();
+                                     require_free_codes(db, write.fields, form.parts, nullptr);
+                                     WriteTransaction tx(db.get_connection());
+                                     int64_t product_id = orvessa::add_product(db, write);
+                                     write_parts(db.get_connection(), product_id, form.parts);
+                                     tx.commit();
+                                     return product_id;
+                                 });
+    registry.add<ProductFormUpdate>({"update_product_form", Access::needs("products_edit")},
+                                    [](Database& db, const ProductFormUpdate& form) -> Json {
+                                        ProductWrite write = form.write();
+                                        require_free_codes(db, write.fields, form.parts, form.product_id);
+                                        WriteTransaction tx(db.get_connection());
+                                        orvessa::update_product(db, form.product_id, write);
+                                        write_parts(db.get_connection(), form.product_id, form.parts);
+                                        tx.commit();
+                                        return form.product_id;
+                                    });
+    registry.add<ProductDeactivation>({"deactivate_product", Access::needs("products_delete")},
+                                      [](Database& db, const ProductDeactivation& request) -> Json {
+                                          Connection& connection = db.get_connection();
+                                          WriteTransaction tx(connection);
+                                          int64_t changed = connection.execute(
+                                              "UPDATE products SET is_active = 0 WHERE id = ? AND COALESCE(is_active, 1) = 1",
+                                              Json::array({request.product_id}));
+                                          tx.commit();
+                                          if (changed > 0 && request.user_id)
+                                              log_audit(db, *request.user_id, "DELETE", "products", request.product_id,
+                                                        Json{{"is_active", 1}}, Json{{"is_active", 0}}, "حذف منتج");
+                                          return changed > 0;
+                                      });
 }
 
 }  // namespace orvessa::commerce

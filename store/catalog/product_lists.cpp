@@ -7,7 +7,7 @@
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
-#include "store/core/operation_registry.hpp"
+#include "store/catalog/catalog_requests.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/core/transaction.hpp"
 
@@ -30,7 +30,7 @@ int64_t clear_rows(Connection& connection, const std::string& table, int64_t pro
     return connection.execute("DELETE FROM " + table + " WHERE product_id = ?", Json::array({product_id}));
 }
 
-void add_alternative(Database& db, int64_t product_id, const Json& alternative, const Json& note, bool /*commit: the open transaction decides*/) {
+void add_alternative(Database& db, int64_t product_id, const Json& alternative, const Json& note) {
     auto alternative_id = positive_id(alternative);
     if (!alternative_id) throw UserError("invalid_id", "Invalid product id for alternatives");
     if (*alternative_id == product_id) throw UserError("self_reference", "Product cannot be alternative to itself");
@@ -42,7 +42,7 @@ void add_alternative(Database& db, int64_t product_id, const Json& alternative, 
     tx.commit();
 }
 
-void set_alternatives(Database& db, int64_t product_id, const Json& ids, const Json& note, bool /*commit: the open transaction decides*/) {
+void set_alternatives(Database& db, int64_t product_id, const Json& ids, const Json& note) {
     Connection& connection = db.get_connection();
     WriteTransaction tx(connection);
     clear_rows(connection, "product_alternatives", product_id);
@@ -59,7 +59,7 @@ void set_alternatives(Database& db, int64_t product_id, const Json& ids, const J
     tx.commit();
 }
 
-void replace_identifiers(Database& db, int64_t product_id, const Json& identifiers, bool /*commit: the open transaction decides*/) {
+void replace_identifiers(Database& db, int64_t product_id, const Json& identifiers) {
     Connection& connection = db.get_connection();
     WriteTransaction tx(connection);
     clear_rows(connection, "product_identifiers", product_id);
@@ -79,7 +79,7 @@ void replace_identifiers(Database& db, int64_t product_id, const Json& identifie
     tx.commit();
 }
 
-void replace_specifications(Database& db, int64_t product_id, const Json& specifications, bool /*commit: the open transaction decides*/) {
+void replace_specifications(Database& db, int64_t product_id, const Json& specifications) {
     Connection& connection = db.get_connection();
     WriteTransaction tx(connection);
     clear_rows(connection, "product_specifications", product_id);
@@ -102,61 +102,115 @@ void replace_specifications(Database& db, int64_t product_id, const Json& specif
     tx.commit();
 }
 
+struct AlternativeAdd {
+    int64_t product_id = 0;
+    Json alternative_product_id;
+    Json note;
+    static auto fields() {
+        using R = AlternativeAdd;
+        return std::tuple{field("product_id", &R::product_id), field("alternative_product_id", &R::alternative_product_id),
+                          field("note", &R::note, nullptr), accepted("commit", true)};
+    }
+};
+
+struct AlternativesClear {
+    int64_t product_id = 0;
+    static auto fields() { return std::tuple{field("product_id", &AlternativesClear::product_id), accepted("commit", true)}; }
+};
+
+struct AlternativesSet {
+    int64_t product_id = 0;
+    Json alternative_ids;
+    Json note;
+    static auto fields() {
+        using R = AlternativesSet;
+        return std::tuple{field("product_id", &R::product_id), field("alternative_ids", &R::alternative_ids),
+                          field("note", &R::note, nullptr), accepted("commit", true)};
+    }
+};
+
+struct IdentifiersReplace {
+    int64_t product_id = 0;
+    Json identifiers;
+    static auto fields() {
+        using R = IdentifiersReplace;
+        return std::tuple{field("product_id", &R::product_id), field("identifiers", &R::identifiers), accepted("commit", true)};
+    }
+};
+
+struct SpecificationsQuery {
+    Json product_id;
+    Json language_code;
+    static auto fields() {
+        return std::tuple{field("product_id", &SpecificationsQuery::product_id),
+                          field("language_code", &SpecificationsQuery::language_code, nullptr)};
+    }
+};
+
+struct SpecificationsReplace {
+    int64_t product_id = 0;
+    Json specifications;
+    static auto fields() {
+        using R = SpecificationsReplace;
+        return std::tuple{field("product_id", &R::product_id), field("specifications", &R::specifications),
+                          accepted("commit", true)};
+    }
+};
+
 }  // namespace
 
 void register_product_list_operations(OperationRegistry& registry) {
-    registry.add({"get_product_alternatives", {"product_id"}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
+    registry.add<ProductRef>({"get_product_alternatives", Access::logged_in()}, [](Database& db, const ProductRef& q) -> Json {
         return db.get_connection().query(
             "SELECT pa.id, pa.product_id, pa.alternative_product_id, pa.note, p.name AS alternative_name, "
             "p.barcode AS alternative_barcode FROM product_alternatives pa "
             "JOIN products p ON p.id = pa.alternative_product_id WHERE pa.product_id = ? AND p.is_active = 1 "
             "ORDER BY p.name COLLATE NOCASE, pa.id",
-            Json::array({a["product_id"]}));
+            Json::array({q.product_id}));
     });
-    registry.add({"add_product_alternative", {"product_id", "alternative_product_id", {"note", nullptr}, {"commit", true}}, Access::needs("products_add")},
-                 [](Database& db, const Args& a) -> Json {
-                     add_alternative(db, a.integer("product_id"), a["alternative_product_id"], a["note"],
-                                     a.flag("commit"));
-                     return true;
-                 });
-    registry.add({"clear_product_alternatives", {"product_id", {"commit", true}}, Access::needs("products_delete")}, [](Database& db, const Args& a) -> Json {
-        Connection& connection = db.get_connection();
-        WriteTransaction tx(connection);
-        int64_t deleted = clear_rows(connection, "product_alternatives", a.integer("product_id"));
-        tx.commit();
-        return deleted;
-    });
-    registry.add({"set_product_alternatives",
-                 {"product_id", "alternative_ids", {"note", nullptr}, {"commit", true}}, Access::needs("products_edit")},
-                 [](Database& db, const Args& a) -> Json {
-                     set_alternatives(db, a.integer("product_id"), a["alternative_ids"], a["note"], a.flag("commit"));
-                     return true;
-                 });
-    registry.add({"get_product_identifiers", {"product_id"}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
+    registry.add<AlternativeAdd>({"add_product_alternative", Access::needs("products_add")},
+                                 [](Database& db, const AlternativeAdd& q) -> Json {
+                                     add_alternative(db, q.product_id, q.alternative_product_id, q.note);
+                                     return true;
+                                 });
+    registry.add<AlternativesClear>({"clear_product_alternatives", Access::needs("products_delete")},
+                                    [](Database& db, const AlternativesClear& q) -> Json {
+                                        Connection& connection = db.get_connection();
+                                        WriteTransaction tx(connection);
+                                        int64_t deleted = clear_rows(connection, "product_alternatives", q.product_id);
+                                        tx.commit();
+                                        return deleted;
+                                    });
+    registry.add<AlternativesSet>({"set_product_alternatives", Access::needs("products_edit")},
+                                  [](Database& db, const AlternativesSet& q) -> Json {
+                                      set_alternatives(db, q.product_id, q.alternative_ids, q.note);
+                                      return true;
+                                  });
+    registry.add<ProductRef>({"get_product_identifiers", Access::logged_in()}, [](Database& db, const ProductRef& q) -> Json {
         return db.get_connection().query(
             "SELECT * FROM product_identifiers WHERE product_id = ? ORDER BY is_primary DESC, id",
-            Json::array({a["product_id"]}));
+            Json::array({q.product_id}));
     });
-    registry.add({"replace_product_identifiers", {"product_id", "identifiers", {"commit", true}}, Access::needs("products_edit")},
-                 [](Database& db, const Args& a) -> Json {
-                     replace_identifiers(db, a.integer("product_id"), a["identifiers"], a.flag("commit"));
-                     return true;
-                 });
-    registry.add({"get_product_specifications", {"product_id", {"language_code", nullptr}}, Access::logged_in()},
-                 [](Database& db, const Args& a) -> Json {
-                     std::string sql = "SELECT * FROM product_specifications WHERE product_id = ?";
-                     Json params = Json::array({a["product_id"]});
-                     if (!is_blank(a["language_code"])) {
-                         sql += " AND language_code = ?";
-                         params.push_back(a.str("language_code"));
-                     }
-                     return db.get_connection().query(sql + " ORDER BY sort_order, id", params);
-                 });
-    registry.add({"replace_product_specifications", {"product_id", "specifications", {"commit", true}}, Access::needs("products_edit")},
-                 [](Database& db, const Args& a) -> Json {
-                     replace_specifications(db, a.integer("product_id"), a["specifications"], a.flag("commit"));
-                     return true;
-                 });
+    registry.add<IdentifiersReplace>({"replace_product_identifiers", Access::needs("products_edit")},
+                                     [](Database& db, const IdentifiersReplace& q) -> Json {
+                                         replace_identifiers(db, q.product_id, q.identifiers);
+                                         return true;
+                                     });
+    registry.add<SpecificationsQuery>({"get_product_specifications", Access::logged_in()},
+                                      [](Database& db, const SpecificationsQuery& q) -> Json {
+                                          std::string sql = "SELECT * FROM product_specifications WHERE product_id = ?";
+                                          Json params = Json::array({q.product_id});
+                                          if (!is_blank(q.language_code)) {
+                                              sql += " AND language_code = ?";
+                                              params.push_back(value_text(q.language_code));
+                                          }
+                                          return db.get_connection().query(sql + " ORDER BY sort_order, id", params);
+                                      });
+    registry.add<SpecificationsReplace>({"replace_product_specifications", Access::needs("products_edit")},
+                                        [](Database& db, const SpecificationsReplace& q) -> Json {
+                                            replace_specifications(db, q.product_id, q.specifications);
+                                            return true;
+                                        });
 }
 
 }  // namespace orvessa::commerce

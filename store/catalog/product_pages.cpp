@@ -10,7 +10,7 @@
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
 #include "store/core/like_pattern.hpp"
-#include "store/core/operation_registry.hpp"
+#include "store/core/typed_request.hpp"
 #include "store/core/sqlite.hpp"
 
 namespace orvessa::commerce {
@@ -156,29 +156,32 @@ Json products_page(Database& db, const PageRequest& request) {
     return Json{{"rows", std::move(rows)}, {"more", more}};
 }
 
+std::string trimmed(const Json& value) { return trim_text(value_text(value)); }
+
+int64_t page_size(const Json& value) {
+    int64_t limit = 0;
+    request_fields::read(value, limit);
+    return std::clamp<int64_t>(limit, 1, kLargestPage);
+}
+
+struct PageQuery : PageRequest {
+    static auto fields() {
+        using R = PageQuery;
+        return std::tuple{parsed("search_text", &R::search, trimmed, nullptr),
+                          field("category_id", &R::category_id, nullptr),
+                          field("low_stock_only", &R::low_stock_only, false),
+                          field("branch_id", &R::branch_id, nullptr),
+                          field("after_name", &R::after_name, nullptr),
+                          field("after_id", &R::after_id, nullptr),
+                          parsed("limit", &R::limit, page_size, 100)};
+    }
+};
+
 }  // namespace
 
 void register_product_page_operations(OperationRegistry& registry) {
-    registry.add({"get_products_page",
-                  {{"search_text", nullptr},
-                   {"category_id", nullptr},
-                   {"low_stock_only", false},
-                   {"branch_id", nullptr},
-                   {"after_name", nullptr},
-                   {"after_id", nullptr},
-                   {"limit", 100}},
-                  Access::needs("products_view")},
-                 [](Database& db, const Args& a) -> Json {
-                     PageRequest request;
-                     request.search = trim_text(a.str("search_text"));
-                     request.category_id = a["category_id"];
-                     request.low_stock_only = a.flag("low_stock_only");
-                     request.branch_id = a["branch_id"];
-                     request.after_name = a["after_name"];
-                     request.after_id = a["after_id"];
-                     request.limit = std::clamp<int64_t>(a.integer("limit"), 1, kLargestPage);
-                     return products_page(db, request);
-                 });
+    registry.add<PageQuery>({"get_products_page", Access::needs("products_view")},
+                            [](Database& db, const PageQuery& request) -> Json { return products_page(db, request); });
 }
 
 }  // namespace orvessa::commerce

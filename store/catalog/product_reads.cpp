@@ -7,7 +7,7 @@
 #include "store/core/like_pattern.hpp"
 #include "store/core/text.hpp"
 #include "store/core/database.hpp"
-#include "store/core/operation_registry.hpp"
+#include "store/catalog/catalog_requests.hpp"
 #include "store/core/sqlite.hpp"
 
 namespace orvessa {
@@ -141,42 +141,63 @@ Json get_low_stock_products(Database& db, int64_t limit, int64_t offset) {
     return rows;
 }
 
+// A limit given is an integer; none leaves the list whole.
+Json optional_limit(const Json& value) {
+    std::optional<int64_t> limit;
+    request_fields::read(value, limit);
+    return limit ? Json(*limit) : Json();
+}
+
+struct ProductListRequest : ProductFilter {
+    static auto fields() {
+        using R = ProductListRequest;
+        return std::tuple{field("category_id", &R::category_id, nullptr), field("search_text", &R::search_text, nullptr),
+                          field("only_pos_visible", &R::only_pos_visible, false), field("only_pinned", &R::only_pinned, false),
+                          field("only_composite", &R::only_composite, false),
+                          field("only_raw_material", &R::only_raw_material, false),
+                          field("only_restaurant", &R::only_restaurant, false), parsed("limit", &R::limit, optional_limit, nullptr),
+                          field("offset", &R::offset, 0), field("branch_id", &R::branch_id, nullptr)};
+    }
+};
+
+struct ProductName {
+    std::string name;
+    Json ignore_id;
+    static auto fields() {
+        return std::tuple{field("name", &ProductName::name), field("ignore_id", &ProductName::ignore_id, nullptr)};
+    }
+};
+
+struct WebId {
+    Json web_id;
+    static auto fields() { return std::tuple{field("web_id", &WebId::web_id)}; }
+};
+
+struct LowStockPage {
+    int64_t limit = 50;
+    int64_t offset = 0;
+    static auto fields() {
+        return std::tuple{field("limit", &LowStockPage::limit, 50), field("offset", &LowStockPage::offset, 0)};
+    }
+};
+
 }  // namespace
 
 void register_product_read_operations(OperationRegistry& registry) {
-    registry.add({"get_all_products",
-                 {{"category_id", nullptr}, {"search_text", nullptr}, {"only_pos_visible", false},
-                  {"only_pinned", false}, {"only_composite", false}, {"only_raw_material", false},
-                  {"only_restaurant", false}, {"limit", nullptr}, {"offset", 0}, {"branch_id", nullptr}}, Access::needs("products_view"), Memo{8, kProductCaches}},
-                 [](Database& db, const Args& a) -> Json {
-                     ProductFilter filter;
-                     filter.category_id = a["category_id"];
-                     filter.search_text = a.str("search_text");
-                     filter.only_pos_visible = a.flag("only_pos_visible");
-                     filter.only_pinned = a.flag("only_pinned");
-                     filter.only_composite = a.flag("only_composite");
-                     filter.only_raw_material = a.flag("only_raw_material");
-                     filter.only_restaurant = a.flag("only_restaurant");
-                     if (auto limit = a.opt_integer("limit")) filter.limit = *limit;
-                     filter.offset = a.integer("offset");
-                     filter.branch_id = a["branch_id"];
-                     return get_all_products_memoised(db, std::move(filter));
-                 });
-    registry.add({"get_product_by_id", {"product_id"}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
-        return orvessa::get_product_by_id(db, a.integer("product_id"));
-    });
-    registry.add({"get_product_by_name", {"name", {"ignore_id", nullptr}}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
-        return get_product_by_name(db, a.str("name"), a["ignore_id"]);
-    });
-    registry.add({"get_product_by_web_id", {"web_id"}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
-        return get_product_by_web_id(db, a["web_id"]);
-    });
-    registry.add({"get_inventory_summary", {}, Access::needs("inventory_view"), Memo{15, kProductCaches}}, [](Database& db, const Args&) -> Json {
-        return get_inventory_summary(db);
-    });
-    registry.add({"get_low_stock_products", {{"limit", 50}, {"offset", 0}}, Access::needs("inventory_view"), Memo{20, kProductCaches}}, [](Database& db, const Args& a) -> Json {
-        return get_low_stock_products(db, a.integer("limit"), a.integer("offset"));
-    });
+    registry.add<ProductListRequest>({"get_all_products", Access::needs("products_view"), Memo{8, kProductCaches}},
+                                     [](Database& db, const ProductListRequest& filter) -> Json {
+                                         return get_all_products_memoised(db, filter);
+                                     });
+    registry.add<ProductId>({"get_product_by_id", Access::logged_in()},
+                            [](Database& db, const ProductId& q) -> Json { return orvessa::get_product_by_id(db, q.product_id); });
+    registry.add<ProductName>({"get_product_by_name", Access::logged_in()},
+                              [](Database& db, const ProductName& q) -> Json { return get_product_by_name(db, q.name, q.ignore_id); });
+    registry.add<WebId>({"get_product_by_web_id", Access::logged_in()},
+                        [](Database& db, const WebId& q) -> Json { return get_product_by_web_id(db, q.web_id); });
+    registry.add<NoArguments>({"get_inventory_summary", Access::needs("inventory_view"), Memo{15, kProductCaches}},
+                              [](Database& db, const NoArguments&) -> Json { return get_inventory_summary(db); });
+    registry.add<LowStockPage>({"get_low_stock_products", Access::needs("inventory_view"), Memo{20, kProductCaches}},
+                               [](Database& db, const LowStockPage& q) -> Json { return get_low_stock_products(db, q.limit, q.offset); });
 }
 
 }  // namespace commerce

@@ -8,7 +8,7 @@
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
 #include "store/core/money.hpp"
-#include "store/core/operation_registry.hpp"
+#include "store/catalog/catalog_requests.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/core/transaction.hpp"
 
@@ -120,68 +120,120 @@ std::vector<VersionLine> version_lines(Connection& connection, int64_t product_i
 
 }  // namespace
 
+namespace {
+
+struct ComponentAdd {
+    Json product_id;
+    Json component_product_id;
+    double quantity = 0;
+    static auto fields() {
+        using R = ComponentAdd;
+        return std::tuple{field("product_id", &R::product_id), field("component_product_id", &R::component_product_id),
+                          field("quantity", &R::quantity)};
+    }
+};
+
+struct SizeComponentAdd : ComponentAdd {
+    Json size_id;
+    static auto fields() {
+        return std::tuple_cat(ComponentAdd::fields(), std::tuple{field("size_id", &SizeComponentAdd::size_id, nullptr)});
+    }
+};
+
+struct CompositeCosts {
+    int64_t product_id = 0;
+    static auto fields() {
+        return std::tuple{field("product_id", &CompositeCosts::product_id), accepted("cursor", nullptr)};
+    }
+};
+
+struct RecipeVersionNew {
+    int64_t product_id = 0;
+    Json components;
+    Json notes;
+    Json created_by;
+    static auto fields() {
+        using R = RecipeVersionNew;
+        return std::tuple{field("product_id", &R::product_id), field("components", &R::components, nullptr),
+                          field("notes", &R::notes, nullptr), field("created_by", &R::created_by, nullptr)};
+    }
+};
+
+struct RecipeVersions {
+    Json product_id;
+    int64_t limit = 20;
+    static auto fields() {
+        return std::tuple{field("product_id", &RecipeVersions::product_id), field("limit", &RecipeVersions::limit, 20)};
+    }
+};
+
+struct RecipeVersionId {
+    Json recipe_version_id;
+    static auto fields() { return std::tuple{field("recipe_version_id", &RecipeVersionId::recipe_version_id)}; }
+};
+
+}  // namespace
+
 void register_recipe_operations(OperationRegistry& registry) {
-    registry.add({"get_product_components", {"product_id"}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
+    registry.add<ProductRef>({"get_product_components", Access::logged_in()}, [](Database& db, const ProductRef& q) -> Json {
         return db.get_connection().query(
             "SELECT pc.*, c.name AS product_name, c.unit AS product_unit FROM product_components pc "
             "LEFT JOIN products c ON c.id = pc.component_product_id WHERE pc.product_id = ? ORDER BY pc.id",
-            Json::array({a["product_id"]}));
+            Json::array({q.product_id}));
     });
-    registry.add({"add_product_component", {"product_id", "component_product_id", "quantity"}, Access::needs("products_add")},
-                 [](Database& db, const Args& a) -> Json {
-                     add_product_component(db, a["product_id"], a["component_product_id"], a.num("quantity"));
-                     return nullptr;
-                 });
-    registry.add({"add_size_component", {"product_id", "component_product_id", "quantity", {"size_id", nullptr}}, Access::needs("products_add")},
-                 [](Database& db, const Args& a) -> Json {
-                     add_size_component(db, a["product_id"], a["component_product_id"], a.num("quantity"),
-                                        a["size_id"]);
-                     return nullptr;
-                 });
-    registry.add({"clear_product_components", {"product_id"}, Access::needs("products_delete")}, [](Database& db, const Args& a) -> Json {
+    registry.add<ComponentAdd>({"add_product_component", Access::needs("products_add")},
+                               [](Database& db, const ComponentAdd& q) -> Json {
+                                   add_product_component(db, q.product_id, q.component_product_id, q.quantity);
+                                   return nullptr;
+                               });
+    registry.add<SizeComponentAdd>({"add_size_component", Access::needs("products_add")},
+                                   [](Database& db, const SizeComponentAdd& q) -> Json {
+                                       add_size_component(db, q.product_id, q.component_product_id, q.quantity, q.size_id);
+                                       return nullptr;
+                                   });
+    registry.add<ProductRef>({"clear_product_components", Access::needs("products_delete")}, [](Database& db, const ProductRef& q) -> Json {
         Connection& connection = db.get_connection();
         WriteTransaction tx(connection);
-        connection.execute("DELETE FROM product_components WHERE product_id = ?", Json::array({a["product_id"]}));
+        connection.execute("DELETE FROM product_components WHERE product_id = ?", Json::array({q.product_id}));
         tx.commit();
         return nullptr;
     });
-    registry.add({"get_size_components", {"product_id", {"size_id", nullptr}}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
+    registry.add<ProductSize>({"get_size_components", Access::logged_in()}, [](Database& db, const ProductSize& q) -> Json {
         std::string sql =
             "SELECT sc.*, c.name AS component_name, c.unit FROM product_size_components sc "
             "LEFT JOIN products c ON c.id = sc.component_product_id WHERE sc.product_id = ? AND ";
-        Json params = Json::array({a["product_id"]});
-        if (is_blank(a["size_id"])) {
+        Json params = Json::array({q.product_id});
+        if (is_blank(q.size_id)) {
             sql += "sc.size_id IS NULL";
         } else {
             sql += "sc.size_id = ?";
-            params.push_back(a["size_id"]);
+            params.push_back(q.size_id);
         }
         return db.get_connection().query(sql + " ORDER BY sc.id", params);
     });
-    registry.add({"recalculate_composite_costs", {"product_id", {"cursor", nullptr}}, Access::needs("products_edit")},
-                 [](Database& db, const Args& a) -> Json {
-                     orvessa::recalculate_composite_costs(db, a.integer("product_id"));
-                     return nullptr;
-                 });
-    registry.add({"create_product_recipe_version",
-                 {"product_id", {"components", nullptr}, {"notes", nullptr}, {"created_by", nullptr}}, Access::needs("products_add")},
-                 [](Database& db, const Args& a) -> Json {
-                     return orvessa::create_product_recipe_version(db, a.integer("product_id"), a["components"],
-                                                                   a["notes"], a["created_by"], true);
-                 });
-    registry.add({"get_product_recipe_versions", {"product_id", {"limit", 20}}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
+    registry.add<CompositeCosts>({"recalculate_composite_costs", Access::needs("products_edit")},
+                                 [](Database& db, const CompositeCosts& q) -> Json {
+                                     orvessa::recalculate_composite_costs(db, q.product_id);
+                                     return nullptr;
+                                 });
+    registry.add<RecipeVersionNew>({"create_product_recipe_version", Access::needs("products_add")},
+                                   [](Database& db, const RecipeVersionNew& q) -> Json {
+                                       return orvessa::create_product_recipe_version(db, q.product_id, q.components, q.notes,
+                                                                                     q.created_by);
+                                   });
+    registry.add<RecipeVersions>({"get_product_recipe_versions", Access::logged_in()}, [](Database& db, const RecipeVersions& q) -> Json {
         return db.get_connection().query(
             "SELECT v.*, u.full_name AS created_by_name FROM product_recipe_versions v "
             "LEFT JOIN users u ON u.id = v.created_by WHERE v.product_id = ? ORDER BY v.version_no DESC, v.id DESC "
             "LIMIT ?",
-            Json::array({a["product_id"], a.integer("limit")}));
+            Json::array({q.product_id, q.limit}));
     });
-    registry.add({"get_recipe_version_items", {"recipe_version_id"}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
+    registry.add<RecipeVersionId>({"get_recipe_version_items", Access::logged_in()}, [](Database& db, const RecipeVersionId& q) -> Json {
         return db.get_connection().query(
             "SELECT i.*, c.name AS component_name, c.unit AS component_unit FROM product_recipe_version_items i "
             "LEFT JOIN products c ON c.id = i.component_product_id WHERE i.recipe_version_id = ? "
             "ORDER BY c.name, i.id",
-            Json::array({a["recipe_version_id"]}));
+            Json::array({q.recipe_version_id}));
     });
 }
 
@@ -196,7 +248,7 @@ void recalculate_composite_costs(Database& db, int64_t product_id) {
 }
 
 int64_t create_product_recipe_version(Database& db, int64_t product_id, const Json& components, const Json& notes,
-                                      const Json& created_by, bool /*commit: the open transaction decides*/) {
+                                      const Json& created_by) {
     Connection& connection = db.get_connection();
     WriteTransaction tx(connection);
     auto lines = commerce::version_lines(connection, product_id, components);

@@ -5,42 +5,74 @@
 #include "store/catalog/catalog_registration.hpp"
 #include "store/catalog/catalog_support.hpp"
 #include "store/core/database.hpp"
-#include "store/core/operation_registry.hpp"
+#include "store/catalog/catalog_requests.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/core/transaction.hpp"
 
 namespace orvessa {
 namespace commerce {
 
+namespace {
+
+struct SerialsQuery {
+    Json product_id;
+    Json status;
+    static auto fields() {
+        return std::tuple{field("product_id", &SerialsQuery::product_id), field("status", &SerialsQuery::status, "in_stock")};
+    }
+};
+
+struct SerialsAdd {
+    int64_t product_id = 0;
+    Json serials;
+    Json purchase_item_id;
+    static auto fields() {
+        using R = SerialsAdd;
+        return std::tuple{field("product_id", &R::product_id), field("serials", &R::serials),
+                          field("purchase_item_id", &R::purchase_item_id, nullptr)};
+    }
+};
+
+struct SerialStatus {
+    int64_t product_id = 0;
+    std::string serial_number;
+    std::string status;
+    Json invoice_item_id;
+    static auto fields() {
+        using R = SerialStatus;
+        return std::tuple{field("product_id", &R::product_id), field("serial_number", &R::serial_number),
+                          field("status", &R::status), field("invoice_item_id", &R::invoice_item_id, nullptr),
+                          accepted("commit", true)};
+    }
+};
+
+}  // namespace
+
 void register_serial_operations(OperationRegistry& registry) {
-    registry.add({"get_product_serials", {"product_id", {"status", "in_stock"}}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
+    registry.add<SerialsQuery>({"get_product_serials", Access::logged_in()}, [](Database& db, const SerialsQuery& q) -> Json {
         std::string sql = "SELECT * FROM product_serials WHERE product_id = ?";
-        Json params = Json::array({a["product_id"]});
-        if (!is_blank(a["status"])) {
+        Json params = Json::array({q.product_id});
+        if (!is_blank(q.status)) {
             sql += " AND status = ?";
-            params.push_back(a.str("status"));
+            params.push_back(value_text(q.status));
         }
         return db.get_connection().query(sql + " ORDER BY id", params);
     });
-    registry.add({"get_available_serials", {"product_id"}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
+    registry.add<ProductRef>({"get_available_serials", Access::logged_in()}, [](Database& db, const ProductRef& q) -> Json {
         Json serials = Json::array();
         for (const Json& row : db.get_connection().query(
                  "SELECT serial_number FROM product_serials WHERE product_id = ? AND status = 'in_stock' ORDER BY id",
-                 Json::array({a["product_id"]})))
+                 Json::array({q.product_id})))
             serials.push_back(row["serial_number"]);
         return serials;
     });
-    registry.add({"add_product_serials", {"product_id", "serials", {"purchase_item_id", nullptr}}, Access::needs("products_edit")},
-                 [](Database& db, const Args& a) -> Json {
-                     orvessa::add_product_serials(db, a.integer("product_id"), a["serials"], a["purchase_item_id"]);
-                     return nullptr;
-                 });
-    registry.add({"update_serial_status",
-                 {"product_id", "serial_number", "status", {"invoice_item_id", nullptr}, {"commit", true}}, Access::needs("products_edit")},
-                 [](Database& db, const Args& a) -> Json {
-                     return orvessa::update_serial_status(db, a.integer("product_id"), a.str("serial_number"),
-                                                          a.str("status"), a["invoice_item_id"], a.flag("commit"));
-                 });
+    registry.add<SerialsAdd>({"add_product_serials", Access::needs("products_edit")}, [](Database& db, const SerialsAdd& q) -> Json {
+        orvessa::add_product_serials(db, q.product_id, q.serials, q.purchase_item_id);
+        return nullptr;
+    });
+    registry.add<SerialStatus>({"update_serial_status", Access::needs("products_edit")}, [](Database& db, const SerialStatus& q) -> Json {
+        return orvessa::update_serial_status(db, q.product_id, q.serial_number, q.status, q.invoice_item_id);
+    });
 }
 
 }  // namespace commerce
@@ -62,7 +94,7 @@ void add_product_serials(Database& db, int64_t product_id, const Json& serials, 
 }
 
 bool update_serial_status(Database& db, int64_t product_id, const std::string& serial_number,
-                          const std::string& status, const Json& invoice_item_id, bool /*commit: the open transaction decides*/) {
+                          const std::string& status, const Json& invoice_item_id) {
     Connection& connection = db.get_connection();
     WriteTransaction tx(connection);
     int64_t changed = connection.execute(

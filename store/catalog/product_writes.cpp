@@ -126,7 +126,7 @@ int64_t restore_product(Database& db, int64_t product_id, Json row, int64_t stoc
     tx.commit();
     if (auto user = positive_id(write.user_id))
         log_audit(db, *user, "RESTORE", "products", product_id, nullptr,
-                  Json{{"name", row["name"]}, {"barcode", row["barcode"]}}, "استعادة منتج محذوف", write.commit);
+                  Json{{"name", row["name"]}, {"barcode", row["barcode"]}}, "استعادة منتج محذوف");
     return product_id;
 }
 
@@ -180,8 +180,7 @@ int64_t add_product(Database& db, const ProductWrite& write) {
     tx.commit();
     if (auto user = positive_id(write.user_id))
         log_audit(db, *user, "CREATE", "products", product_id, nullptr,
-                  Json{{"name", row["name"]}, {"barcode", row["barcode"]}, {"qty", opening}}, "إضافة منتج جديد",
-                  write.commit);
+                  Json{{"name", row["name"]}, {"barcode", row["barcode"]}, {"qty", opening}}, "إضافة منتج جديد");
     return product_id;
 }
 
@@ -212,7 +211,7 @@ void update_product(Database& db, int64_t product_id, const ProductWrite& write)
     if (target) bring_stock_to(connection, stock_branch, product_id, *target, false);
     tx.commit();
     if (auto user = positive_id(write.user_id))
-        log_audit(db, *user, "UPDATE", "products", product_id, before, fields, "تعديل بيانات منتج", write.commit);
+        log_audit(db, *user, "UPDATE", "products", product_id, before, fields, "تعديل بيانات منتج");
 }
 
 namespace commerce {
@@ -232,6 +231,7 @@ int64_t deactivate_all_products(Database& db, const Json& user_id) {
     return count;
 }
 
+// `commit` is still accepted from older callers; the open transaction decides, so it is read nowhere.
 const std::set<std::string> kAddControls = {"user_id", "allow_duplicate_names", "stock_branch_id", "branch_id",
                                             "commit"};
 
@@ -240,7 +240,6 @@ ProductWrite write_controls(const Args& a) {
     write.user_id = a.acting_user("user_id");
     write.stock_branch_id = a["stock_branch_id"];
     write.branch_id = a["branch_id"];
-    write.commit = a.flag("commit");
     return write;
 }
 

@@ -33,6 +33,7 @@ public:
     Args(const std::vector<Param>& params, std::vector<Json> values, const Actor* actor = nullptr);
 
     const Json& operator[](std::string_view name) const;
+    const Json& at(size_t index) const { return m_values.at(index); }  // by position in the parameter list
     bool is_null(std::string_view name) const { return (*this)[name].is_null(); }
     std::string str(std::string_view name) const;              // null gives ""
     std::optional<std::string> opt_str(std::string_view name) const;
@@ -76,6 +77,14 @@ struct OperationSpec {
     Memo memo = {};
 };
 
+// The declaration of an operation whose handler takes a typed request: the parameters come from the
+// request's field table (store/core/typed_request.hpp).
+struct RequestSpec {
+    std::string name;
+    Access access;
+    Memo memo = {};
+};
+
 struct Operation {
     std::string name;
     std::vector<Param> params;
@@ -95,6 +104,10 @@ class OperationRegistry {
 public:
     // Throws std::logic_error on a duplicate name: every operation is registered exactly once.
     void add(OperationSpec spec, Handler handler);
+    // The typed form: `r.add<Request>({name, access, memo}, handler)`, the handler taking (Database&, const
+    // Request&) or (Database&, const Request&, const Args&). Defined in store/core/typed_request.hpp.
+    template <class Request, class RequestHandler>
+    void add(RequestSpec spec, RequestHandler handler);
     const Operation* find(std::string_view name) const;
     std::vector<const Operation*> all() const;  // sorted by name
     std::set<std::string> names_in(CacheGroup group) const;

@@ -13,8 +13,8 @@ enum class Durability {
 
 // Ownership is decided by state alone: a guard that finds no transaction open begins one (BEGIN IMMEDIATE),
 // owns it and is the only level that commits it; a guard that finds one open joins it and never commits nor
-// rolls back. So a step called with the product's `commit=false` on a bare connection still saves its work,
-// and a step inside a document never commits the document early. An owner left without commit() rolls back.
+// rolls back. So a step called on a bare connection saves its own work, and a step inside a document never
+// commits the document early; an operation's `commit` argument, still accepted from older peers, is ignored. An owner left without commit() rolls back.
 class WriteTransaction {
 public:
     explicit WriteTransaction(Connection& connection, Durability durability = Durability::Normal);

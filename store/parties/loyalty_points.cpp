@@ -14,7 +14,7 @@ namespace orvessa {
 
 namespace {
 
-double move_points(Database& db, int64_t customer_id, const char* sql, double points, bool /*commit: the open transaction decides*/) {
+double move_points(Database& db, int64_t customer_id, const char* sql, double points) {
     Connection& connection = db.get_connection();
     WriteTransaction tx(connection);
     connection.execute(sql, Json::array({points, customer_id}));
@@ -27,18 +27,17 @@ double move_points(Database& db, int64_t customer_id, const char* sql, double po
 
 }  // namespace
 
-double add_loyalty_points(Database& db, int64_t customer_id, double points, bool commit) {
+double add_loyalty_points(Database& db, int64_t customer_id, double points) {
     if (!(points > 0)) points = 0;
     return move_points(db, customer_id,
-                       "UPDATE customers SET loyalty_points = COALESCE(loyalty_points, 0) + ? WHERE id = ?", points,
-                       commit);
+                       "UPDATE customers SET loyalty_points = COALESCE(loyalty_points, 0) + ? WHERE id = ?", points);
 }
 
 double redeem_loyalty_points(Database& db, int64_t customer_id, double points) {
     if (!(points > 0)) points = 0;
     return move_points(db, customer_id,
                        "UPDATE customers SET loyalty_points = MAX(0, COALESCE(loyalty_points, 0) - ?) WHERE id = ?",
-                       points, true);
+                       points);
 }
 
 }  // namespace orvessa

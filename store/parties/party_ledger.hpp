@@ -24,7 +24,6 @@ struct PartyTransaction {
     std::string currency_code = "ILS";
     double exchange_rate = 1.0;  // 0 or less counts as 1
     Json project_id;
-    bool commit = true;  // false: join the caller's transaction, as a document step does
 };
 
 // Stores the line and moves the balance by round(|amount| x rate, 2) in the type's direction; returns the line id.

@@ -106,7 +106,6 @@ void write_lines(Database& db, const PurchaseRequest& request, const PurchaseFac
         change.user_id = opt_json(request.user_id);
         change.branch_id = opt_json(request.branch_id);
         change.notes = "شراء - فاتورة " + facts.number;
-        change.commit = false;
         update_stock(db, change);
     }
 }
@@ -124,7 +123,6 @@ PartyTransaction supplier_line(const PurchaseRequest& request, const PurchaseFac
     line.currency_code = facts.currency_code;
     line.exchange_rate = facts.exchange_rate;
     line.project_id = opt_json(request.project_id);
-    line.commit = false;
     return line;
 }
 
@@ -195,7 +193,7 @@ std::pair<int64_t, std::string> create_purchase(Database& db, const PurchaseRequ
         if (request.user_id)
             log_audit(db, request.user_id, "CREATE", "purchases", facts.id, nullptr,
                       Json{{"number", facts.number}, {"total", request.total}, {"supplier_id", opt_json(request.supplier_id)}},
-                      "إنشاء فاتورة مشتريات " + facts.number, false);
+                      "إنشاء فاتورة مشتريات " + facts.number);
         if (request.is_posted) {
             commit_money_document(db, transaction, "purchase:" + std::to_string(facts.id),
                                   "purchase " + std::to_string(facts.id));

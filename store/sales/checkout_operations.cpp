@@ -9,7 +9,7 @@
 #include "store/sales/invoice_internal.hpp"
 #include "store/sales/counter_sale.hpp"
 #include "store/sales/quotations.hpp"
-#include "store/sales/sales_operations.hpp"
+#include "store/sales/sale_request.hpp"
 
 namespace orvessa {
 
@@ -54,6 +54,18 @@ QuotationRequest quotation_from(const Args& a) {
     return r;
 }
 
+// create_invoice's arguments, then the loyalty points the sale spends and, for a mixed payment, `collection`
+// ({cash_amount, card_amount, checks}); all saved in one transaction.
+struct CounterSaleRequest : SaleRequest {
+    double redeemed_points = 0;
+    Json collection;
+    static auto fields() {
+        using R = CounterSaleRequest;
+        return std::tuple_cat(SaleRequest::fields(), std::tuple{field("redeemed_points", &R::redeemed_points, 0),
+                                                                field("collection", &R::collection, nullptr)});
+    }
+};
+
 std::optional<CounterCollection> collection_from(const Json& value) {
     if (!value.is_object()) return std::nullopt;
     CounterCollection collection;
@@ -83,14 +95,10 @@ void register_checkout_operations(OperationRegistry& r) {
           });
     r.add({"get_quotation_with_items", {"quotation_id"}, Access::needs("pos_access")},
           [](Database& db, const Args& a) -> Json { return get_quotation_with_items(db, a.integer("quotation_id")); });
-    // The till's sale: create_invoice's arguments, the loyalty points it spends and, for a mixed payment,
-    // `collection` ({cash_amount, card_amount, checks}), all saved in one transaction.
-    r.add({"create_counter_sale", sale_params({{"redeemed_points", 0}, {"collection", nullptr}}),
-           Access::needs("pos_access")},
-          [](Database& db, const Args& a) -> Json {
-              return create_counter_sale(db, sale_request_from(a), a.num("redeemed_points"),
-                                         collection_from(a["collection"]));
-          });
+    r.add<CounterSaleRequest>({"create_counter_sale", Access::needs("pos_access")},
+                              [](Database& db, const CounterSaleRequest& q) -> Json {
+                                  return create_counter_sale(db, q, q.redeemed_points, collection_from(q.collection));
+                              });
 }
 
 }  // namespace orvessa

@@ -109,7 +109,6 @@ CollectionResult collect_mixed(Database& db, const MixedCollection& given, bool 
         payment.currency_code = c.currency_code;
         payment.exchange_rate = c.exchange_rate;
         payment.project_id = opt_json(c.project_id);
-        payment.commit = false;
         add_customer_transaction(db, payment);
     }
     if (c.cash_amount > 0) {
@@ -123,7 +122,6 @@ CollectionResult collect_mixed(Database& db, const MixedCollection& given, bool 
         cash.notes = "تحصيل نقدي من العميل " + name;
         cash.currency_code = c.currency_code;
         cash.exchange_rate = c.exchange_rate;
-        cash.commit = false;
         add_drawer_transaction(db, cash);
     }
     for (const CollectionCheck& check : checks) {
@@ -206,7 +204,7 @@ int64_t create_invoice_with_mixed_collection(Database& db, InvoiceRequest reques
         if (request.user_id)
             log_audit(db, request.user_id, "CREATE", "invoices", invoice.id, nullptr,
                       Json{{"number", ""}, {"total", request.total}, {"type", request.order_type}},
-                      std::string("إنشاء فاتورة مع تحصيل مركب (Quick Orders)"), false);
+                      std::string("إنشاء فاتورة مع تحصيل مركب (Quick Orders)"));
         sales::commit_money_document(db, transaction, "invoice:" + std::to_string(invoice_id),
                                      "invoice " + std::to_string(invoice_id));
     }

@@ -85,7 +85,7 @@ std::vector<SoldLine> insert_lines(Database& db, int64_t invoice_id, const Invoi
         insert.run();
         int64_t line_id = connection.last_insert_rowid();
         if (request.is_posted && !commerce::trim_text(item.serial_number).empty())
-            update_serial_status(db, item.product_id, item.serial_number, "sold", line_id, false);
+            update_serial_status(db, item.product_id, item.serial_number, "sold", line_id);
         lines.push_back({item.product_id, item.quantity, product.cost_price, product.is_service});
     }
     return lines;
@@ -177,7 +177,7 @@ int64_t create_invoice(Database& db, const InvoiceRequest& request) {
         if (request.user_id)
             log_audit(db, request.user_id, "CREATE", "invoices", invoice.id, nullptr,
                       Json{{"number", invoice.invoice_number}, {"total", request.total}, {"type", request.order_type}},
-                      "إنشاء فاتورة " + invoice.invoice_number + " (" + request.order_type + ")", false);
+                      "إنشاء فاتورة " + invoice.invoice_number + " (" + request.order_type + ")");
         if (request.is_posted) {
             sales::commit_money_document(db, transaction, "invoice:" + std::to_string(invoice.id),
                                          "invoice " + std::to_string(invoice.id));

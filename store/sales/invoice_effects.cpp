@@ -31,7 +31,6 @@ PartyTransaction customer_line(const InvoiceFacts& invoice, const char* type, do
     line.currency_code = invoice.currency_code;
     line.exchange_rate = invoice.exchange_rate;
     line.project_id = opt_json(invoice.project_id);
-    line.commit = false;
     return line;
 }
 
@@ -43,7 +42,7 @@ void add_sale_loyalty(Database& db, int64_t customer_id, double net_sales) {
     try {
         double ratio = std::stod(db.get_setting("loyalty_ratio", std::string("0.1")).value_or("0.1"));
         double points = net_sales * ratio;
-        if (points > 0) add_loyalty_points(db, customer_id, points, false);
+        if (points > 0) add_loyalty_points(db, customer_id, points);
         connection.exec("RELEASE sale_loyalty");
     } catch (const std::exception&) {
         connection.exec("ROLLBACK TO sale_loyalty");
@@ -122,7 +121,6 @@ void apply_invoice_effects(Database& db, const InvoiceFacts& invoice, const std:
         change.user_id = opt_json(invoice.user_id);
         change.branch_id = opt_json(invoice.branch_id);
         change.notes = "بيع (فاتورة " + invoice.invoice_number + ")";
-        change.commit = false;
         update_stock(db, change);
     }
 

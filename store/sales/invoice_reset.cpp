@@ -76,7 +76,7 @@ bool reset_invoices(Database& db, bool archive, const std::optional<std::string>
         connection.exec("DELETE FROM invoice_items");
         connection.exec("DELETE FROM invoices");
         log_audit(db, user_id, "SYSTEM_RESET", "invoices", std::nullopt, nullptr, nullptr,
-                  std::string("إعادة تهيئة كافة الفواتير في النظام"), false);
+                  std::string("إعادة تهيئة كافة الفواتير في النظام"));
         transaction.commit();
     }
     db.invalidate_reporting_caches();

@@ -178,7 +178,6 @@ std::vector<ReturnItem> write_lines(Database& db, const ReturnRequest& request, 
         change.reference_id = facts.id;
         change.user_id = opt_json(request.user_id);
         change.branch_id = opt_json(request.branch_id);
-        change.commit = false;
         update_stock(db, change);
         stocked.push_back({line.product_id, line.quantity});
         auto pieces = static_cast<int64_t>(std::nearbyint(line.quantity));  // ties to even
@@ -200,7 +199,6 @@ void refund(Database& db, const ReturnRequest& request, const ReturnFacts& facts
         credit.user_id = opt_json(request.user_id);
         credit.currency_code = facts.currency_code;
         credit.exchange_rate = facts.exchange_rate;
-        credit.commit = false;
         add_customer_transaction(db, credit);
         return;
     }
@@ -275,7 +273,7 @@ std::pair<int64_t, std::string> create_return(Database& db, const ReturnRequest&
         // Kept with the return in its transaction: the record exists exactly when the return does.
         log_audit(db, request.user_id, "RETURN", "invoices", request.invoice_id, nullptr,
                   Json{{"return_id", facts.id}, {"return_num", facts.number}},
-                  "إنشاء مرتجع " + facts.number + " للفاتورة " + facts.invoice_text, false);
+                  "إنشاء مرتجع " + facts.number + " للفاتورة " + facts.invoice_text);
         sales::commit_money_document(db, transaction, "return:" + std::to_string(facts.id),
                                      "return " + std::to_string(facts.id));
     }

@@ -10,7 +10,8 @@
 #include "store/sales/invoice_queries.hpp"
 #include "store/sales/invoice_reset.hpp"
 #include "store/core/database.hpp"
-#include "store/core/operation_registry.hpp"
+#include "store/core/typed_request.hpp"
+#include "store/sales/sale_request.hpp"
 
 namespace orvessa {
 
@@ -23,6 +24,8 @@ std::optional<std::string> opt_text(const Json& value) {
     if (value.is_null()) return std::nullopt;
     return commerce::as_text(value);
 }
+
+}  // namespace
 
 std::vector<InvoiceLineInput> lines_from_json(const Json& items) {
     std::vector<InvoiceLineInput> lines;
@@ -43,8 +46,6 @@ std::vector<InvoiceLineInput> lines_from_json(const Json& items) {
     return lines;
 }
 
-}  // namespace
-
 std::vector<CollectionCheck> checks_from_json(const Json& checks) {
     std::vector<CollectionCheck> out;
     if (!checks.is_array()) return out;
@@ -64,39 +65,107 @@ std::vector<CollectionCheck> checks_from_json(const Json& checks) {
 
 namespace {
 
-std::string text_or(const Args& a, const char* name, const char* fallback) {
-    std::string text = a.str(name);
-    return text.empty() ? fallback : text;
-}
+struct MixedSaleRequest : InvoiceRequest {
+    double cash_amount = 0;
+    double card_amount = 0;
+    std::vector<CollectionCheck> checks;
+    static auto fields() {
+        using R = MixedSaleRequest;
+        return std::tuple_cat(
+            invoice_fields<R>(),
+            std::tuple{field("notes", &R::notes, nullptr), field("order_type", &R::order_type, "sale").blank_as_fallback(),
+                       field("currency_code", &R::currency_code, "ILS").blank_as_fallback(),
+                       field("exchange_rate", &R::exchange_rate, 1.0), parsed("project_id", &R::project_id, opt_id, nullptr),
+                       field("site_name", &R::site_name, nullptr), field("cash_amount", &R::cash_amount, 0),
+                       field("card_amount", &R::card_amount, 0), parsed("checks", &R::checks, checks_from_json, nullptr)});
+    }
+};
 
-// The fields both invoice-making operations share.
-InvoiceRequest request_from(const Args& a) {
-    InvoiceRequest r;
-    r.branch_id = opt_id(a["branch_id"]);
-    r.user_id = opt_id(a.acting_user("user_id"));
-    r.customer_id = opt_id(a["customer_id"]);
-    r.items = lines_from_json(a["items"]);
-    r.subtotal = a.num("subtotal");
-    r.discount_type = a.opt_str("discount_type");
-    r.discount_value = a.num("discount_value");
-    r.tax_rate = a.num("tax_rate");
-    r.tax_amount = a.num("tax_amount");
-    r.total = a.num("total");
-    r.notes = a.opt_str("notes");
-    r.order_type = text_or(a, "order_type", "sale");
-    r.currency_code = text_or(a, "currency_code", "ILS");
-    r.exchange_rate = a.num("exchange_rate");
-    r.project_id = opt_id(a["project_id"]);
-    r.site_name = a.opt_str("site_name");
-    return r;
-}
+struct CollectionRequest : MixedCollection {
+    static auto fields() {
+        using R = CollectionRequest;
+        return std::tuple{parsed("customer_id", &R::customer_id, opt_id),
+                          parsed("user_id", &R::user_id, opt_id).acting(),
+                          parsed("branch_id", &R::branch_id, opt_id),
+                          field("cash_amount", &R::cash_amount, 0),
+                          parsed("checks", &R::checks, checks_from_json, nullptr),
+                          field("card_amount", &R::card_amount, 0),
+                          field("reference_type", &R::reference_type, nullptr),
+                          parsed("reference_id", &R::reference_id, opt_id, nullptr),
+                          field("notes", &R::notes, nullptr),
+                          field("currency_code", &R::currency_code, "ILS").blank_as_fallback(),
+                          field("exchange_rate", &R::exchange_rate, 1.0),
+                          parsed("project_id", &R::project_id, opt_id, nullptr)};
+    }
+};
 
-std::vector<Param> invoice_params(std::vector<Param> tail) {
-    std::vector<Param> params = {"branch_id", "user_id", "customer_id", "items", "subtotal", "discount_type",
-                                 "discount_value", "tax_rate", "tax_amount", "total"};
-    params.insert(params.end(), tail.begin(), tail.end());
-    return params;
-}
+struct InvoiceId {
+    int64_t invoice_id = 0;
+    static auto fields() { return std::tuple{field("invoice_id", &InvoiceId::invoice_id)}; }
+};
+
+struct CustomerId {
+    int64_t customer_id = 0;
+    static auto fields() { return std::tuple{field("customer_id", &CustomerId::customer_id)}; }
+};
+
+struct InvoiceNumber {
+    std::string invoice_number;
+    static auto fields() { return std::tuple{field("invoice_number", &InvoiceNumber::invoice_number)}; }
+};
+
+struct InvoiceBarcode {
+    std::string invoice_barcode;
+    static auto fields() { return std::tuple{field("invoice_barcode", &InvoiceBarcode::invoice_barcode)}; }
+};
+
+struct InvoiceList {
+    std::optional<std::string> start_date;
+    std::optional<std::string> end_date;
+    std::optional<int64_t> branch_id;
+    std::optional<int64_t> user_id;
+    static auto fields() {
+        using R = InvoiceList;
+        return std::tuple{field("start_date", &R::start_date, nullptr), field("end_date", &R::end_date, nullptr),
+                          parsed("branch_id", &R::branch_id, opt_id, nullptr),
+                          parsed("user_id", &R::user_id, opt_id, nullptr).acting()};
+    }
+};
+
+struct DeliveryFilter {
+    std::optional<std::string> status;
+    static auto fields() { return std::tuple{field("status", &DeliveryFilter::status, nullptr)}; }
+};
+
+struct ShippingUpdate {
+    int64_t invoice_id = 0;
+    std::string status;
+    bool payment_received = false;
+    static auto fields() {
+        using R = ShippingUpdate;
+        return std::tuple{field("invoice_id", &R::invoice_id), field("status", &R::status),
+                          field("payment_received", &R::payment_received, false)};
+    }
+};
+
+struct StatusUpdate {
+    int64_t invoice_id = 0;
+    std::string status;
+    static auto fields() {
+        return std::tuple{field("invoice_id", &StatusUpdate::invoice_id), field("status", &StatusUpdate::status)};
+    }
+};
+
+struct InvoiceReset {
+    bool archive = true;
+    std::optional<std::string> approval_token;
+    std::optional<int64_t> user_id;
+    static auto fields() {
+        using R = InvoiceReset;
+        return std::tuple{field("archive", &R::archive, true), field("approval_token", &R::approval_token, nullptr),
+                          parsed("user_id", &R::user_id, opt_id, nullptr).acting()};
+    }
+};
 
 Json collection_json(const CollectionResult& result) {
     return {{"ok", true},
@@ -109,95 +178,53 @@ Json collection_json(const CollectionResult& result) {
 
 }  // namespace
 
-InvoiceRequest sale_request_from(const Args& a) {
-    InvoiceRequest r = request_from(a);
-    r.paid_amount = a.num("paid_amount");
-    r.payment_method = a.str("payment_method");
-    r.shipping_address = a.opt_str("shipping_address");
-    r.shipping_phone = a.opt_str("shipping_phone");
-    r.shipping_status = text_or(a, "shipping_status", "none");
-    r.delivery_fee = a.num("delivery_fee");
-    r.is_posted = a.flag("is_posted");
-    return r;
-}
-
-std::vector<Param> sale_params(std::vector<Param> tail) {
-    std::vector<Param> params = invoice_params(
-        {"paid_amount", "payment_method", {"notes", nullptr}, {"order_type", "sale"}, {"shipping_address", nullptr},
-         {"shipping_phone", nullptr}, {"shipping_status", "none"}, {"delivery_fee", 0}, {"is_posted", true},
-         {"currency_code", "ILS"}, {"exchange_rate", 1.0}, {"project_id", nullptr}, {"site_name", nullptr}});
-    params.insert(params.end(), tail.begin(), tail.end());
-    return params;
-}
-
 void register_sales_operations(OperationRegistry& r) {
-    r.add({"generate_invoice_number", {}, Access::needs("pos_access")}, [](Database& db, const Args&) -> Json { return generate_invoice_number(db); });
-    r.add({"generate_invoice_barcode", {"invoice_number"}, Access::needs("pos_access")},
-          [](Database&, const Args& a) -> Json { return generate_invoice_barcode(a.str("invoice_number")); });
-    r.add({"create_invoice", sale_params({}), Access::needs("pos_access")},
-          [](Database& db, const Args& a) -> Json { return create_invoice(db, sale_request_from(a)); });
-    r.add({"create_invoice_with_mixed_collection",
-          invoice_params({{"notes", nullptr}, {"order_type", "sale"}, {"currency_code", "ILS"}, {"exchange_rate", 1.0},
-                          {"project_id", nullptr}, {"site_name", nullptr}, {"cash_amount", 0}, {"card_amount", 0},
-                          {"checks", nullptr}}), Access::needs("pos_access")},
-          [](Database& db, const Args& a) -> Json {
-              return create_invoice_with_mixed_collection(db, request_from(a), a.num("cash_amount"),
-                                                          a.num("card_amount"), checks_from_json(a["checks"]));
-          });
-    r.add({"register_customer_mixed_collection",
-          {"customer_id", "user_id", "branch_id", {"cash_amount", 0}, {"checks", nullptr}, {"card_amount", 0},
-           {"reference_type", nullptr}, {"reference_id", nullptr}, {"notes", nullptr}, {"currency_code", "ILS"},
-           {"exchange_rate", 1.0}, {"project_id", nullptr}}, Access::needs("customers_manage")},
-          [](Database& db, const Args& a) -> Json {
-              MixedCollection c;
-              c.customer_id = opt_id(a["customer_id"]);
-              c.user_id = opt_id(a.acting_user("user_id"));
-              c.branch_id = opt_id(a["branch_id"]);
-              c.cash_amount = a.num("cash_amount");
-              c.card_amount = a.num("card_amount");
-              c.checks = checks_from_json(a["checks"]);
-              c.reference_type = a.opt_str("reference_type");
-              c.reference_id = opt_id(a["reference_id"]);
-              c.notes = a.opt_str("notes");
-              c.currency_code = text_or(a, "currency_code", "ILS");
-              c.exchange_rate = a.num("exchange_rate");
-              c.project_id = opt_id(a["project_id"]);
-              return collection_json(register_customer_mixed_collection(db, c));
-          });
-    r.add({"get_customer_open_invoices", {"customer_id"}, Access::needs("customers_view")},
-          [](Database& db, const Args& a) -> Json { return get_customer_open_invoices(db, a.integer("customer_id")); });
-    r.add({"post_invoice", {"invoice_id"}, Access::needs("pos_access")}, [](Database& db, const Args& a) -> Json {
-        auto [ok, message] = post_invoice(db, a.integer("invoice_id"));
+    r.add<NoArguments>({"generate_invoice_number", Access::needs("pos_access")},
+                       [](Database& db, const NoArguments&) -> Json { return generate_invoice_number(db); });
+    r.add<InvoiceNumber>({"generate_invoice_barcode", Access::needs("pos_access")},
+                         [](Database&, const InvoiceNumber& q) -> Json { return generate_invoice_barcode(q.invoice_number); });
+    r.add<SaleRequest>({"create_invoice", Access::needs("pos_access")},
+                       [](Database& db, const SaleRequest& sale) -> Json { return create_invoice(db, sale); });
+    r.add<MixedSaleRequest>({"create_invoice_with_mixed_collection", Access::needs("pos_access")},
+                            [](Database& db, const MixedSaleRequest& sale) -> Json {
+                                return create_invoice_with_mixed_collection(db, sale, sale.cash_amount, sale.card_amount,
+                                                                            sale.checks);
+                            });
+    r.add<CollectionRequest>({"register_customer_mixed_collection", Access::needs("customers_manage")},
+                             [](Database& db, const CollectionRequest& collection) -> Json {
+                                 return collection_json(register_customer_mixed_collection(db, collection));
+                             });
+    r.add<CustomerId>({"get_customer_open_invoices", Access::needs("customers_view")},
+                      [](Database& db, const CustomerId& q) -> Json { return get_customer_open_invoices(db, q.customer_id); });
+    r.add<InvoiceId>({"post_invoice", Access::needs("pos_access")}, [](Database& db, const InvoiceId& q) -> Json {
+        auto [ok, message] = post_invoice(db, q.invoice_id);
         return Json::array({ok, message});
     });
-    r.add({"get_invoices", {{"start_date", nullptr}, {"end_date", nullptr}, {"branch_id", nullptr}, {"user_id", nullptr}}, Access::needs("reports_view"), Memo{10, kReportingCaches}},
-          [](Database& db, const Args& a) -> Json {
-              return get_invoices(db, a.opt_str("start_date"), a.opt_str("end_date"), opt_id(a["branch_id"]),
-                                  opt_id(a.acting_user("user_id")));
-          });
-    r.add({"get_invoice_by_id", {"invoice_id"}, Access::logged_in()},
-          [](Database& db, const Args& a) -> Json { return get_invoice_by_id(db, a.integer("invoice_id")); });
-    r.add({"get_invoice_items", {"invoice_id"}, Access::logged_in()},
-          [](Database& db, const Args& a) -> Json { return get_invoice_items(db, a.integer("invoice_id")); });
-    r.add({"get_invoice_by_number", {"invoice_number"}, Access::logged_in()},
-          [](Database& db, const Args& a) -> Json { return get_invoice_by_number(db, a.str("invoice_number")); });
-    r.add({"get_invoice_by_barcode", {"invoice_barcode"}, Access::logged_in()},
-          [](Database& db, const Args& a) -> Json { return get_invoice_by_barcode(db, a.str("invoice_barcode")); });
-    r.add({"get_delivery_orders", {{"status", nullptr}}, Access::needs("pos_access")},
-          [](Database& db, const Args& a) -> Json { return get_delivery_orders(db, a.opt_str("status")); });
-    r.add({"update_invoice_shipping", {"invoice_id", "status", {"payment_received", false}}, Access::needs("pos_access")},
-          [](Database& db, const Args& a) -> Json {
-              return update_invoice_shipping(db, a.integer("invoice_id"), a.str("status"), a.flag("payment_received"));
-          });
-    r.add({"update_invoice_status", {"invoice_id", "status"}, Access::needs("pos_access")}, [](Database& db, const Args& a) -> Json {
-        return update_invoice_status(db, a.integer("invoice_id"), a.str("status"));
+    r.add<InvoiceList>({"get_invoices", Access::needs("reports_view"), Memo{10, kReportingCaches}},
+                       [](Database& db, const InvoiceList& q) -> Json {
+                           return get_invoices(db, q.start_date, q.end_date, q.branch_id, q.user_id);
+                       });
+    r.add<InvoiceId>({"get_invoice_by_id", Access::logged_in()},
+                     [](Database& db, const InvoiceId& q) -> Json { return get_invoice_by_id(db, q.invoice_id); });
+    r.add<InvoiceId>({"get_invoice_items", Access::logged_in()},
+                     [](Database& db, const InvoiceId& q) -> Json { return get_invoice_items(db, q.invoice_id); });
+    r.add<InvoiceNumber>({"get_invoice_by_number", Access::logged_in()},
+                         [](Database& db, const InvoiceNumber& q) -> Json { return get_invoice_by_number(db, q.invoice_number); });
+    r.add<InvoiceBarcode>({"get_invoice_by_barcode", Access::logged_in()}, [](Database& db, const InvoiceBarcode& q) -> Json {
+        return get_invoice_by_barcode(db, q.invoice_barcode);
     });
-    r.add({"reset_invoices", {{"archive", true}, {"approval_token", nullptr}, {"user_id", nullptr}}, Access::needs("invoice_reset")},
-          [](Database& db, const Args& a) -> Json {
-              return reset_invoices(db, a.flag("archive"), a.opt_str("approval_token"), opt_id(a.acting_user("user_id")));
-          });
-    r.add({"get_archived_invoices_count", {}, Access::needs("reports_view")},
-          [](Database& db, const Args&) -> Json { return get_archived_invoices_count(db); });
+    r.add<DeliveryFilter>({"get_delivery_orders", Access::needs("pos_access")},
+                          [](Database& db, const DeliveryFilter& q) -> Json { return get_delivery_orders(db, q.status); });
+    r.add<ShippingUpdate>({"update_invoice_shipping", Access::needs("pos_access")}, [](Database& db, const ShippingUpdate& q) -> Json {
+        return update_invoice_shipping(db, q.invoice_id, q.status, q.payment_received);
+    });
+    r.add<StatusUpdate>({"update_invoice_status", Access::needs("pos_access")},
+                        [](Database& db, const StatusUpdate& q) -> Json { return update_invoice_status(db, q.invoice_id, q.status); });
+    r.add<InvoiceReset>({"reset_invoices", Access::needs("invoice_reset")}, [](Database& db, const InvoiceReset& q) -> Json {
+        return reset_invoices(db, q.archive, q.approval_token, q.user_id);
+    });
+    r.add<NoArguments>({"get_archived_invoices_count", Access::needs("reports_view")},
+                       [](Database& db, const NoArguments&) -> Json { return get_archived_invoices_count(db); });
 }
 
 }  // namespace orvessa

@@ -23,7 +23,6 @@ struct StockChange {
     Json user_id;
     Json branch_id;  // empty means branch 1
     std::string notes;
-    bool commit = true;
 };
 
 // False when the product does not exist; throws UserError on a shortage while negative stock is forbidden.

@@ -5,7 +5,7 @@
 #include "store/stock/stock_registration.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
-#include "store/core/operation_registry.hpp"
+#include "store/core/typed_request.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/core/transaction.hpp"
 
@@ -67,38 +67,80 @@ int64_t write_and_commit(Database& db, const std::string& sql, const Json& param
     return changed;
 }
 
+struct BatchAdd {
+    Json product_id;
+    std::string expiry_date;
+    double quantity = 0;
+    Json batch_number;
+    Json notes;
+    static auto fields() {
+        using R = BatchAdd;
+        return std::tuple{field("product_id", &R::product_id), field("expiry_date", &R::expiry_date),
+                          field("quantity", &R::quantity), field("batch_number", &R::batch_number, nullptr),
+                          field("notes", &R::notes, nullptr)};
+    }
+};
+
+struct BatchesQuery {
+    Json product_id;
+    bool include_expired = false;
+    static auto fields() {
+        return std::tuple{field("product_id", &BatchesQuery::product_id, nullptr),
+                          field("include_expired", &BatchesQuery::include_expired, false)};
+    }
+};
+
+struct BatchId {
+    Json batch_id;
+    static auto fields() { return std::tuple{field("batch_id", &BatchId::batch_id)}; }
+};
+
+struct ExpiringQuery {
+    int64_t days = 30;
+    Json limit;
+    static auto fields() {
+        return std::tuple{field("days", &ExpiringQuery::days, 30), field("limit", &ExpiringQuery::limit, nullptr)};
+    }
+};
+
+struct BatchDeduction {
+    Json batch_id;
+    double quantity = 0;
+    static auto fields() {
+        return std::tuple{field("batch_id", &BatchDeduction::batch_id), field("quantity", &BatchDeduction::quantity)};
+    }
+};
+
 }  // namespace
 
 void register_batch_operations(OperationRegistry& registry) {
-    registry.add({"add_product_batch",
-                 {"product_id", "expiry_date", "quantity", {"batch_number", nullptr}, {"notes", nullptr}}, Access::needs("inventory_adjust")},
-                 [](Database& db, const Args& a) -> Json {
-                     Connection& connection = db.get_connection();
-                     WriteTransaction tx(connection);
-                     connection.execute(
-                         "INSERT INTO product_batches (product_id, batch_number, expiry_date, quantity, notes, "
-                         "created_at) VALUES (?, ?, ?, ?, ?, ?)",
-                         Json::array({a["product_id"], a["batch_number"], trim_text(a.str("expiry_date")),
-                                      a.num("quantity"), a["notes"], utc_timestamp()}));
-                     int64_t id = connection.last_insert_rowid();
-                     tx.commit();
-                     return id;
-                 });
-    registry.add({"get_product_batches", {{"product_id", nullptr}, {"include_expired", false}}, Access::needs("inventory_view")},
-                 [](Database& db, const Args& a) -> Json {
-                     return get_product_batches(db, a["product_id"], a.flag("include_expired"));
-                 });
-    registry.add({"delete_product_batch", {"batch_id"}, Access::needs("inventory_adjust")}, [](Database& db, const Args& a) -> Json {
-        write_and_commit(db, "UPDATE product_batches SET is_active = 0 WHERE id = ?", Json::array({a["batch_id"]}));
+    registry.add<BatchAdd>({"add_product_batch", Access::needs("inventory_adjust")}, [](Database& db, const BatchAdd& batch) -> Json {
+        Connection& connection = db.get_connection();
+        WriteTransaction tx(connection);
+        connection.execute(
+            "INSERT INTO product_batches (product_id, batch_number, expiry_date, quantity, notes, "
+            "created_at) VALUES (?, ?, ?, ?, ?, ?)",
+            Json::array({batch.product_id, batch.batch_number, trim_text(batch.expiry_date), batch.quantity, batch.notes,
+                         utc_timestamp()}));
+        int64_t id = connection.last_insert_rowid();
+        tx.commit();
+        return id;
+    });
+    registry.add<BatchesQuery>({"get_product_batches", Access::needs("inventory_view")},
+                               [](Database& db, const BatchesQuery& q) -> Json {
+                                   return get_product_batches(db, q.product_id, q.include_expired);
+                               });
+    registry.add<BatchId>({"delete_product_batch", Access::needs("inventory_adjust")}, [](Database& db, const BatchId& q) -> Json {
+        write_and_commit(db, "UPDATE product_batches SET is_active = 0 WHERE id = ?", Json::array({q.batch_id}));
         return nullptr;
     });
-    registry.add({"get_expiring_products", {{"days", 30}, {"limit", nullptr}}, Access::needs("inventory_view"), Memo{20, kProductCaches}}, [](Database& db, const Args& a) -> Json {
-        return get_expiring_products(db, a.integer("days"), a["limit"]);
-    });
-    registry.add({"get_expired_products", {}, Access::needs("inventory_view")}, [](Database& db, const Args&) -> Json { return get_expired_products(db); });
-    registry.add({"deduct_from_batch", {"batch_id", "quantity"}, Access::needs("inventory_adjust")}, [](Database& db, const Args& a) -> Json {
+    registry.add<ExpiringQuery>({"get_expiring_products", Access::needs("inventory_view"), Memo{20, kProductCaches}},
+                                [](Database& db, const ExpiringQuery& q) -> Json { return get_expiring_products(db, q.days, q.limit); });
+    registry.add<NoArguments>({"get_expired_products", Access::needs("inventory_view")},
+                              [](Database& db, const NoArguments&) -> Json { return get_expired_products(db); });
+    registry.add<BatchDeduction>({"deduct_from_batch", Access::needs("inventory_adjust")}, [](Database& db, const BatchDeduction& q) -> Json {
         return write_and_commit(db, "UPDATE product_batches SET quantity = quantity - ?1 WHERE id = ?2 AND quantity >= ?1",
-                                Json::array({a.num("quantity"), a["batch_id"]})) > 0;
+                                Json::array({q.quantity, q.batch_id})) > 0;
     });
 }
 

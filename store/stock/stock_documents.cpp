@@ -8,7 +8,7 @@
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
-#include "store/core/operation_registry.hpp"
+#include "store/core/typed_request.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/core/transaction.hpp"
 
@@ -63,7 +63,6 @@ StockChange document_change(int64_t product_id, double quantity, const char* typ
     change.user_id = user_id;
     change.branch_id = branch_id;
     change.notes = std::move(notes);
-    change.commit = false;
     return change;
 }
 
@@ -142,27 +141,52 @@ std::pair<int64_t, std::string> create_stock_adjustment(Database& db, int64_t br
 
 Json as_pair(const std::pair<int64_t, std::string>& result) { return Json::array({result.first, result.second}); }
 
+struct TransferRequest {
+    int64_t from_branch_id = 0;
+    int64_t to_branch_id = 0;
+    Json user_id;
+    Json items;
+    Json notes;
+    static auto fields() {
+        using R = TransferRequest;
+        return std::tuple{field("from_branch_id", &R::from_branch_id), field("to_branch_id", &R::to_branch_id),
+                          field("user_id", &R::user_id).acting(), field("items", &R::items), field("notes", &R::notes, nullptr)};
+    }
+};
+
+struct AdjustmentRequest {
+    int64_t branch_id = 0;
+    Json user_id;
+    std::string adjustment_type;
+    Json items;
+    Json notes;
+    static auto fields() {
+        using R = AdjustmentRequest;
+        return std::tuple{field("branch_id", &R::branch_id), field("user_id", &R::user_id).acting(),
+                          field("adjustment_type", &R::adjustment_type), field("items", &R::items),
+                          field("notes", &R::notes, nullptr)};
+    }
+};
+
 }  // namespace
 
 void register_stock_document_operations(OperationRegistry& registry) {
-    registry.add({"generate_transfer_number", {}, Access::needs("inventory_view")}, [](Database& db, const Args&) -> Json {
+    registry.add<NoArguments>({"generate_transfer_number", Access::needs("inventory_view")}, [](Database& db, const NoArguments&) -> Json {
         return next_document_number(db.get_connection(), kTransfers);
     });
-    registry.add({"generate_adjustment_number", {}, Access::needs("inventory_view")}, [](Database& db, const Args&) -> Json {
+    registry.add<NoArguments>({"generate_adjustment_number", Access::needs("inventory_view")}, [](Database& db, const NoArguments&) -> Json {
         return next_document_number(db.get_connection(), kAdjustments);
     });
-    registry.add({"create_warehouse_transfer", {"from_branch_id", "to_branch_id", "user_id", "items", {"notes", nullptr}}, Access::needs("inventory_adjust")},
-                 [](Database& db, const Args& a) -> Json {
-                     return as_pair(create_warehouse_transfer(db, a.integer("from_branch_id"),
-                                                              a.integer("to_branch_id"), a.acting_user("user_id"), a["items"],
-                                                              a["notes"]));
-                 });
-    registry.add({"create_stock_adjustment",
-                 {"branch_id", "user_id", "adjustment_type", "items", {"notes", nullptr}}, Access::needs("inventory_adjust")},
-                 [](Database& db, const Args& a) -> Json {
-                     return as_pair(create_stock_adjustment(db, a.integer("branch_id"), a.acting_user("user_id"),
-                                                            a.str("adjustment_type"), a["items"], a["notes"]));
-                 });
+    registry.add<TransferRequest>({"create_warehouse_transfer", Access::needs("inventory_adjust")},
+                                  [](Database& db, const TransferRequest& q) -> Json {
+                                      return as_pair(create_warehouse_transfer(db, q.from_branch_id, q.to_branch_id, q.user_id,
+                                                                               q.items, q.notes));
+                                  });
+    registry.add<AdjustmentRequest>({"create_stock_adjustment", Access::needs("inventory_adjust")},
+                                    [](Database& db, const AdjustmentRequest& q) -> Json {
+                                        return as_pair(create_stock_adjustment(db, q.branch_id, q.user_id, q.adjustment_type,
+                                                                               q.items, q.notes));
+                                    });
 }
 
 }  // namespace orvessa::commerce

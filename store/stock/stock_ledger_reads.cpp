@@ -4,7 +4,7 @@
 
 #include "store/catalog/catalog_support.hpp"
 #include "store/core/database.hpp"
-#include "store/core/operation_registry.hpp"
+#include "store/catalog/catalog_requests.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/stock/stock_registration.hpp"
 
@@ -55,18 +55,28 @@ Json reservations_of(Database& db, int64_t product_id) {
         Json::array({product_id}));
 }
 
+struct MovementsQuery {
+    int64_t product_id = 0;
+    Json branch_id;
+    int64_t limit = 200;
+    static auto fields() {
+        using R = MovementsQuery;
+        return std::tuple{field("product_id", &R::product_id), field("branch_id", &R::branch_id, nullptr),
+                          field("limit", &R::limit, 200)};
+    }
+};
+
 }  // namespace
 
 void register_stock_ledger_read_operations(OperationRegistry& registry) {
-    registry.add({"get_product_branch_stock", {"product_id"}, Access::needs("inventory_view")},
-                 [](Database& db, const Args& a) -> Json { return branch_stock_of(db, a.integer("product_id")); });
-    registry.add({"get_product_movements", {"product_id", {"branch_id", nullptr}, {"limit", 200}},
-                  Access::needs("inventory_view")},
-                 [](Database& db, const Args& a) -> Json {
-                     return movements_of(db, a.integer("product_id"), a["branch_id"], a.integer("limit"));
-                 });
-    registry.add({"get_product_reservations", {"product_id"}, Access::needs("inventory_view")},
-                 [](Database& db, const Args& a) -> Json { return reservations_of(db, a.integer("product_id")); });
+    registry.add<ProductId>({"get_product_branch_stock", Access::needs("inventory_view")},
+                            [](Database& db, const ProductId& q) -> Json { return branch_stock_of(db, q.product_id); });
+    registry.add<MovementsQuery>({"get_product_movements", Access::needs("inventory_view")},
+                                 [](Database& db, const MovementsQuery& q) -> Json {
+                                     return movements_of(db, q.product_id, q.branch_id, q.limit);
+                                 });
+    registry.add<ProductId>({"get_product_reservations", Access::needs("inventory_view")},
+                            [](Database& db, const ProductId& q) -> Json { return reservations_of(db, q.product_id); });
 }
 
 }  // namespace orvessa::commerce

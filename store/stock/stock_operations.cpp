@@ -5,34 +5,42 @@
 #include "store/stock/stock.hpp"
 #include "store/stock/stock_registration.hpp"
 #include "store/core/database.hpp"
-#include "store/core/operation_registry.hpp"
+#include "store/catalog/catalog_requests.hpp"
 
 namespace orvessa {
 namespace commerce {
 
+namespace {
+
+struct StockMovement : StockChange {
+    static auto fields() {
+        using R = StockMovement;
+        return std::tuple{field("product_id", &R::product_id),          field("quantity_change", &R::quantity_change),
+                          field("movement_type", &R::movement_type),    field("reference_type", &R::reference_type, nullptr),
+                          field("reference_id", &R::reference_id, nullptr), field("user_id", &R::user_id, nullptr).acting(),
+                          field("branch_id", &R::branch_id, nullptr),   field("notes", &R::notes, nullptr),
+                          accepted("commit", true)};
+    }
+};
+
+struct CartStockCheck {
+    Json items;
+    Json branch_id;
+    static auto fields() {
+        return std::tuple{field("items", &CartStockCheck::items), field("branch_id", &CartStockCheck::branch_id, 1)};
+    }
+};
+
+}  // namespace
+
 void register_stock_movement_operations(OperationRegistry& registry) {
-    registry.add({"update_stock",
-                 {"product_id", "quantity_change", "movement_type", {"reference_type", nullptr},
-                  {"reference_id", nullptr}, {"user_id", nullptr}, {"branch_id", nullptr}, {"notes", nullptr},
-                  {"commit", true}}, Access::needs("inventory_adjust")},
-                 [](Database& db, const Args& a) -> Json {
-                     StockChange change;
-                     change.product_id = a.integer("product_id");
-                     change.quantity_change = a.num("quantity_change");
-                     change.movement_type = a.str("movement_type");
-                     change.reference_type = a["reference_type"];
-                     change.reference_id = a["reference_id"];
-                     change.user_id = a.acting_user("user_id");
-                     change.branch_id = a["branch_id"];
-                     change.notes = a.str("notes");
-                     change.commit = a.flag("commit");
-                     return update_stock(db, change);
-                 });
-    registry.add({"get_branch_stock_quantity", {"product_id", {"branch_id", 1}}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
-        return get_branch_stock_quantity(db, a.integer("product_id"), positive_id(a["branch_id"]).value_or(1));
+    registry.add<StockMovement>({"update_stock", Access::needs("inventory_adjust")},
+                                [](Database& db, const StockMovement& change) -> Json { return update_stock(db, change); });
+    registry.add<ProductAtBranch>({"get_branch_stock_quantity", Access::logged_in()}, [](Database& db, const ProductAtBranch& q) -> Json {
+        return get_branch_stock_quantity(db, q.product_id, q.branch_id);
     });
-    registry.add({"validate_stock_for_items", {"items", {"branch_id", 1}}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
-        auto [ok, message] = validate_stock_for_items(db, a["items"], a["branch_id"]);
+    registry.add<CartStockCheck>({"validate_stock_for_items", Access::logged_in()}, [](Database& db, const CartStockCheck& q) -> Json {
+        auto [ok, message] = validate_stock_for_items(db, q.items, q.branch_id);
         return Json::array({ok, message});
     });
 }

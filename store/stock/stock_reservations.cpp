@@ -8,7 +8,7 @@
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
 #include "store/core/money.hpp"
-#include "store/core/operation_registry.hpp"
+#include "store/catalog/catalog_requests.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/core/transaction.hpp"
 
@@ -31,7 +31,21 @@ InventoryState inventory_state(Connection& connection, int64_t product_id, int64
     return {round_cost(on_hand), round_cost(reserved), round_cost(on_hand - reserved)};
 }
 
-int64_t reserve_inventory(Database& db, int64_t product_id, int64_t branch_id, double quantity, const Args& a) {
+struct Reservation {
+    int64_t product_id = 0;
+    int64_t branch_id = 1;
+    double quantity = 0;
+    Json source_type;
+    Json source_id;
+    Json notes;
+    Json created_by;
+    static auto fields();
+};
+
+int64_t reserve_inventory(Database& db, const Reservation& reservation) {
+    const int64_t product_id = reservation.product_id;
+    const int64_t branch_id = reservation.branch_id;
+    const double quantity = reservation.quantity;
     if (quantity <= 0) throw UserError("invalid_quantity", "Quantity must be greater than zero");
     Connection& connection = db.get_connection();
     // Checked under the write lock, so two reservations cannot both take the last units.
@@ -43,8 +57,9 @@ int64_t reserve_inventory(Database& db, int64_t product_id, int64_t branch_id, d
     connection.execute(
         "INSERT INTO inventory_reservations (product_id, branch_id, quantity, reservation_state, source_type, "
         "source_id, notes, created_by, created_at) VALUES (?, ?, ?, 'reserved', ?, ?, ?, ?, ?)",
-        Json::array({product_id, branch_id, quantity, a.is_null("source_type") ? "manual" : a.str("source_type"),
-                     a["source_id"], a["notes"], a["created_by"], utc_timestamp()}));
+        Json::array({product_id, branch_id, quantity,
+                     reservation.source_type.is_null() ? "manual" : value_text(reservation.source_type),
+                     reservation.source_id, reservation.notes, reservation.created_by, utc_timestamp()}));
     int64_t id = connection.last_insert_rowid();
     tx.commit();
     return id;
@@ -61,29 +76,33 @@ bool end_reservation(Database& db, int64_t reservation_id, const char* state) {
     return changed > 0;
 }
 
+auto Reservation::fields() {
+    using R = Reservation;
+    return std::tuple{field("product_id", &R::product_id),      parsed("branch_id", &R::branch_id, branch_or_first),
+                      field("quantity", &R::quantity),          field("source_type", &R::source_type, "manual"),
+                      field("source_id", &R::source_id, nullptr), field("notes", &R::notes, nullptr),
+                      field("created_by", &R::created_by, nullptr)};
+}
+
+struct ReservationId {
+    int64_t reservation_id = 0;
+    static auto fields() { return std::tuple{field("reservation_id", &ReservationId::reservation_id)}; }
+};
+
 }  // namespace
 
 void register_reservation_operations(OperationRegistry& registry) {
-    registry.add({"get_inventory_state_summary", {"product_id", {"branch_id", 1}}, Access::needs("inventory_view")}, [](Database& db, const Args& a) -> Json {
-        int64_t product_id = a.integer("product_id");
-        int64_t branch_id = positive_id(a["branch_id"]).value_or(1);
-        InventoryState state = inventory_state(db.get_connection(), product_id, branch_id);
-        return Json{{"product_id", product_id}, {"branch_id", branch_id}, {"on_hand", state.on_hand},
+    registry.add<ProductAtBranch>({"get_inventory_state_summary", Access::needs("inventory_view")}, [](Database& db, const ProductAtBranch& q) -> Json {
+        InventoryState state = inventory_state(db.get_connection(), q.product_id, q.branch_id);
+        return Json{{"product_id", q.product_id}, {"branch_id", q.branch_id}, {"on_hand", state.on_hand},
                     {"reserved", state.reserved}, {"available", state.available}};
     });
-    registry.add({"reserve_inventory",
-                 {"product_id", "branch_id", "quantity", {"source_type", "manual"}, {"source_id", nullptr},
-                  {"notes", nullptr}, {"created_by", nullptr}}, Access::needs("special_orders_manage")},
-                 [](Database& db, const Args& a) -> Json {
-                     return reserve_inventory(db, a.integer("product_id"), positive_id(a["branch_id"]).value_or(1),
-                                              a.num("quantity"), a);
-                 });
-    registry.add({"release_inventory_reservation", {"reservation_id"}, Access::needs("special_orders_manage")}, [](Database& db, const Args& a) -> Json {
-        return end_reservation(db, a.integer("reservation_id"), "released");
-    });
-    registry.add({"consume_inventory_reservation", {"reservation_id"}, Access::needs("special_orders_manage")}, [](Database& db, const Args& a) -> Json {
-        return end_reservation(db, a.integer("reservation_id"), "consumed");
-    });
+    registry.add<Reservation>({"reserve_inventory", Access::needs("special_orders_manage")},
+                              [](Database& db, const Reservation& reservation) -> Json { return reserve_inventory(db, reservation); });
+    registry.add<ReservationId>({"release_inventory_reservation", Access::needs("special_orders_manage")},
+                                [](Database& db, const ReservationId& q) -> Json { return end_reservation(db, q.reservation_id, "released"); });
+    registry.add<ReservationId>({"consume_inventory_reservation", Access::needs("special_orders_manage")},
+                                [](Database& db, const ReservationId& q) -> Json { return end_reservation(db, q.reservation_id, "consumed"); });
 }
 
 }  // namespace orvessa::commerce

@@ -56,7 +56,6 @@ StockChange follow_on(const StockChange& change, int64_t product_id, double quan
     next.quantity_change = quantity;
     next.movement_type = std::move(movement_type);
     next.notes = std::move(notes);
-    next.commit = false;
     return next;
 }
 

@@ -1,6 +1,8 @@
 // Accounting tables: accounts, mappings, journal, cost centres, projects, fiscal years, fixed assets.
 #include "store/schema/table_groups.hpp"
 
+#include <memory>
+
 namespace orvessa::schema {
 
 const std::vector<TableDef>& accounting_tables() {
@@ -106,6 +108,14 @@ const std::vector<TableDef>& accounting_tables() {
              {"ref_id", "INTEGER", kNotNull},
          },
          {"PRIMARY KEY (finding, ref_id)"},
+         {},
+         true},
+        {"control_totals",
+         {
+             {"name", "TEXT", kPrimaryKey | kNotNull},
+             {"micros", "INTEGER", kNotNull, "0"},
+         },
+         {},
          {},
          true},
         {"cost_centers",
@@ -216,6 +226,24 @@ const std::vector<TableDef>& accounting_tables() {
     return tables;
 }
 
+namespace {
+
+// A trigger moving one control total by the row's share: added for NEW, taken away for OLD.
+TriggerDef control_trigger(const char* name, const std::string& event, const char* table, const char* total,
+                           std::string (*share)(const std::string&)) {
+    std::string change = event == "INSERT"   ? share("NEW")
+                         : event == "DELETE" ? "-(" + share("OLD") + ")"
+                                             : share("NEW") + " - (" + share("OLD") + ")";
+    // The body outlives every caller: the trigger list is built once and kept.
+    static std::vector<std::unique_ptr<std::string>> bodies;
+    bodies.push_back(std::make_unique<std::string>("AFTER " + event + " ON " + table +
+                                                   " BEGIN UPDATE control_totals SET micros = micros + (" + change +
+                                                   ") WHERE name = '" + total + "'; END"));
+    return {name, bodies.back()->c_str()};
+}
+
+}  // namespace
+
 // Each journal line moves its account's totals and queues its entry; each document queues itself, so the live
 // audit re-checks only what changed since it last ran.
 const std::vector<TriggerDef>& ledger_watch_triggers() {
@@ -272,8 +300,26 @@ const std::vector<TriggerDef>& ledger_watch_triggers() {
          "INSERT OR IGNORE INTO accounting_audit_queue VALUES ('purchase', NEW.id); END"},
         {"trg_ledger_purchase_delete",
          "AFTER DELETE ON purchases BEGIN INSERT OR IGNORE INTO accounting_audit_queue VALUES ('purchase', OLD.id); END"},
+        control_trigger("trg_control_customer_insert", "INSERT", "customers", "receivables", customer_balance_micros),
+        control_trigger("trg_control_customer_update", "UPDATE OF balance", "customers", "receivables",
+                        customer_balance_micros),
+        control_trigger("trg_control_customer_delete", "DELETE", "customers", "receivables", customer_balance_micros),
+        control_trigger("trg_control_product_insert", "INSERT", "products", "inventory", stock_worth_micros),
+        control_trigger("trg_control_product_update", "UPDATE OF stock_qty, cost_price, is_composite, linked_product_id",
+                        "products", "inventory", stock_worth_micros),
+        control_trigger("trg_control_product_delete", "DELETE", "products", "inventory", stock_worth_micros),
     };
     return triggers;
+}
+
+std::string customer_balance_micros(const std::string& row) {
+    return "CAST(ROUND(COALESCE(" + row + ".balance, 0) * 1000000) AS INTEGER)";
+}
+
+std::string stock_worth_micros(const std::string& row) {
+    return "CASE WHEN COALESCE(" + row + ".is_composite, 0) = 1 AND " + row +
+           ".linked_product_id IS NOT NULL THEN 0 ELSE CAST(ROUND(COALESCE(" + row + ".stock_qty, 0) * COALESCE(" +
+           row + ".cost_price, 0) * 1000000) AS INTEGER) END";
 }
 
 }  // namespace orvessa::schema

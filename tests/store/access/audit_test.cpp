@@ -11,7 +11,7 @@ namespace {
 
 TEST_F(StoreTest, ArabicValuesAreStoredJsonEscapedAndTheDescriptionAsItIs) {
     log_audit(*db, 1, "UPDATE", "products", 7, Json{{"name", "قهوة"}}, Json{{"name", "شاي"}, {"price", 2.5}},
-              "تعديل منتج", true);
+              "تعديل منتج");
     Json row = query("SELECT * FROM audit_logs")[0];
     EXPECT_EQ(row["old_values"], R"({"name":"\u0642\u0647\u0648\u0629"})");
     EXPECT_EQ(row["new_values"], R"({"name":"\u0634\u0627\u064a","price":2.5})");
@@ -30,11 +30,11 @@ TEST_F(StoreTest, EmptyValuesAreStoredAsNull) {
     EXPECT_TRUE(row["description"].is_null());
 }
 
-TEST_F(StoreTest, WithoutCommitTheRecordSharesTheCallersFate) {
+TEST_F(StoreTest, InsideTheCallersTransactionTheRecordSharesItsFate) {
     {
         WriteTransaction caller(*db);
         conn().execute("INSERT INTO customers (name) VALUES ('rolled back')", nullptr);
-        log_audit(*db, 1, "CREATE", "customers", 1, nullptr, nullptr, "x", false);
+        log_audit(*db, 1, "CREATE", "customers", 1, nullptr, nullptr, "x");
         // Left without commit, as when the caller throws.
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM audit_logs"), 0);
@@ -42,7 +42,7 @@ TEST_F(StoreTest, WithoutCommitTheRecordSharesTheCallersFate) {
 
     WriteTransaction caller(*db);
     conn().execute("INSERT INTO customers (name) VALUES ('kept')", nullptr);
-    log_audit(*db, 1, "CREATE", "customers", 1, nullptr, nullptr, "x", false);
+    log_audit(*db, 1, "CREATE", "customers", 1, nullptr, nullptr, "x");
     // Another connection sees nothing yet: the caller's work was not committed early.
     Connection other(db->db_path());
     EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM audit_logs", nullptr), 0);
@@ -55,8 +55,7 @@ TEST_F(StoreTest, AFailingAuditNeverFailsItsCallerNorSpoilsItsTransaction) {
     WriteTransaction caller(*db);
     conn().execute("INSERT INTO customers (name) VALUES ('kept')", nullptr);
     conn().exec("ALTER TABLE audit_logs RENAME TO audit_logs_away");
-    EXPECT_NO_THROW(log_audit(*db, 1, "CREATE", "customers", 1, nullptr, nullptr, "x", false));
-    EXPECT_NO_THROW(log_audit(*db, 1, "CREATE", "customers", 1, nullptr, nullptr, "x", true));
+    EXPECT_NO_THROW(log_audit(*db, 1, "CREATE", "customers", 1, nullptr, nullptr, "x"));
     conn().exec("ALTER TABLE audit_logs_away RENAME TO audit_logs");
     caller.commit();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM customers WHERE name = 'kept'"), 1);
@@ -73,7 +72,7 @@ TEST_F(StoreTest, TheSystemsUserZeroIsKeptWithoutAUser) {
 
 TEST_F(StoreTest, AuditLogsComeNewestFirstWithTheUsersName) {
     for (int i = 1; i <= 3; ++i) {
-        log_audit(*db, 1, "UPDATE", "products", i, nullptr, nullptr, std::nullopt, true);
+        log_audit(*db, 1, "UPDATE", "products", i, nullptr, nullptr, std::nullopt);
         test_clock->advance(std::chrono::seconds(1));
     }
     Json logs = call("get_audit_logs", {2});
@@ -90,9 +89,9 @@ namespace orvessa::testing {
 namespace {
 
 TEST_F(StoreTest, TheAuditSearchFiltersByUserTableActionAndLocalDay) {
-    log_audit(*db, 1, "CREATE", "products", 1, nullptr, Json{{"name", "a"}}, "one", true);
-    log_audit(*db, 1, "UPDATE", "products", 1, nullptr, Json{{"name", "b"}}, "two", true);
-    log_audit(*db, 2, "CREATE", "customers", 5, nullptr, Json{{"name", "c"}}, "three", true);
+    log_audit(*db, 1, "CREATE", "products", 1, nullptr, Json{{"name", "a"}}, "one");
+    log_audit(*db, 1, "UPDATE", "products", 1, nullptr, Json{{"name", "b"}}, "two");
+    log_audit(*db, 2, "CREATE", "customers", 5, nullptr, Json{{"name", "c"}}, "three");
     auto count = [&](Json kwargs) { return call("search_audit_logs", Json::array(), kwargs).size(); };
     EXPECT_EQ(count(Json::object()), 3u);
     EXPECT_EQ(count({{"user_id", 1}}), 2u);

@@ -82,7 +82,6 @@ TEST_F(JournalTest, NumbersCountTheDayOfPostingNotTheEntryDate) {
 TEST_F(JournalTest, NumbersAreCountedInsideTheCallersTransaction) {
     WriteTransaction outer(*db);
     JournalEntryRequest request{"2026-03-15", "a", {line("111", 5, 0), line("41", 0, 5)}};
-    request.commit = false;
     EXPECT_EQ(create_journal_entry(*db, request).number, "JE-20260315-0001");
     EXPECT_EQ(create_journal_entry(*db, request).number, "JE-20260315-0002");
     outer.commit();
@@ -95,8 +94,7 @@ TEST_F(JournalTest, DeferredEntryAndItsAuditRecordRollBackWithTheCaller) {
         WriteTransaction outer(*db);
         JournalEntryRequest request{"2026-03-15", "بيع", {line("111", 5, 0), line("41", 0, 5)}};
         request.user_id = user;
-        request.commit = false;
-        create_journal_entry(*db, request);
+            create_journal_entry(*db, request);
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM audit_logs WHERE table_name = 'journal_entries'").get<int>(), 1);
     }  // left without commit
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM journal_entries").get<int>(), 0);

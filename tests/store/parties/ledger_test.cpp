@@ -58,9 +58,9 @@ TEST_F(PartyTest, CreditSaleRaisesTheBalanceByTheUnpaidPartInBaseCurrency) {
     // What the sales engine does for an invoice of 100 USD at 3.7 with 40 paid, inside its own transaction.
     {
         WriteTransaction document(*db);
-        PartyTransaction sale{id, "sale", 100, "invoice", 7, "مبيعات", nullptr, "USD", 3.7, nullptr, false};
+        PartyTransaction sale{id, "sale", 100, "invoice", 7, "مبيعات", nullptr, "USD", 3.7, nullptr};
         add_customer_transaction(*db, sale);
-        PartyTransaction paid{id, "payment", 40, "invoice", 7, nullptr, nullptr, "USD", 3.7, nullptr, false};
+        PartyTransaction paid{id, "payment", 40, "invoice", 7, nullptr, nullptr, "USD", 3.7, nullptr};
         add_customer_transaction(*db, paid);
         document.commit();
     }
@@ -74,7 +74,7 @@ TEST_F(PartyTest, AStepWithCommitFalseIsRolledBackWithItsDocument) {
     int64_t id = customer("Buyer");
     try {
         WriteTransaction document(*db);
-        PartyTransaction sale{id, "sale", 80, "invoice", 1, nullptr, nullptr, "ILS", 1, nullptr, false};
+        PartyTransaction sale{id, "sale", 80, "invoice", 1, nullptr, nullptr, "ILS", 1, nullptr};
         add_customer_transaction(*db, sale);
         throw UserError("the document fails later");
     } catch (const UserError&) {

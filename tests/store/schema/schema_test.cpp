@@ -65,7 +65,7 @@ TEST_F(FreshStoreTest, ANewFileHasEveryDeclaredTableColumnAndIndexExactly) {
                     << index.name;
         }
     }
-    EXPECT_EQ(tables, 103u);
+    EXPECT_EQ(tables, 104u);
     std::vector<std::string> triggers = {"trg_product_components_raw_insert", "trg_product_components_raw_update",
                                          "trg_product_size_components_raw_insert", "trg_product_size_components_raw_update"};
     for (const TriggerDef& trigger : ledger_watch_triggers()) triggers.push_back(trigger.name);

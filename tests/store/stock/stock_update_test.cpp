@@ -119,7 +119,7 @@ TEST_F(StockUpdateTest, RecipeItemSaleConsumesComponentsAndPurchaseRaisesItsOwnS
 TEST_F(StockUpdateTest, WithoutCommitTheCallersTransactionDecides) {
     int64_t id = add_product("ماء", "30", {{"stock_qty", 5}});
     conn().exec("BEGIN IMMEDIATE");
-    StockChange change{id, -2, "sale", "invoice", 9, nullptr, nullptr, "", false};
+    StockChange change{id, -2, "sale", "invoice", 9, nullptr, nullptr, ""};
     EXPECT_TRUE(update_stock(*db, change));
     conn().exec("ROLLBACK");
     EXPECT_DOUBLE_EQ(branch_qty(id, 1), 5);
