@@ -106,7 +106,6 @@ Json close_fiscal_year(Database& db, const FiscalYearClosing& request) {
         entry.reference_id = request.fiscal_year_id;
         // The year is checked open above; a closed period at its end must not stop the closing entry.
         entry.skip_fiscal_validation = true;
-        entry.commit = false;
         PostedEntry posted = create_journal_entry(db, entry);
         entry_id = posted.id;
         entry_number = posted.number;

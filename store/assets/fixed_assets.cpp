@@ -107,7 +107,6 @@ void post_depreciation(Database& db, const AssetRow& asset, const RunPeriod& per
     entry.branch_id = run.branch_id ? run.branch_id : asset.branch_id;
     entry.reference_type = "fixed_asset_depreciation";
     entry.reference_id = asset.id;
-    entry.commit = false;
     PostedEntry posted = create_journal_entry(db, entry);
     connection.execute(
         "INSERT INTO fixed_asset_depreciation_runs (asset_id, period_year, period_month, run_date, amount, "

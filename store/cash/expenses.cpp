@@ -41,7 +41,6 @@ void post_expense_entry(Database& db, const ExpenseRequest& request, int64_t exp
     entry.reference_type = "expense";
     if (request.project_id) entry.lines[0].project_id = request.project_id;
     entry.reference_id = expense_id;
-    entry.commit = false;
     create_journal_entry(db, entry);
 }
 

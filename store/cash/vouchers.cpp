@@ -171,7 +171,6 @@ Json create_voucher(Database& db, const VoucherSide& side, const VoucherRequest&
     ledger.user_id = opt_json(request.user_id);
     ledger.currency_code = request.currency_code;
     ledger.exchange_rate = request.exchange_rate;
-    ledger.commit = false;
     if (side.money_in) {
         add_customer_transaction(db, ledger);
     } else {
@@ -200,7 +199,6 @@ Json create_voucher(Database& db, const VoucherSide& side, const VoucherRequest&
     entry.user_id = request.user_id;
     entry.branch_id = request.branch_id;
     entry.reference_type = side.reference_type;
-    entry.commit = false;
     PostedEntry posted = create_journal_entry(db, entry);
 
     Json bank_transaction_id = nullptr;

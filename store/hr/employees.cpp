@@ -85,7 +85,7 @@ void delete_employee(Database& db, int64_t employee_id, std::optional<int64_t> u
     conn.execute("UPDATE hr_employees SET is_active = 0 WHERE id = ?", Json::array({employee_id}));
     if (user_id)
         log_audit(db, user_id, "DELETE", "hr_employees", employee_id, nullptr, nullptr,
-                  "حذف الموظف رقم " + std::to_string(employee_id), false);
+                  "حذف الموظف رقم " + std::to_string(employee_id));
     tx.commit();
 }
 
