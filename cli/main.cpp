@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/workstation_id.hpp"
+#include "cli/receipt_commands.hpp"
 #include "net/lan_server.hpp"
 #include "net/remote_database.hpp"
 #include "store/core/backup.hpp"
@@ -37,6 +38,9 @@ const char* const kUsageText =
     "  call NAME [ARGS_JSON [KWARGS_JSON]]  run an operation; prints its JSON result\n"
     "  backup [--to DIR]                    write a consistent copy of the store\n"
     "  serve-lan [--host H] [--port N]      serve the store to approved LAN devices (port 5000) until stopped\n"
+    "  print-receipt INVOICE_ID [--printer TARGET]  print an invoice as the till does (TARGET: tcp:HOST[:PORT],\n"
+    "                 a device or file path, or a spooler queue); prints the outcome as JSON\n"
+    "  receipt-bytes INVOICE_ID             write the invoice's raw receipt stream (ESC/POS) to standard output\n"
     "  --remote HOST[:PORT]  act as a LAN client of that server: `register` announces this machine (its\n"
     "                 identifier and secret live in the data folder, DIR or the default one), `call` forwards\n"
     "                 an operation (as --as USERNAME, logged in on the server, or anonymously).\n";
@@ -249,7 +253,8 @@ int main(int argc, char** argv) {
         if (command == "ops") return list_operations();
         if (!remote.empty())
             return run_remote(remote, data_dir.empty() ? data_folder() : fs::path(data_dir), as_user, command, rest);
-        if (command != "init" && command != "call" && command != "backup" && command != "serve-lan")
+        const bool receipt_command = command == "print-receipt" || command == "receipt-bytes";
+        if (command != "init" && command != "call" && command != "backup" && command != "serve-lan" && !receipt_command)
             return usage("unknown command: " + command);
         Database db = db_path.empty() ? Database() : Database(db_path);
         if (command == "init") {
@@ -257,9 +262,11 @@ int main(int argc, char** argv) {
             std::cout << db.db_path() << std::endl;
             return 0;
         }
-        if (command == "call") {
+        if (command == "call" || receipt_command) {
             Actor actor = Actor::local_owner();
             if (as_user && !sign_in(db, *as_user, actor)) return kRefused;
+            if (command == "print-receipt") return print_receipt_command(db, actor, rest);
+            if (command == "receipt-bytes") return receipt_bytes_command(db, actor, rest);
             return call_operation(db, actor, rest);
         }
         if (command == "serve-lan") {
