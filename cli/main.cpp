@@ -40,7 +40,8 @@ const char* const kUsageText =
     "  serve-lan [--host H] [--port N]      serve the store to approved LAN devices (port 5000) until stopped\n"
     "  print-receipt INVOICE_ID [--printer TARGET]  print an invoice as the till does (TARGET: tcp:HOST[:PORT],\n"
     "                 a device or file path, or a spooler queue); prints the outcome as JSON\n"
-    "  receipt-bytes INVOICE_ID             write the invoice's raw receipt stream (ESC/POS) to standard output\n"
+    "  receipt-bytes INVOICE_ID [--png FILE]  write the invoice's raw receipt stream (ESC/POS) to standard output,\n"
+    "                 or a picture of what the receipt printer prints from it\n"
     "  --remote HOST[:PORT]  act as a LAN client of that server: `register` announces this machine (its\n"
     "                 identifier and secret live in the data folder, DIR or the default one), `call` forwards\n"
     "                 an operation (as --as USERNAME, logged in on the server, or anonymously).\n";

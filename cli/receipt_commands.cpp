@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "devices/printing/printer_manager.hpp"
+#include "devices/printing/receipt_preview.hpp"
 #include "i18n/language.hpp"
 #include "store/core/database.hpp"
 
@@ -53,15 +54,23 @@ int print_receipt_command(Database& db, const Actor& actor, const std::vector<st
 }
 
 int receipt_bytes_command(Database& db, const Actor& actor, const std::vector<std::string>& rest) {
-    std::optional<int64_t> id = rest.size() == 1 ? invoice_id_of(rest[0]) : std::nullopt;
-    if (!id) {
-        std::cerr << "orvessa-cli: usage: receipt-bytes INVOICE_ID\n";
+    std::optional<int64_t> id = rest.empty() ? std::nullopt : invoice_id_of(rest[0]);
+    const bool picture = rest.size() == 3 && rest[1] == "--png";
+    if (!id || (rest.size() != 1 && !picture)) {
+        std::cerr << "orvessa-cli: usage: receipt-bytes INVOICE_ID [--png FILE]\n";
         return kUsage;
     }
     const std::optional<std::string> bytes = make_printer(db, actor).receipt_bytes(*id);
     if (!bytes) {
         std::cerr << "orvessa-cli: no invoice " << *id << "\n";
         return kRefused;
+    }
+    if (picture) {
+        if (!devices::receipt_preview(*bytes).save(QString::fromStdString(rest[2]), "PNG")) {
+            std::cerr << "orvessa-cli: cannot write " << rest[2] << "\n";
+            return kRefused;
+        }
+        return 0;
     }
     std::cout.write(bytes->data(), static_cast<std::streamsize>(bytes->size()));
     std::cout.flush();

@@ -13,7 +13,8 @@ class Database;
 // prints the outcome as JSON. Returns the exit code.
 int print_receipt_command(Database& db, const Actor& actor, const std::vector<std::string>& rest);
 
-// receipt-bytes INVOICE_ID: the raw ESC/POS stream on standard output.
+// receipt-bytes INVOICE_ID [--png FILE]: the raw ESC/POS stream on standard output, or a picture of what
+// a code page 864 printer prints from it.
 int receipt_bytes_command(Database& db, const Actor& actor, const std::vector<std::string>& rest);
 
 }  // namespace orvessa

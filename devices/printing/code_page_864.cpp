@@ -81,6 +81,12 @@ std::optional<unsigned char> cp864_byte(char32_t character) {
     return found->second;
 }
 
+char32_t cp864_character(unsigned char byte) {
+    if (byte < 0x80) return byte == '%' ? U'\u066A' : byte;
+    const char32_t character = kHighHalf[byte - 0x80];
+    return character == 0 ? U'\uFFFD' : character;
+}
+
 char32_t fold_to_cp864_form(char32_t character) {
     if (in_table(character)) return character;
     for (const LetterForms& letter : kLetters) {

@@ -9,6 +9,9 @@ namespace orvessa::devices {
 // The byte code page 864 gives a character, when it has one (ASCII maps to itself).
 std::optional<unsigned char> cp864_byte(char32_t character);
 
+// The character a code page 864 printer shows for a byte (U+FFFD for the unused bytes).
+char32_t cp864_character(unsigned char byte);
+
 // The presentation form the code page has for a letter form it lacks (a medial form to the initial form,
 // a final form to the isolated form, alef and lam-alef with hamza below to their plain forms); any other
 // character comes back as it is.
