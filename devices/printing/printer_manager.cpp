@@ -1,6 +1,7 @@
 // Printing an invoice: the drawer kick first, then the raw receipt, falling back to the A4 document.
 #include "devices/printing/printer_manager.hpp"
 
+#include <cctype>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <thread>

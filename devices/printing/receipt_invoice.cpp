@@ -2,6 +2,7 @@
 #include "devices/printing/receipt_invoice.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <iostream>

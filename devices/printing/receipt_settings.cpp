@@ -2,6 +2,7 @@
 #include "devices/printing/receipt_settings.hpp"
 
 #include <algorithm>
+#include <cctype>
 
 #include "i18n/arabic_text.hpp"
 #include "i18n/language.hpp"

@@ -5,6 +5,7 @@
 
 #include "store/core/database.hpp"
 #include "store/core/operation_registry.hpp"
+#include "store/core/sqlite.hpp"
 
 namespace orvessa {
 

@@ -51,7 +51,7 @@ TEST(CodePage864Test, LamAlefLigaturesPrintAsLigatures) {
     for (const char* word : {"لا", "بلا", "لأ", "بلأ", "لآ", "لإ"}) {
         const std::string bytes = encode_cp864(shape_for_printer(word));
         EXPECT_EQ(bytes.find('?'), std::string::npos) << word;
-        EXPECT_EQ(iconv_ibm864(bytes).size(), QString::fromUtf8(word).size() - 1) << word;  // one glyph for the pair
+        EXPECT_EQ(static_cast<qsizetype>(iconv_ibm864(bytes).size()), QString::fromUtf8(word).size() - 1) << word;  // one glyph for the pair
     }
 }
 

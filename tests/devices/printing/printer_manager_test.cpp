@@ -73,7 +73,7 @@ TEST_F(PrinterManagerTest, ReceiptOfACreditSaleShowsTheCustomersDebtFromTheStore
     ASSERT_TRUE(bytes);
     const DecodedReceipt decoded = decode_receipt(*bytes);
     const Json invoice = call("get_invoice_by_id", Json::array({id}));
-    for (const std::string& line : {"العميل / Customer: أحمد", "مديونية سابقة / Previous Debt: 100.00 ILS",
+    for (const std::string& line : std::vector<std::string>{"العميل / Customer: أحمد", "مديونية سابقة / Previous Debt: 100.00 ILS",
                                     "دين هذه الفاتورة / This Invoice Debt: 40.00 ILS",
                                     "إجمالي المتبقي على العميل / Total Customer Due: 140.00 ILS",
                                     "رقم / No: " + invoice["invoice_number"].get<std::string>(), "10 x 10.00 = 100.00"})
