@@ -87,8 +87,20 @@ char32_t cp864_character(unsigned char byte) {
     return character == 0 ? U'\uFFFD' : character;
 }
 
+// The isolated presentation form of a plain letter (U+0621..U+063A, U+0641..U+064A: the groups above in order).
+static std::optional<char32_t> isolated_form(char32_t letter) {
+    if (letter >= 0x0621 && letter <= 0x063A) return kLetters[letter - 0x0621].isolated;
+    if (letter >= 0x0641 && letter <= 0x064A) return kLetters[26 + (letter - 0x0641)].isolated;
+    return std::nullopt;
+}
+
 char32_t fold_to_cp864_form(char32_t character) {
     if (in_table(character)) return character;
+    // A letter the shaper left plain (hamza has no joining forms to take) prints as its isolated form.
+    if (std::optional<char32_t> isolated = isolated_form(character)) return fold_to_cp864_form(*isolated);
+    // Alef maksura joined on its left side takes forms outside the Arabic block.
+    if (character == 0xFBE8) return fold_to_cp864_form(0xFEEF);
+    if (character == 0xFBE9) return fold_to_cp864_form(0xFEF0);
     for (const LetterForms& letter : kLetters) {
         if (character < letter.isolated || character >= letter.isolated + static_cast<char32_t>(letter.count)) continue;
         const int form = static_cast<int>(character - letter.isolated);

@@ -4,6 +4,8 @@
 
 #include "devices/printing/receipt_invoice.hpp"
 #include "devices/printing/receipt_settings.hpp"
+#include <nlohmann/json.hpp>
+
 #include "store/core/json.hpp"
 
 namespace orvessa::devices {

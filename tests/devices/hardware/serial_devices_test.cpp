@@ -68,7 +68,9 @@ TEST(WeightParseTest, PatternsAreTriedInOrder) {
                           Case{"ERR", std::nullopt}, Case{"", std::nullopt}, Case{"1.2.3", std::nullopt}}) {
         const std::optional<double> parsed = devices::parse_weight_line(c.line);
         ASSERT_EQ(parsed.has_value(), c.kilograms.has_value()) << c.line;
-        if (parsed) EXPECT_DOUBLE_EQ(*parsed, *c.kilograms) << c.line;
+        if (parsed) {
+            EXPECT_DOUBLE_EQ(*parsed, *c.kilograms) << c.line;
+        }
     }
 }
 

@@ -91,7 +91,7 @@ TEST_F(PrinterManagerTest, MixedPaymentSplitsAreReadThroughTheStore) {
                    {"checks", Json::array({{{"check_number", "9"}, {"bank_name", "B"}, {"amount", 40}, {"due_date", "2026-04-01"}}})}};
     const int64_t id = call("create_invoice_with_mixed_collection", Json::array(), kwargs).get<int64_t>();
     const DecodedReceipt decoded = decode_receipt(*manager().receipt_bytes(id));
-    for (const std::string& line : {"تفاصيل الدفعات / Payment Details", "نقدي / Cash: 60.00 ILS", "شيك / Check: 40.00 ILS | Due: 2026-04-01"})
+    for (const char* line : {"تفاصيل الدفعات / Payment Details", "نقدي / Cash: 60.00 ILS", "شيك / Check: 40.00 ILS | Due: 2026-04-01"})
         EXPECT_NE(std::find(decoded.lines.begin(), decoded.lines.end(), printable_form(line)), decoded.lines.end()) << line;
 }
 

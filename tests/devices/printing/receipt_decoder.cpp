@@ -21,14 +21,23 @@ bool has_arabic(const std::u32string& text) {
     return false;
 }
 
-// Visual order back to logical order: the bidirectional algorithm again over the visual line.
+// Visual order back to logical order: the bidirectional algorithm again over the visual line (mirroring and
+// reordering only: the glyphs are shaped already, and shaping them as if logical would join wrong pairs).
 std::u32string to_logical(const std::u32string& visual) {
     if (!has_arabic(visual)) return visual;
-    std::vector<FriBidiChar> in(visual.begin(), visual.end());
-    std::vector<FriBidiChar> out(in.size() + 1);
+    std::vector<FriBidiChar> text(visual.begin(), visual.end());
+    const auto length = static_cast<FriBidiStrIndex>(text.size());
+    std::vector<FriBidiCharType> types(text.size());
+    std::vector<FriBidiBracketType> brackets(text.size());
+    std::vector<FriBidiLevel> levels(text.size());
+    fribidi_get_bidi_types(text.data(), length, types.data());
+    fribidi_get_bracket_types(text.data(), length, types.data(), brackets.data());
     FriBidiParType direction = FRIBIDI_PAR_RTL;
-    fribidi_log2vis(in.data(), static_cast<FriBidiStrIndex>(in.size()), &direction, out.data(), nullptr, nullptr, nullptr);
-    return std::u32string(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(in.size()));
+    if (!fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), length, &direction, levels.data()))
+        throw std::runtime_error("bidi levels failed");
+    fribidi_shape_mirroring(levels.data(), length, text.data());
+    fribidi_reorder_line(FRIBIDI_FLAGS_DEFAULT, types.data(), length, 0, direction, levels.data(), text.data(), nullptr);
+    return std::u32string(text.begin(), text.end());
 }
 
 std::string plain_letters(const std::u32string& text) {
