@@ -36,7 +36,8 @@ std::u32string to_logical(const std::u32string& visual) {
     if (!fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), length, &direction, levels.data()))
         throw std::runtime_error("bidi levels failed");
     fribidi_shape_mirroring(levels.data(), length, text.data());
-    fribidi_reorder_line(FRIBIDI_FLAGS_DEFAULT, types.data(), length, 0, direction, levels.data(), text.data(), nullptr);
+    if (!fribidi_reorder_line(FRIBIDI_FLAGS_DEFAULT, types.data(), length, 0, direction, levels.data(), text.data(), nullptr))
+        throw std::runtime_error("bidi reordering failed");
     return std::u32string(text.begin(), text.end());
 }
 
