@@ -28,6 +28,7 @@ protected:
         ASSERT_EQ(devices::ensure_gui_application(), "");  // PDF work from worker threads needs it made here
         if (const char* home = std::getenv("HOME")) saved_home = home;
         setenv("HOME", temp.path().c_str(), 1);  // the A4 documents land in this test's folder
+        saved_currency = i18n::get_currency();
         i18n::set_currency("ILS");
         tea = call("add_product", Json::array(), {{"name", "شاي"}, {"barcode", "100"}, {"category_id", nullptr}, {"unit", "قطعة"},
                                                  {"cost_price", 5}, {"sell_price", 10}, {"stock_qty", 50}})
@@ -36,6 +37,7 @@ protected:
     }
     void TearDown() override {
         setenv("HOME", saved_home.c_str(), 1);
+        i18n::set_currency(saved_currency);  // the display currency is process-wide
         StoreTest::TearDown();
     }
 
@@ -61,6 +63,7 @@ protected:
     }
 
     std::string saved_home;
+    std::string saved_currency;
     int64_t tea = 0;
     int64_t customer = 0;
     std::vector<std::filesystem::path> printed_documents;
