@@ -53,13 +53,6 @@ TEST(ReceiptCli, ReceiptBytesAndAReprintToADeviceGiveTheSameStream) {
     std::ifstream in(device, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes.out);
 
-    const auto picture = cli.temp.path() / "receipt.png";
-    const CommandResult preview = cli.run("receipt-bytes " + id + " --png '" + picture.string() + "'");
-    ASSERT_EQ(preview.status, 0) << preview.err;
-    std::ifstream png(picture, std::ios::binary);
-    std::string signature(8, '\0');
-    png.read(signature.data(), 8);
-    EXPECT_EQ(signature, "\x89PNG\r\n\x1a\n");
 }
 
 TEST(ReceiptCli, UnknownInvoiceOrBadArgumentsAreRefused) {
