@@ -12,6 +12,7 @@
 
 #include "app/workstation_id.hpp"
 #include "devices/biometric/zk_terminal_client.hpp"
+#include "cli/receipt_commands.hpp"
 #include "net/lan_server.hpp"
 #include "net/remote_database.hpp"
 #include "store/core/backup.hpp"
@@ -40,6 +41,10 @@ const char* const kUsageText =
     "  backup [--to DIR]                    write a consistent copy of the store\n"
     "  demo-seed                            fill a new store with a demo shop and print how to log in\n"
     "  serve-lan [--host H] [--port N]      serve the store to approved LAN devices (port 5000) until stopped\n"
+    "  print-receipt INVOICE_ID [--printer TARGET]  print an invoice as the till does (TARGET: tcp:HOST[:PORT],\n"
+    "                 a device or file path, or a spooler queue); prints the outcome as JSON\n"
+    "  receipt-bytes INVOICE_ID [--png FILE]  write the invoice's raw receipt stream (ESC/POS) to standard output,\n"
+    "                 or a picture of what the receipt printer prints from it\n"
     "  --remote HOST[:PORT]  act as a LAN client of that server: `register` announces this machine (its\n"
     "                 identifier and secret live in the data folder, DIR or the default one), `call` forwards\n"
     "                 an operation (as --as USERNAME, logged in on the server, or anonymously).\n";
@@ -253,8 +258,9 @@ int main(int argc, char** argv) {
         if (command == "ops") return list_operations();
         if (!remote.empty())
             return run_remote(remote, data_dir.empty() ? data_folder() : fs::path(data_dir), as_user, command, rest);
+        const bool receipt_command = command == "print-receipt" || command == "receipt-bytes";
         if (command != "init" && command != "call" && command != "backup" && command != "serve-lan" &&
-            command != "demo-seed")
+            command != "demo-seed" && !receipt_command)
             return usage("unknown command: " + command);
         Database db = db_path.empty() ? Database() : Database(db_path);
         if (command == "init") {
@@ -274,9 +280,11 @@ int main(int argc, char** argv) {
                       << " (its carton: " << demo.carton_barcode << "), F10 takes cash." << std::endl;
             return 0;
         }
-        if (command == "call") {
+        if (command == "call" || receipt_command) {
             Actor actor = Actor::local_owner();
             if (as_user && !sign_in(db, *as_user, actor)) return kRefused;
+            if (command == "print-receipt") return print_receipt_command(db, actor, rest);
+            if (command == "receipt-bytes") return receipt_bytes_command(db, actor, rest);
             return call_operation(db, actor, rest);
         }
         if (command == "serve-lan") {

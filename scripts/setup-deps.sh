@@ -6,6 +6,7 @@ packages=(
   libsqlite3-dev sqlite3 nlohmann-json3-dev libsodium-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev libqt6svg6-dev libxlsxwriter-dev libfribidi-dev
+  qt6-serialport-dev
   libcurl4-openssl-dev libasio-dev fonts-noto-core poppler-utils python3-openpyxl
   xvfb xauth bc fonts-noto-color-emoji xdotool libzint-dev
 )

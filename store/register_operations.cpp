@@ -15,6 +15,7 @@
 #include "store/pricing/pricing_operations.hpp"
 #include "store/purchasing/purchases.hpp"
 #include "store/sales/checkout_operations.hpp"
+#include "store/sales/payment_split_operations.hpp"
 #include "store/sales/returns_operations.hpp"
 #include "store/sales/sales_operations.hpp"
 #include "store/stock/stock.hpp"
@@ -37,6 +38,7 @@ void register_all_operations(OperationRegistry& registry) {
     register_sales_operations(registry);
     register_return_operations(registry);
     register_checkout_operations(registry);
+    register_payment_split_operations(registry);
     register_purchase_operations(registry);
     register_drawer_transaction_operations(registry);
     register_check_operations(registry);
