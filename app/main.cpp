@@ -20,6 +20,7 @@
 #include "net/lan_server_switch.hpp"
 #include "i18n/qt/text_bindings.hpp"
 #include "store/core/database.hpp"
+#include "ui/pos/checkout/printer_receipt_service.hpp"
 #include "store/core/paths.hpp"
 #include "ui/shell/app_window.hpp"
 #include "ui/shell/background.hpp"
@@ -103,8 +104,11 @@ int run_window(QApplication& app, const Options& options) {
         ~StopStoreUsers() {
             ui::finish_background_work();
             net::lan_server_switch().turn_off();
+            ui::pos::set_receipt_service(nullptr);
         }
     } stop_store_users;
+    // The till prints receipts and opens the drawer through the devices this workstation's settings name.
+    ui::pos::set_receipt_service(ui::pos::make_printer_receipt_service(db));
 
     // 4. Permissions (the server seeds its own).
     if (choice.local) db.call(Actor::local_owner(), "init_default_permissions", Json::array(), Json::object());

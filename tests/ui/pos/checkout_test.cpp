@@ -29,11 +29,11 @@ namespace {
 // A receipt printer and drawer that keep what they were asked to do.
 class LoopbackReceipts : public ui::pos::ReceiptService {
 public:
-    void print_invoice(int64_t invoice_id) override {
+    void print_invoice(const Actor&, int64_t invoice_id) override {
         std::lock_guard lock(m_mutex);
         printed.push_back(invoice_id);
     }
-    void open_drawer() override {
+    void open_drawer(const Actor&) override {
         std::lock_guard lock(m_mutex);
         ++drawer_kicks;
     }

@@ -240,15 +240,16 @@ void Checkout::run_devices(std::optional<int64_t> print_invoice, bool open_drawe
         return;
     }
     if (!success.isEmpty()) show_snack(&m_screen, success, SnackKind::Success);
-    run_in_background(&m_screen, [service, print_invoice, open_drawer, screen = &m_screen]() -> std::function<void()> {
+    run_in_background(&m_screen, [service, print_invoice, open_drawer, screen = &m_screen,
+                                  cashier = m_screen.context().actor()]() -> std::function<void()> {
         QString failure;
         try {
-            if (print_invoice) service->print_invoice(*print_invoice);
+            if (print_invoice) service->print_invoice(cashier, *print_invoice);
         } catch (const std::exception& error) {
             failure = pair_text("تعذرت طباعة الفاتورة: ", "The invoice could not be printed: ") + error_text(error);
         }
         try {
-            if (open_drawer) service->open_drawer();
+            if (open_drawer) service->open_drawer(cashier);
         } catch (const std::exception& error) {
             if (failure.isEmpty()) failure = pair_text("تعذر فتح درج النقود: ", "The cash drawer could not be opened: ") + error_text(error);
         }

@@ -4,15 +4,18 @@
 #include <cstdint>
 #include <memory>
 
+#include "store/core/actor.hpp"
+
 namespace orvessa::ui::pos {
 
 class ReceiptService {
 public:
     virtual ~ReceiptService() = default;
-    // Both are called on a worker thread and may block on the device; a failure is reported by throwing
-    // (the message is shown to the cashier, the sale stays).
-    virtual void print_invoice(int64_t invoice_id) = 0;
-    virtual void open_drawer() = 0;
+    // Both are called on a worker thread, as the cashier who made the sale, and may block on the device; a
+    // failure is reported by throwing (the message is shown to the cashier, the sale stays). After a sale
+    // the till calls print_invoice, then open_drawer, on the same thread.
+    virtual void print_invoice(const Actor& cashier, int64_t invoice_id) = 0;
+    virtual void open_drawer(const Actor& cashier) = 0;
 };
 
 // Installs the service (null removes it). Safe to call from any thread.
