@@ -1,8 +1,11 @@
 // The list of modules whose operations make up the store. A new module adds one line here.
 #include "store/access/access_operations.hpp"
 #include "store/accounting/accounting_operations.hpp"
+#include "store/accounting/check_portfolio.hpp"
 #include "store/accounting/checks.hpp"
+#include "store/accounting/control_corrections.hpp"
 #include "store/accounting/drawer_transactions.hpp"
+#include "store/banking/banking_operations.hpp"
 #include "store/catalog/catalog.hpp"
 #include "store/parties/party_operations.hpp"
 #include "store/pricing/pricing_operations.hpp"
@@ -29,6 +32,9 @@ void register_all_operations(OperationRegistry& registry) {
     register_purchase_operations(registry);
     register_drawer_transaction_operations(registry);
     register_check_operations(registry);
+    register_check_portfolio_operations(registry);
+    register_control_correction_operations(registry);
+    register_banking_operations(registry);
     register_language_pack_operations(registry);
 }
 

@@ -1,6 +1,7 @@
 // Each area of the program adds its screens here; a section with no screen shows the placeholder.
 #include "ui/section_screens.hpp"
 
+#include "ui/checks/checks_screens.hpp"
 #include "ui/lan/lan_screens.hpp"
 #include "ui/pos/pos_registration.hpp"
 #include "ui/backoffice/backoffice_screens.hpp"
@@ -14,6 +15,7 @@ void register_section_screens() {
         pos::register_pos_screens();
         register_backoffice_screens();
         register_returns_screens();
+        register_checks_screens();
         return true;
     }();
     (void)registered;

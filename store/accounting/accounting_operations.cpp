@@ -178,6 +178,8 @@ void register_approvals(OperationRegistry& r) {
           });
     r.add({"validate_manager_approval", {"approval_token", {"action_code", nullptr}, {"consume", false}}, Access::logged_in()},
           [](Database& db, const Args& a) -> Json {
+              // Anyone may look at a token; spending one belongs to the operation it was asked for.
+              if (a.flag("consume")) require_access(db, a, Access::local_owner(), "consume");
               auto [valid, detail] =
                   validate_manager_approval(db, a.str("approval_token"), a.opt_str("action_code"), a.flag("consume"));
               return Json::array({valid, detail});
