@@ -3,6 +3,7 @@
 #include "store/accounting/check_portfolio.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <nlohmann/json.hpp>
 #include <vector>

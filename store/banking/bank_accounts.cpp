@@ -1,6 +1,7 @@
 // Bank accounts and their movements; the balance is kept as opening + movements, rounded to cents.
 #include "store/banking/bank_accounts.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
 

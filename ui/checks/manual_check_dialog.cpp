@@ -16,7 +16,6 @@ ManualCheckDialog::ManualCheckDialog(bool incoming, const std::string& currency,
     : QDialog(parent), m_incoming(incoming) {
     setObjectName("manual_check_dialog");
     setWindowTitle(pair_text("إضافة شيك جديد", "Add a new check"));
-    setLayoutDirection(parent ? parent->layoutDirection() : Qt::RightToLeft);
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout();
     auto field = [&](const char* name, const QString& label) {

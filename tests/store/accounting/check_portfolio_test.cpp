@@ -13,14 +13,21 @@ namespace {
 
 using Lines = std::vector<std::tuple<std::string, double, double>>;
 
-class CheckPortfolioTest : public StockedSalesTest {
+class CheckPortfolioTest : public SalesTest {
 protected:
     void SetUp() override {
-        StockedSalesTest::SetUp();
+        SalesTest::SetUp();
+        tea = add_product("شاي", "100", {{"stock_qty", 50}, {"cost_price", 5}});
         customer = add_customer("سامي");
     }
     void TearDown() override {
         expect_ledger_invariants(*db);
+        // A bounced check puts a `debit` on the customer: it raises the balance as a sale does.
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM customers u WHERE ABS(COALESCE(u.balance, 0) - (SELECT TOTAL(CASE WHEN "
+                         "t.transaction_type IN ('sale', 'debit') THEN 1 ELSE -1 END * ROUND(t.amount * "
+                         "t.exchange_rate, 2)) FROM customer_transactions t WHERE t.customer_id = u.id)) > 0.001"),
+                  0)
+            << "a customer balance that differs from the ledger";
         db->invalidate_reporting_caches();
         db->invalidate_product_caches();
         Json control = get_control_accounts_reconciliation(*db);
@@ -30,7 +37,7 @@ protected:
         Json live = live_accounting_audit_snapshot(*db, 20);
         for (Json* snapshot : {&full, &live}) snapshot->erase("timestamp"), snapshot->erase("source");
         EXPECT_EQ(full, live);
-        StockedSalesTest::TearDown();
+        SalesTest::TearDown();
     }
     int64_t credit_sale(double total) {
         return sale(Json::array({line(tea, 1, total)}), total,
@@ -63,6 +70,7 @@ protected:
     Lines check_entry(int64_t id) { return entry_lines("check", id, ""); }
     int64_t entries() { return scalar("SELECT COUNT(*) FROM journal_entries").get<int64_t>(); }
 
+    int64_t tea = 0;
     int64_t customer = 0;
 };
 
@@ -100,15 +108,15 @@ TEST_F(CheckPortfolioTest, AForeignCurrencyCheckLeavesNoResidueInNotesReceivable
     for (bool returned : {false, true}) {
         SCOPED_TRACE(returned ? "returned" : "cleared");
         customer = add_customer(returned ? "ليلى" : "رامي");
-        credit_sale(350.35);
-        int64_t check = collect_check(100.1, std::nullopt, "USD", 3.5);  // 350.35 in the ledger
-        EXPECT_NEAR(net("115"), 350.35, 1e-9);
+        credit_sale(351.75);
+        int64_t check = collect_check(100.5, std::nullopt, "USD", 3.5);  // 351.75 in the ledger
+        EXPECT_NEAR(net("115"), 351.75, 1e-9);
         EXPECT_TRUE(returned ? bounce(check) : clear(check));
         EXPECT_NEAR(net("115"), 0, 1e-9);
-        Lines expected = returned ? Lines{{"113", 350.35, 0}, {"115", 0, 350.35}}
-                                  : Lines{{"111", 350.35, 0}, {"115", 0, 350.35}};
+        Lines expected = returned ? Lines{{"113", 351.75, 0}, {"115", 0, 351.75}}
+                                  : Lines{{"111", 351.75, 0}, {"115", 0, 351.75}};
         EXPECT_EQ(check_entry(check), expected);
-        EXPECT_NEAR(customer_balance(customer), returned ? 350.35 : 0, 1e-9);
+        EXPECT_NEAR(customer_balance(customer), returned ? 351.75 : 0, 1e-9);
         EXPECT_NEAR(customer_balance(customer), net("113"), 1e-9);  // the only customer who still owes
     }
 }
