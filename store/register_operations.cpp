@@ -5,6 +5,7 @@
 #include "store/accounting/checks.hpp"
 #include "store/accounting/control_corrections.hpp"
 #include "store/accounting/drawer_transactions.hpp"
+#include "store/accounting/integration_health.hpp"
 #include "store/accounting/inventory_control_report.hpp"
 #include "store/banking/banking_operations.hpp"
 #include "store/catalog/catalog.hpp"
@@ -37,6 +38,7 @@ void register_all_operations(OperationRegistry& registry) {
     register_control_correction_operations(registry);
     register_banking_operations(registry);
     register_inventory_control_operations(registry);
+    register_integration_health_operations(registry);
     register_language_pack_operations(registry);
 }
 

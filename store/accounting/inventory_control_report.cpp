@@ -104,7 +104,7 @@ Json get_stock_anomalies_report(Database& db, int64_t limit) {
 Json get_inventory_control_fix_suggestions(Database& db) {
     Json facts = summary(db.get_connection());
     double branch_gap = round_money(json_number(facts["branch_stock_gap_value"]));
-    double inventory_gap = round_money(json_number(get_control_accounts_reconciliation(db)["inventory_gap"]));
+    double inventory_gap = round_money(json_number(live_control_reconciliation(db)["inventory_gap"]));
     Json suggestions = Json::array();
     if (std::fabs(branch_gap) > 0.009)
         suggestions.push_back(suggestion(
