@@ -21,7 +21,8 @@ protected:
     }
     std::vector<std::string> suggestion_codes() {
         std::vector<std::string> codes;
-        for (const Json& s : call("get_inventory_control_fix_suggestions")["suggestions"])
+        Json result = call("get_inventory_control_fix_suggestions");
+        for (const Json& s : result["suggestions"])
             codes.push_back(s["code"].get<std::string>());
         return codes;
     }
