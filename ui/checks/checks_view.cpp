@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "i18n/language.hpp"
@@ -68,7 +69,7 @@ ChecksView::ChecksView(WindowContext& context, QWidget* parent) : Screen(parent)
     m_table->setObjectName("checks_table");
     m_table->verticalHeader()->setVisible(false);
     m_table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    m_table->horizontalHeader()->setSectionResizeMode(kActions, QHeaderView::ResizeToContents);
+    m_table->horizontalHeader()->setSectionResizeMode(kActions, QHeaderView::Fixed);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     layout->addWidget(m_table, 1);
     m_texts->bind_custom(m_table, [this] {
@@ -175,6 +176,7 @@ void ChecksView::fill(const Json& checks) {
     m_table->setRowCount(0);
     m_table->setRowCount(static_cast<int>(checks.size()));
     bool incoming = showing_incoming();
+    int actions_width = 120;  // room for the header when no check is pending
     for (int row = 0; row < static_cast<int>(checks.size()); ++row) {
         const Json& check = checks[static_cast<size_t>(row)];
         int64_t id = check["id"].get<int64_t>();
@@ -209,7 +211,10 @@ void ChecksView::fill(const Json& checks) {
         connect(clear, &QPushButton::clicked, this, [this, id] { clear_check(id); });
         connect(bounce, &QPushButton::clicked, this, [this, id] { return_check(id); });
         m_table->setCellWidget(row, kActions, actions);
+        // Cell widgets do not size their column: it is made as wide as the two buttons.
+        actions_width = std::max(actions_width, actions->sizeHint().width());
     }
+    m_table->setColumnWidth(kActions, actions_width + 8);
     m_table->resizeRowsToContents();
 }
 
