@@ -177,7 +177,7 @@ void register_inventory_control_operations(OperationRegistry& r) {
           [](Database& db, const Args& a) -> Json {
               return reconcile_branch_stock_from_products(db, json_id(a["target_branch_id"]));
           });
-    r.add({"_rebuild_accounts_current_balance", {}, Access::needs("manager_approve_risky_actions")},
+    r.add({"rebuild_accounts_current_balance", {}, Access::needs("manager_approve_risky_actions")},
           [](Database& db, const Args&) -> Json {
               rebuild_accounts_current_balance(db);
               return true;
