@@ -1,8 +1,8 @@
 // orvessa-screenshots OUTDIR: shows the real window on the display it is given (Xvfb for the docs), on a
 // demonstration store in a temporary folder, and saves what the display shows: login in Arabic, login in
 // English, the main window of the administrator, the LAN section of the settings, the till with a filled cart
-// and the returns desk, the four financial statements, the till's payment dialog and the cash drawer, each in
-// both languages.
+// and the returns desk, the four financial statements, the till's payment dialog, the cash drawer and the checks
+// portfolio, each in both languages.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -166,6 +166,25 @@ int save_statements(Database& db, ui::AppWindow& window, ui::WindowContext& cont
     return failures;
 }
 
+// A few incoming checks, one already cleared, shown in the checks portfolio with all statuses listed.
+void prepare_checks_portfolio(Database& db, ui::AppWindow& window, ui::WindowContext& context) {
+    const char* const checks[][5] = {{"100245", "بنك فلسطين", "رام الله", "1250", "2026-01-20"},
+                                     {"553018", "بنك القدس", "نابلس", "830.5", "2026-02-05"},
+                                     {"771902", "البنك العربي", "الخليل", "2400", "2026-03-01"}};
+    const char* const drawers[] = {"شركة النور للتجارة", "محمد عودة", "مخابز الأمل"};
+    for (int i = 0; i < 3; ++i) {
+        Json data = {{"check_number", checks[i][0]}, {"bank_name", checks[i][1]}, {"branch_name", checks[i][2]},
+                     {"amount", std::stod(checks[i][3])}, {"due_date", checks[i][4]}, {"type", "incoming"},
+                     {"drawer_name", drawers[i]}, {"notes", "إضافة يدوية"}};
+        int64_t id = db.call(Actor::local_owner(), "add_check", Json::array({data}), Json::object()).get<int64_t>();
+        if (i == 0) db.call(Actor::local_owner(), "apply_check_clearing", Json::array({id, 1, 1}), Json::object());
+    }
+    context.main_layout->navigate_to("checks");
+    ui::finish_background_work();
+    if (auto* status = window.findChild<QComboBox*>("checks_status")) status->setCurrentIndex(0);
+    ui::finish_background_work();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -301,6 +320,12 @@ int main(int argc, char** argv) {
         ui::finish_background_work();
         failures += !save_window(window, out / "cash_drawer_en.png");
         failures += !save_payment_dialog(window, out / "checkout_payment_en.png");
+
+        prepare_checks_portfolio(db, window, context);
+        failures += !save_window(window, out / "checks_en.png");
+        ui::apply_language("ar");
+        ui::finish_background_work();
+        failures += !save_window(window, out / "checks_ar.png");
     }
     fs::remove_all(folder);
     return failures == 0 ? 0 : 1;

@@ -3,12 +3,17 @@
 #include "store/accounting/accounting_operations.hpp"
 #include "store/accounting/statements.hpp"
 #include "store/analytics/analytics.hpp"
+#include "store/accounting/check_portfolio.hpp"
 #include "store/accounting/checks.hpp"
+#include "store/accounting/control_corrections.hpp"
 #include "store/accounting/drawer_transactions.hpp"
 #include "store/accounting/fiscal_operations.hpp"
 #include "store/assets/asset_operations.hpp"
 #include "store/dimensions/dimension_operations.hpp"
 #include "store/cash/cash_operations.hpp"
+#include "store/accounting/integration_health.hpp"
+#include "store/accounting/inventory_control_report.hpp"
+#include "store/banking/banking_operations.hpp"
 #include "store/catalog/catalog.hpp"
 #include "store/hr/hr_operations.hpp"
 #include "store/parties/party_operations.hpp"
@@ -46,6 +51,11 @@ void register_all_operations(OperationRegistry& registry) {
     register_fiscal_operations(registry);
     register_asset_operations(registry);
     register_dimension_operations(registry);
+    register_check_portfolio_operations(registry);
+    register_control_correction_operations(registry);
+    register_banking_operations(registry);
+    register_inventory_control_operations(registry);
+    register_integration_health_operations(registry);
     register_language_pack_operations(registry);
     register_hr_operations(registry);
 }

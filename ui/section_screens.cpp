@@ -2,6 +2,7 @@
 #include "ui/section_screens.hpp"
 
 #include "ui/accounting/accounting_screens.hpp"
+#include "ui/checks/checks_screens.hpp"
 #include "ui/lan/lan_screens.hpp"
 #include "ui/pos/pos_registration.hpp"
 #include "ui/backoffice/backoffice_screens.hpp"
@@ -22,6 +23,7 @@ void register_section_screens() {
         register_hr_screens();
         register_accounting_screens();
         register_reports_screens();
+        register_checks_screens();
         return true;
     }();
     (void)registered;

@@ -327,10 +327,13 @@ void register_approvals(OperationRegistry& r) {
                             [](Database& db, const ApprovalDecision& q) -> Json {
                                 return approve_manager_request(db, q.approval_token, q.approved_by, q.approve, q.reason);
                             });
-    r.add<ApprovalCheck>({"validate_manager_approval", Access::logged_in()}, [](Database& db, const ApprovalCheck& q) -> Json {
-        auto [valid, detail] = validate_manager_approval(db, q.approval_token, q.action_code, q.consume);
-        return Json::array({valid, detail});
-    });
+    r.add<ApprovalCheck>({"validate_manager_approval", Access::logged_in()},
+                         [](Database& db, const ApprovalCheck& q, const Args& a) -> Json {
+                             // Anyone may look at a token; spending one belongs to the operation it was asked for.
+                             if (q.consume) require_access(db, a, Access::local_owner(), "consume");
+                             auto [valid, detail] = validate_manager_approval(db, q.approval_token, q.action_code, q.consume);
+                             return Json::array({valid, detail});
+                         });
 }
 
 }  // namespace

@@ -76,6 +76,7 @@ QLabel[variant="badge_success"] { background: @success; }
 QLabel[variant="badge_warning"] { background: @warning; }
 QLabel[variant="badge_danger"] { background: @danger; }
 QLabel#lan_title { font-size: 18px; font-weight: bold; color: @brand_dark; }
+QLabel#checks_title { font-size: 20px; font-weight: bold; color: @brand_dark; }
 QLabel#lan_pairing_code { color: @accent_text; }
 
 /* Placeholder, approval and founder message */
