@@ -106,7 +106,6 @@ PostedEntry post_check_entry(Database& db, const CheckRow& check, std::vector<Jo
     request.branch_id = branch_id;
     request.reference_type = "check";
     request.reference_id = check.id;
-    request.commit = false;
     return create_journal_entry(db, request);
 }
 
@@ -134,7 +133,6 @@ void charge_back_party(Database& db, const CheckRow& check, AccountId user_id) {
     debt.user_id = opt_json(user_id);
     debt.currency_code = check.currency_code;
     debt.exchange_rate = check.exchange_rate;
-    debt.commit = false;
     if (check.incoming()) {
         AccountId customer = check.customer_id ? check.customer_id
                                                : owner_of(connection, "SELECT customer_id FROM invoices WHERE id = ?",

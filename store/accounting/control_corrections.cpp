@@ -71,7 +71,6 @@ PostedEntry post_correction(Database& db, const std::string& description, std::v
     request.reference_type = reference_type;
     request.reference_id = 0;
     request.skip_fiscal_validation = true;
-    request.commit = false;
     return create_journal_entry(db, request);
 }
 

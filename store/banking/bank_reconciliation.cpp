@@ -293,7 +293,6 @@ Json finalize_bank_reconciliation(Database& db, int64_t session_id, std::optiona
         request.reference_type = "bank_reconciliation";
         request.reference_id = session_id;
         request.skip_fiscal_validation = true;
-        request.commit = false;
         entry_id = create_journal_entry(db, request).id;
         rebuild_accounts_current_balance(db);
     }
