@@ -84,6 +84,9 @@ TEST_F(OperationAccessTest, TheBackOfficeReturnsPurchasesAndLanOperationsRefuseA
         {"get_product_movements", {1}, "inventory_view"},
         {"get_lan_devices", Json::array(), "users_manage"},
         {"search_audit_logs", Json::array(), "users_manage"},
+        {"get_recent_stock_adjustments", Json::array(), "inventory_view"},
+        {"get_recent_warehouse_transfers", Json::array(), "inventory_view"},
+        {"get_quotations", Json::array(), "pos_access"},
     };
     for (const Declared& d : declared) {
         call("update_role_permission", {"cashier", d.permission, false});
