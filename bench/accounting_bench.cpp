@@ -1,6 +1,7 @@
 // Posting a 6-line entry with the live audit on a ledger of 10,000 and of 1,000,000 lines (beside a bare
 // insert of the same rows), and the trial balance over 1,000,000 lines beside one bare GROUP BY account_id;
-// the period's trial balance, income statement and one account's ledger each beside the plain query doing the same.
+// the period's trial balance, income statement and one account's ledger each beside the plain query doing the same
+// (for the trial balance: the period's movements alone, and with the lines before it that make its opening).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -141,33 +142,78 @@ void BM_BareGroupBy(benchmark::State& state) {
     }
 }
 
-// Half of the generated history (it spans 2023-01-01 to mid 2024), so the period bounds do real work.
-const std::string kPeriodStart = "2023-07-01";
-const std::string kPeriodEnd = "2023-12-31";
+// The generated history spans 2023-01-01 to mid 2024. Period 0 is the screens' default, this year up to today
+// (2024 up to the last day of the history, a third of the lines); period 1 is a half year in the middle of the
+// history (another third), which leaves lines both before and after it.
+struct Period {
+    std::string start;
+    std::string end;
+};
+const Period kPeriods[] = {{"2024-01-01", "2024-12-31"}, {"2023-07-01", "2023-12-31"}};
+const std::string kPeriodStart = kPeriods[1].start;
+const std::string kPeriodEnd = kPeriods[1].end;
 
 void BM_PeriodTrialBalance(benchmark::State& state) {
     Database& db = ledger_store(1000000);
-    for (auto _ : state) benchmark::DoNotOptimize(trial_balance_rows(db, kPeriodStart, kPeriodEnd));
+    const Period& period = kPeriods[state.range(0)];
+    for (auto _ : state) benchmark::DoNotOptimize(trial_balance_rows(db, period.start, period.end));
 }
 
-// The period's movements per account in one plain join over the period's entries.
+// The period's movements per account in one plain join over the period's entries, written to use the date index
+// and the lines' covering index as the store's own queries do.
 void BM_BarePeriodGroupBy(benchmark::State& state) {
     Connection& c = ledger_store(1000000).get_connection();
+    const Period& period = kPeriods[state.range(0)];
     for (auto _ : state) {
         Statement statement = c.cached(
-            "SELECT l.account_id, TOTAL(l.debit), TOTAL(l.credit) FROM journal_entries e JOIN journal_entry_lines l "
-            "ON l.entry_id = e.id WHERE substr(e.entry_date, 1, 10) BETWEEN ?1 AND ?2 GROUP BY l.account_id");
-        statement.bind_text(1, kPeriodStart).bind_text(2, kPeriodEnd);
+            "SELECT l.account_id, TOTAL(l.debit), TOTAL(l.credit) FROM journal_entries e CROSS JOIN "
+            "journal_entry_lines l ON l.entry_id = e.id WHERE e.entry_date >= ?1 AND substr(e.entry_date, 1, 10) <= ?2 "
+            "GROUP BY l.account_id");
+        statement.bind_text(1, period.start).bind_text(2, period.end);
         double sum = 0;
         while (statement.step()) sum += statement.get_double(1);
         benchmark::DoNotOptimize(sum);
     }
 }
 
+// The floor: the period's lines read through the same indexes and added up with no grouping at all.
+void BM_BarePeriodLines(benchmark::State& state) {
+    Connection& c = ledger_store(1000000).get_connection();
+    const Period& period = kPeriods[state.range(0)];
+    for (auto _ : state) {
+        Statement statement = c.cached(
+            "SELECT l.account_id, l.debit, l.credit FROM journal_entries e CROSS JOIN journal_entry_lines l "
+            "ON l.entry_id = e.id WHERE e.entry_date >= ?1 AND substr(e.entry_date, 1, 10) <= ?2");
+        statement.bind_text(1, period.start).bind_text(2, period.end);
+        double sum = 0;
+        while (statement.step()) sum += statement.get_double(1) - statement.get_double(2);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
+// What a trial balance shows, in one plain aggregate: per account, the lines before the period (its opening) and
+// the period's movements.
+void BM_BareOpeningAndPeriod(benchmark::State& state) {
+    Connection& c = ledger_store(1000000).get_connection();
+    const Period& period = kPeriods[state.range(0)];
+    for (auto _ : state) {
+        Statement statement = c.cached(
+            "SELECT l.account_id, TOTAL(CASE WHEN substr(e.entry_date, 1, 10) < ?1 THEN l.debit END), "
+            "TOTAL(CASE WHEN substr(e.entry_date, 1, 10) < ?1 THEN l.credit END), "
+            "TOTAL(CASE WHEN substr(e.entry_date, 1, 10) >= ?1 THEN l.debit END), "
+            "TOTAL(CASE WHEN substr(e.entry_date, 1, 10) >= ?1 THEN l.credit END) "
+            "FROM journal_entries e CROSS JOIN journal_entry_lines l ON l.entry_id = e.id "
+            "WHERE e.entry_date <= ?2 || '~' AND substr(e.entry_date, 1, 10) <= ?2 GROUP BY l.account_id");
+        statement.bind_text(1, period.start).bind_text(2, period.end);
+        double sum = 0;
+        while (statement.step()) sum += statement.get_double(1) + statement.get_double(3);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
 void BM_IncomeStatement(benchmark::State& state) {
     Database& db = ledger_store(1000000);
-    for (auto _ : state)
-        benchmark::DoNotOptimize(income_statement_from_trial_balance(db, trial_balance_rows(db, kPeriodStart, kPeriodEnd)));
+    for (auto _ : state) benchmark::DoNotOptimize(get_income_statement(db, kPeriodStart, kPeriodEnd));
 }
 
 // The period's movement per account type: what the income statement adds up.
@@ -175,9 +221,9 @@ void BM_BarePeriodByType(benchmark::State& state) {
     Connection& c = ledger_store(1000000).get_connection();
     for (auto _ : state) {
         Statement statement = c.cached(
-            "SELECT a.account_type, TOTAL(l.debit - l.credit) FROM journal_entries e JOIN journal_entry_lines l "
+            "SELECT a.account_type, TOTAL(l.debit - l.credit) FROM journal_entries e CROSS JOIN journal_entry_lines l "
             "ON l.entry_id = e.id JOIN accounts a ON a.id = l.account_id "
-            "WHERE substr(e.entry_date, 1, 10) BETWEEN ?1 AND ?2 GROUP BY a.account_type");
+            "WHERE e.entry_date >= ?1 AND substr(e.entry_date, 1, 10) <= ?2 GROUP BY a.account_type");
         statement.bind_text(1, kPeriodStart).bind_text(2, kPeriodEnd);
         double sum = 0;
         while (statement.step()) sum += statement.get_double(1);
@@ -210,8 +256,10 @@ void BM_BareAccountLines(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_PeriodTrialBalance)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BarePeriodGroupBy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PeriodTrialBalance)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarePeriodGroupBy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareOpeningAndPeriod)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarePeriodLines)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IncomeStatement)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BarePeriodByType)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GeneralLedger)->Unit(benchmark::kMillisecond);
@@ -228,6 +276,8 @@ int main(int argc, char** argv) {
          {"BM_PostWithLiveAudit", "BM_BarePostSixLines"},
          {"BM_TrialBalance", "BM_BareGroupBy"},
          {"BM_PeriodTrialBalance", "BM_BarePeriodGroupBy"},
+         {"BM_PeriodTrialBalance", "BM_BareOpeningAndPeriod"},
+         {"BM_PeriodTrialBalance", "BM_BarePeriodLines"},
          {"BM_IncomeStatement", "BM_BarePeriodByType"},
          {"BM_GeneralLedger", "BM_BareAccountLines"}});
 }

@@ -44,6 +44,7 @@ void run_initialize(Database& db) {
 
     // Secondary indexes as one batch whose errors are ignored, the component rule, backfills.
     for (const auto* group : all_table_groups()) create_indexes(connection, *group);
+    drop_superseded_indexes(connection);
     commerce::create_catalog_lookup_indexes(connection);
     sales::create_invoice_lookup_indexes(connection);
     create_component_triggers(connection);

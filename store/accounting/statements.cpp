@@ -5,20 +5,15 @@
 #include <nlohmann/json.hpp>
 
 #include "store/accounting/account_mappings.hpp"
+#include "store/accounting/journal_sums.hpp"
 #include "store/accounting/trial_balance.hpp"
 #include "store/core/database.hpp"
 #include "store/core/money.hpp"
+#include "store/core/json_optional.hpp"
 #include "store/core/sqlite.hpp"
 
 namespace orvessa {
 namespace {
-
-OptionalDate day_of(const OptionalDate& date) {
-    if (!date || date->empty()) return std::nullopt;
-    return date->substr(0, 10);
-}
-
-Json bound_or_null(const OptionalDate& day) { return day ? Json(*day) : Json(nullptr); }
 
 double amount(const Json& row, const char* key) { return row[key].is_number() ? row[key].get<double>() : 0.0; }
 
@@ -28,30 +23,9 @@ constexpr const char* kEntryInPeriod =
 
 }  // namespace
 
-Json get_general_ledger(Database& db, int64_t account_id, const OptionalDate& start_date, const OptionalDate& end_date) {
-    Connection& connection = db.get_connection();
-    Statement statement = connection.cached(
-        std::string("SELECT e.entry_number, e.entry_date, e.description, l.debit, l.credit, l.description "
-                    "FROM journal_entry_lines l JOIN journal_entries e ON e.id = l.entry_id "
-                    "WHERE l.account_id = ?1 AND ") +
-        kEntryInPeriod + " ORDER BY e.entry_date, e.id, l.id");
-    statement.bind_int(1, account_id);
-    statement.bind(2, bound_or_null(day_of(start_date)));
-    statement.bind(3, bound_or_null(day_of(end_date)));
-    Json rows = Json::array();
-    while (statement.step())
-        rows.push_back({{"entry_number", statement.get_value(0)},
-                        {"entry_date", statement.get_value(1)},
-                        {"entry_desc", statement.get_value(2)},
-                        {"debit", statement.get_double(3)},
-                        {"credit", statement.get_double(4)},
-                        {"line_desc", statement.get_value(5)}});
-    return rows;
-}
-
 Json get_period_tax_summary(Database& db, const OptionalDate& start_date, const OptionalDate& end_date) {
     Connection& connection = db.get_connection();
-    Json bounds = Json::array({nullptr, bound_or_null(day_of(start_date)), bound_or_null(day_of(end_date))});
+    Json bounds = Json::array({nullptr, optional_json(calendar_day(start_date)), optional_json(calendar_day(end_date))});
     double sales_tax =
         connection
             .scalar("SELECT TOTAL(tax_amount) FROM invoices WHERE status = 'completed' AND is_posted = 1 "
@@ -78,14 +52,36 @@ Json get_period_tax_summary(Database& db, const OptionalDate& start_date, const 
             {"net_tax", round_cost(tax_credit - tax_debit)}};
 }
 
-Json income_statement_from_trial_balance(Database& db, const Json& trial_balance) {
+Json period_movements(Database& db, const OptionalDate& start_date, const OptionalDate& end_date) {
+    Connection& connection = db.get_connection();
+    OptionalDate start = calendar_day(start_date);
+    OptionalDate end = calendar_day(end_date);
+    SumsByAccount moved = sums_between(connection, start, end);
+    // A year's closing entry moves the year's profit to equity; counted here, every closed year would show a
+    // profit of zero.
+    SumsByAccount closings = sums_of_year_closings(connection, start, end);
+    Json rows = Json::array();
+    Statement accounts = connection.cached("SELECT id, code, account_type FROM accounts ORDER BY code");
+    while (accounts.step()) {
+        int64_t id = accounts.get_int(0);
+        AccountSums sums = sums_of(moved, id) - sums_of(closings, id);
+        rows.push_back({{"id", id},
+                        {"code", accounts.get_text(1)},
+                        {"account_type", accounts.get_text(2)},
+                        {"total_debit", sums.debit()},
+                        {"total_credit", sums.credit()}});
+    }
+    return rows;
+}
+
+Json income_statement_from_movements(Database& db, const Json& movements) {
     auto cogs_account = get_mapping_account_id(db, "pos_cogs");
     auto counts_as_cogs = [&](const Json& row) {
         if (cogs_account) return row["id"].get<int64_t>() == *cogs_account;
         return row["account_type"] == "expense" && row["code"].get<std::string>().starts_with("511");
     };
     double revenue = 0, cost_of_goods_sold = 0, operating_expenses = 0;
-    for (const Json& row : trial_balance) {
+    for (const Json& row : movements) {
         double movement = amount(row, "total_debit") - amount(row, "total_credit");
         if (counts_as_cogs(row))
             cost_of_goods_sold += movement;
@@ -103,7 +99,7 @@ Json income_statement_from_trial_balance(Database& db, const Json& trial_balance
 }
 
 Json get_income_statement(Database& db, const OptionalDate& start_date, const OptionalDate& end_date) {
-    return income_statement_from_trial_balance(db, get_trial_balance(db, start_date, end_date));
+    return income_statement_from_movements(db, period_movements(db, start_date, end_date));
 }
 
 Json balance_sheet_from_trial_balance(const Json& trial_balance) {
@@ -142,7 +138,7 @@ Json balance_sheet_from_trial_balance(const Json& trial_balance) {
 }
 
 Json get_balance_sheet(Database& db, const OptionalDate& end_date) {
-    return balance_sheet_from_trial_balance(get_trial_balance(db, std::nullopt, day_of(end_date)));
+    return balance_sheet_from_trial_balance(get_trial_balance(db, std::nullopt, calendar_day(end_date)));
 }
 
 }  // namespace orvessa

@@ -18,8 +18,11 @@ using OptionalDate = std::optional<std::string>;
 Json get_general_ledger(Database& db, int64_t account_id, const OptionalDate& start_date, const OptionalDate& end_date);
 Json get_period_tax_summary(Database& db, const OptionalDate& start_date, const OptionalDate& end_date);
 
-// The income statement from the trial balance's period movements.
-Json income_statement_from_trial_balance(Database& db, const Json& trial_balance);
+// Each account's movements in the period (`id`, `code`, `account_type`, `total_debit`, `total_credit`, the
+// trial balance's names), leaving out the closing entries of fiscal years.
+Json period_movements(Database& db, const OptionalDate& start_date, const OptionalDate& end_date);
+// The income statement from period movements.
+Json income_statement_from_movements(Database& db, const Json& movements);
 Json get_income_statement(Database& db, const OptionalDate& start_date, const OptionalDate& end_date);
 
 // Every account's cumulative balance at `end_date`, grouped by side, with the cumulative profit.

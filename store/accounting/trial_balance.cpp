@@ -1,10 +1,10 @@
-// Trial balance: all movements by account (the covering index), less the lines outside the period.
+// Trial balance: the kept totals by account, split by the lines of the period and after it.
 #include "store/accounting/trial_balance.hpp"
 
 #include <algorithm>
-#include <map>
 #include <nlohmann/json.hpp>
 
+#include "store/accounting/journal_sums.hpp"
 #include "store/accounting/ledger_watch.hpp"
 #include "store/core/database.hpp"
 #include "store/core/operation_registry.hpp"
@@ -12,74 +12,16 @@
 #include "store/core/sqlite.hpp"
 
 namespace orvessa {
-namespace {
-
-struct Sums {
-    double debit = 0;
-    double credit = 0;
-};
-using SumsByAccount = std::map<int64_t, Sums>;
-
-void collect(Statement& statement, SumsByAccount& into) {
-    while (statement.step()) {
-        Sums& sums = into[statement.get_int(0)];
-        sums.debit += statement.get_double(1);
-        sums.credit += statement.get_double(2);
-    }
-}
-
-// Lines of entries whose calendar date lies before `start` (`entry_date < start` is the same test, on the index).
-// CROSS JOIN keeps the entries' date index as the outer loop: the planner would otherwise scan every line.
-SumsByAccount sums_before(Connection& connection, const std::string& start) {
-    SumsByAccount sums;
-    Statement statement = connection.cached(
-        "SELECT l.account_id, TOTAL(l.debit), TOTAL(l.credit) FROM journal_entries e "
-        "CROSS JOIN journal_entry_lines l ON l.entry_id = e.id WHERE e.entry_date < ?1 GROUP BY l.account_id");
-    statement.bind_text(1, start);
-    collect(statement, sums);
-    return sums;
-}
-
-// Lines of entries whose calendar date lies after `end`; the first test only lets the date index narrow the scan.
-SumsByAccount sums_after(Connection& connection, const std::string& end) {
-    SumsByAccount sums;
-    Statement statement = connection.cached(
-        "SELECT l.account_id, TOTAL(l.debit), TOTAL(l.credit) FROM journal_entries e "
-        "CROSS JOIN journal_entry_lines l ON l.entry_id = e.id "
-        "WHERE e.entry_date > ?1 AND substr(e.entry_date, 1, 10) > ?1 GROUP BY l.account_id");
-    statement.bind_text(1, end);
-    collect(statement, sums);
-    return sums;
-}
-
-SumsByAccount sums_all(Connection& connection) {
-    SumsByAccount sums;
-    Statement statement = connection.cached(
-        "SELECT account_id, TOTAL(debit), TOTAL(credit) FROM journal_entry_lines GROUP BY account_id");
-    collect(statement, sums);
-    return sums;
-}
-
-std::optional<std::string> bound(const std::optional<std::string>& date) {
-    if (!date || date->empty()) return std::nullopt;
-    return date->substr(0, 10);
-}
-
-Sums lookup(const SumsByAccount& sums, int64_t account_id) {
-    auto found = sums.find(account_id);
-    return found == sums.end() ? Sums{} : found->second;
-}
-
-}  // namespace
-
+// The period's movements are read from its own entries, the lines after it are subtracted from the kept totals and
+// what remains is the opening: the usual period, which ends today, costs one pass over its own lines.
 Json trial_balance_rows(Database& db, const std::optional<std::string>& start_date,
                         const std::optional<std::string>& end_date) {
     Connection& connection = db.get_connection();
-    auto start = bound(start_date);
-    auto end = bound(end_date);
-    SumsByAccount all = sums_all(connection);
-    SumsByAccount before = start ? sums_before(connection, *start) : SumsByAccount{};
+    auto start = calendar_day(start_date);
+    auto end = calendar_day(end_date);
+    SumsByAccount all = sums_of_all_lines(connection);
     SumsByAccount after = end ? sums_after(connection, *end) : SumsByAccount{};
+    SumsByAccount period = start ? sums_between(connection, start, end) : SumsByAccount{};
 
     Json rows = Json::array();
     Statement accounts = connection.cached(
@@ -87,14 +29,13 @@ Json trial_balance_rows(Database& db, const std::optional<std::string>& start_da
     while (accounts.step()) {
         int64_t id = accounts.get_int(0);
         double opening = accounts.get_double(4);
-        Sums total = lookup(all, id);
-        Sums pre = lookup(before, id);
-        Sums post = lookup(after, id);
-        // Sums of 4-decimal amounts are kept at 4 decimals, so the subtraction leaves no binary dust.
-        double pre_debit = round_cost(pre.debit);
-        double pre_credit = round_cost(pre.credit);
-        double total_debit = round_cost(total.debit - pre.debit - post.debit);
-        double total_credit = round_cost(total.credit - pre.credit - post.credit);
+        AccountSums up_to_end = sums_of(all, id) - sums_of(after, id);
+        AccountSums moved = start ? sums_of(period, id) : up_to_end;
+        AccountSums before = start ? up_to_end - moved : AccountSums{};
+        double total_debit = moved.debit();
+        double total_credit = moved.credit();
+        double pre_debit = before.debit();
+        double pre_credit = before.credit();
         double opening_net = opening + pre_debit - pre_credit;
         double closing_net = opening_net + total_debit - total_credit;
         rows.push_back({{"id", id},
@@ -136,19 +77,16 @@ std::vector<AccountNet> account_nets_from_trial_balance(const Json& rows) {
 
 std::vector<AccountNet> account_nets_from_totals(Database& db, const std::string& end_date) {
     Connection& connection = db.get_connection();
+    SumsByAccount all = sums_of_all_lines(connection);
     SumsByAccount after = sums_after(connection, end_date.substr(0, 10));
     std::vector<AccountNet> nets;
     Statement accounts = connection.cached(
-        "SELECT a.id, a.code, a.name, a.account_type, COALESCE(a.opening_balance, 0), COALESCE(t.debit, 0), "
-        "COALESCE(t.credit, 0) FROM accounts a LEFT JOIN journal_account_totals t ON t.account_id = a.id "
-        "ORDER BY a.code");
+        "SELECT id, code, name, account_type, COALESCE(opening_balance, 0) FROM accounts ORDER BY code");
     while (accounts.step()) {
         int64_t id = accounts.get_int(0);
-        Sums post = lookup(after, id);
-        double debit = round_cost(accounts.get_double(5) - post.debit);
-        double credit = round_cost(accounts.get_double(6) - post.credit);
+        AccountSums up_to_end = sums_of(all, id) - sums_of(after, id);
         nets.push_back({id, accounts.get_text(1), accounts.get_text(2), accounts.get_text(3),
-                        accounts.get_double(4) + debit - credit});
+                        accounts.get_double(4) + up_to_end.debit() - up_to_end.credit()});
     }
     return nets;
 }

@@ -46,6 +46,12 @@ void create_indexes(Connection& connection, const std::vector<TableDef>& tables)
     }
 }
 
+void drop_superseded_indexes(Connection& connection) {
+    // Superseded by idx_journal_lines_entry_amounts, which also covers the amounts.
+    static const char* const kSuperseded[] = {"idx_journal_entry_lines_entry_account"};
+    for (const char* name : kSuperseded) connection.exec(std::string("DROP INDEX IF EXISTS ") + name);
+}
+
 void create_component_triggers(Connection& connection) {
     static const char* const kTables[] = {"product_components", "product_size_components"};
     for (const char* table : kTables) {

@@ -26,6 +26,8 @@ void create_or_upgrade(Connection& connection, const std::vector<TableDef>& tabl
 
 // Secondary indexes of the tables, each error ignored (an index that cannot be made yet is retried next start).
 void create_indexes(Connection& connection, const std::vector<TableDef>& tables);
+// Indexes an earlier version made that a wider one now serves; dropped so that writes stop paying for them.
+void drop_superseded_indexes(Connection& connection);
 
 // The raw-material rule on recipe components.
 void create_component_triggers(Connection& connection);

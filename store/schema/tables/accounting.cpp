@@ -82,7 +82,8 @@ const std::vector<TableDef>& accounting_tables() {
          {},
          {
              {"idx_journal_lines_account_amounts", "account_id, entry_id, debit, credit", false},
-             {"idx_journal_entry_lines_entry_account", "entry_id, account_id", false},
+             // Covers the amounts, so sums over a span of entry dates read no line rows.
+             {"idx_journal_lines_entry_amounts", "entry_id, account_id, debit, credit", false},
              // Holds only the faulty lines, so counting them costs nothing on a healthy journal.
              {"idx_journal_lines_negative", "entry_id", false, "debit < 0 OR credit < 0"},
          }},

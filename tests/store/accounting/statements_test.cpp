@@ -62,6 +62,8 @@ TEST_F(StatementsTest, LedgerOrderAndBoundsOnTheCalendarDate) {
     post({line("111", 0, 5, "ثان"), line("52", 5, 0)}, "2026-03-15");
     post({line("111", 99, 0), line("41", 0, 99)}, "2026-02-28");
     post({line("111", 77, 0), line("41", 0, 77)}, "2026-04-01");
+    // Two lines of one entry on the same account stay in the order they were written.
+    post({line("111", 50, 0, "رابع"), line("111", 1, 0, "خامس"), line("41", 0, 51)}, "2026-04-02");
     Json rows = call("get_general_ledger", Json::array({account("111"), "2026-03-01", "2026-03-31"}));
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0]["line_desc"], "أول");
@@ -69,7 +71,10 @@ TEST_F(StatementsTest, LedgerOrderAndBoundsOnTheCalendarDate) {
     EXPECT_DOUBLE_EQ(num(rows[1]["credit"]), 5);
     // An entry later on the last day still belongs to the period, as it does in the trial balance.
     EXPECT_EQ(rows[2]["line_desc"], "ثالث");
-    EXPECT_EQ(call("get_general_ledger", Json::array({account("111")})).size(), 5u);
+    Json all = call("get_general_ledger", Json::array({account("111")}));
+    ASSERT_EQ(all.size(), 7u);
+    EXPECT_EQ(all[5]["line_desc"], "رابع");
+    EXPECT_EQ(all[6]["line_desc"], "خامس");
     EXPECT_TRUE(call("get_general_ledger", Json::array({account("53")})).empty());
 }
 
@@ -178,8 +183,18 @@ TEST_F(StatementsAgreementTest, AgreeWithARecomputationFromTheJournalLines) {
     EXPECT_NEAR(num(sheet["total_assets"]), num(sheet["total_liabilities_and_equity"]), 0.005);
     EXPECT_NEAR(num(sheet["difference"]), 0, 0.005);
 
-    // Each account's ledger adds up to its movement in the trial balance.
+    // Each account's opening and movement in the trial balance straight from its lines, and its ledger adds up to
+    // the movement.
     for (const Json& row : call("get_trial_balance", Json::array({start, end}))) {
+        Json direct = query(
+            "SELECT TOTAL(CASE WHEN substr(e.entry_date, 1, 10) < ?2 THEN l.debit - l.credit END) AS before, "
+            "TOTAL(CASE WHEN substr(e.entry_date, 1, 10) BETWEEN ?2 AND ?3 THEN l.debit END) AS debit, "
+            "TOTAL(CASE WHEN substr(e.entry_date, 1, 10) BETWEEN ?2 AND ?3 THEN l.credit END) AS credit "
+            "FROM journal_entry_lines l JOIN journal_entries e ON e.id = l.entry_id WHERE l.account_id = ?1",
+            Json::array({row["id"], start, end}))[0];
+        EXPECT_NEAR(num(row["opening_net"]), num(row["opening_balance"]) + num(direct["before"]), 0.005) << row["code"];
+        EXPECT_NEAR(num(row["total_debit"]), num(direct["debit"]), 0.005) << row["code"];
+        EXPECT_NEAR(num(row["total_credit"]), num(direct["credit"]), 0.005) << row["code"];
         double debit = 0, credit = 0;
         for (const Json& entry : call("get_general_ledger", Json::array({row["id"], start, end}))) {
             debit += num(entry["debit"]);

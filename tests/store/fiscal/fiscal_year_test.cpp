@@ -4,6 +4,7 @@
 #include "store/accounting/fiscal_year_close.hpp"
 #include "store/accounting/fiscal_years.hpp"
 #include "store/accounting/manager_approvals.hpp"
+#include "store/accounting/statements.hpp"
 #include "store/core/errors.hpp"
 #include "tests/store/accounting/accounting_fixture.hpp"
 #include "tests/store/cash/cash_fixture.hpp"
@@ -68,6 +69,14 @@ TEST_F(FiscalYearAdminTest, ClosingAYearZeroesItsResultIntoRetainedEarningsAndRe
     EXPECT_DOUBLE_EQ(std::get<2>(closing[2]), 700);
     EXPECT_DOUBLE_EQ(balance("41"), 0);
     EXPECT_DOUBLE_EQ(balance("52"), 0);
+    // The closed year's income statement still shows its result; the closing entry only moved it to equity.
+    Json income = get_income_statement(*db, "2026-01-01", "2026-12-31");
+    EXPECT_DOUBLE_EQ(income["revenue"].get<double>(), 1000);
+    EXPECT_DOUBLE_EQ(income["net_profit"].get<double>(), 700);
+    Json sheet = get_balance_sheet(*db, "2026-12-31");
+    EXPECT_DOUBLE_EQ(sheet["retained_earnings"].get<double>(), 0);
+    EXPECT_DOUBLE_EQ(sheet["total_equity"].get<double>(), 700);
+    EXPECT_DOUBLE_EQ(sheet["difference"].get<double>(), 0);
     EXPECT_EQ(scalar("SELECT entry_date FROM journal_entries WHERE id = ?", Json::array({result["journal_entry_id"]})),
               "2026-12-31");
     EXPECT_EQ(scalar("SELECT status FROM fiscal_years WHERE id = ?", Json::array({current_year()})), "closed");
