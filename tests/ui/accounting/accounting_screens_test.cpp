@@ -98,8 +98,13 @@ TEST_F(AccountingScreensTest, GeneralLedgerOfTheChosenAccountWithARunningBalance
 }
 
 TEST_F(AccountingScreensTest, EveryStatementExportsToPdfAndExcel) {
-    for (const char* section : {"trial_balance", "income_statement", "balance_sheet"}) {
+    for (const char* section : {"trial_balance", "income_statement", "balance_sheet", "general_ledger"}) {
         ui::BackofficeScreen* screen = open_period(section, "2026-01-01", "2026-01-31");
+        if (auto* accounts = screen->findChild<QComboBox*>("report_account")) {  // the ledger of the cash account
+            accounts->setCurrentIndex(accounts->findText("111", Qt::MatchStartsWith));
+            QTest::mouseClick(in<QPushButton>(screen, "report_refresh"), Qt::LeftButton);
+            settle(screen);
+        }
         screen->setProperty("quiet_export", true);
         QString proposed;
         ui::set_report_path_chooser(screen, [&](const QString& name) {
