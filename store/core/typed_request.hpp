@@ -77,8 +77,9 @@ Field<Owner, Member> parsed(const char* name, Member Owner::*member, Member (*co
 }
 inline Accepted accepted(const char* name, Json fallback) { return {name, std::move(fallback)}; }
 
-// Keyword parameters declared elsewhere (a table's settable columns, say), each "not given" by default (a discarded
-// value); the member receives an object of those the caller gave.
+// Keyword parameters declared elsewhere (a table's settable columns, say); the member receives an object of those
+// the caller gave. A parameter "not given" by default has a discarded value as its default; several groups may
+// fill the same member.
 template <class Owner>
 struct GivenKeywords {
     std::vector<Param> params;
@@ -129,7 +130,7 @@ template <class Request, class Owner>
 void fill(Request& request, const GivenKeywords<Owner>& keywords, const Args& args, size_t& index) {
     static_assert(std::is_base_of_v<Owner, Request>, "a field names a member of another request");
     Json& out = request.*(keywords.member);
-    out = Json::object();
+    if (!out.is_object()) out = Json::object();  // several groups may fill one member
     for (const Param& param : keywords.params) {
         const Json& value = args.at(index++);
         if (!value.is_discarded()) out[param.name] = value;
