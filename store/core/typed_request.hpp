@@ -16,6 +16,8 @@
 // The registry derives the public parameter list (names, order, defaults) from the same table it binds with,
 // so a name is written once. Arguments are read with the forgiving conversions of `Args`, by position. A request
 // may derive from the engine's own request struct and name its members.
+// Keyword parameters whose names live elsewhere (a table's settable columns) come in as one JSON object through
+// `given_keywords(params, &Request::member)`.
 #pragma once
 #include <optional>
 #include <string>
