@@ -15,140 +15,291 @@
 #include "store/access/permissions.hpp"
 #include "store/access/users.hpp"
 #include "store/core/database.hpp"
-#include "store/core/operation_registry.hpp"
 #include "store/core/sqlite.hpp"
+#include "store/core/typed_request.hpp"
 
 namespace orvessa {
 namespace {
 
+struct Credentials {
+    std::string username;
+    std::string password;
+    static auto fields() {
+        return std::tuple{field("username", &Credentials::username), field("password", &Credentials::password)};
+    }
+};
+
+// An access code to log in with, or a branch's code.
+struct Code {
+    std::string code;
+    static auto fields() { return std::tuple{field("code", &Code::code)}; }
+};
+
+struct NewAccessCode {
+    std::string role;
+    std::optional<std::string> label;
+    static auto fields() {
+        return std::tuple{field("role", &NewAccessCode::role), field("label", &NewAccessCode::label, nullptr)};
+    }
+};
+
+struct AccessCodeState {
+    int64_t code_id = 0;
+    bool is_active = false;
+    static auto fields() {
+        return std::tuple{field("code_id", &AccessCodeState::code_id), field("is_active", &AccessCodeState::is_active)};
+    }
+};
+
 void register_login_operations(OperationRegistry& r) {
-    r.add({"verify_login", {"username", "password"}, Access::anyone()}, [](Database& db, const Args& a) -> Json {
-        return verify_login(db, a.str("username"), a.str("password"));
+    r.add<Credentials>({"verify_login", Access::anyone()}, [](Database& db, const Credentials& q) -> Json {
+        return verify_login(db, q.username, q.password);
     });
-    r.add({"verify_login_with_access_code", {"code"}, Access::anyone()}, [](Database& db, const Args& a) -> Json {
-        return verify_login_with_access_code(db, a.str("code"));
+    r.add<Code>({"verify_login_with_access_code", Access::anyone()},
+                [](Database& db, const Code& q) -> Json { return verify_login_with_access_code(db, q.code); });
+    r.add<NewAccessCode>({"generate_access_code", Access::needs("users_manage")}, [](Database& db, const NewAccessCode& q) -> Json {
+        return generate_access_code(db, q.role, q.label);
     });
-    r.add({"generate_access_code", {"role", {"label", nullptr}}, Access::needs("users_manage")}, [](Database& db, const Args& a) -> Json {
-        return generate_access_code(db, a.str("role"), a.opt_str("label"));
-    });
-    r.add({"get_access_codes", {}, Access::needs("users_manage")}, [](Database& db, const Args&) -> Json { return get_access_codes(db); });
-    r.add({"set_access_code_active", {"code_id", "is_active"}, Access::needs("users_manage")}, [](Database& db, const Args& a) -> Json {
-        return set_access_code_active(db, a.integer("code_id"), a.flag("is_active"));
+    r.add<NoArguments>({"get_access_codes", Access::needs("users_manage")},
+                       [](Database& db, const NoArguments&) -> Json { return get_access_codes(db); });
+    r.add<AccessCodeState>({"set_access_code_active", Access::needs("users_manage")}, [](Database& db, const AccessCodeState& q) -> Json {
+        return set_access_code_active(db, q.code_id, q.is_active);
     });
 }
+
+struct NewUser {
+    std::string username;
+    std::string password;
+    std::string full_name;
+    std::string role;
+    Json branch_id;
+    static auto fields() {
+        return std::tuple{field("username", &NewUser::username), field("password", &NewUser::password),
+                          field("full_name", &NewUser::full_name), field("role", &NewUser::role),
+                          field("branch_id", &NewUser::branch_id)};
+    }
+};
+
+struct NewPassword {
+    int64_t user_id = 0;
+    std::string new_password;
+    static auto fields() {
+        return std::tuple{field("user_id", &NewPassword::user_id), field("new_password", &NewPassword::new_password)};
+    }
+};
 
 void register_user_operations(OperationRegistry& r) {
-    r.add({"add_user", {"username", "password", "full_name", "role", "branch_id"}, Access::needs("users_manage")}, [](Database& db, const Args& a) -> Json {
-        return add_user(db, a.str("username"), a.str("password"), a.str("full_name"), a.str("role"), a["branch_id"]);
+    r.add<NewUser>({"add_user", Access::needs("users_manage")}, [](Database& db, const NewUser& q) -> Json {
+        return add_user(db, q.username, q.password, q.full_name, q.role, q.branch_id);
     });
-    r.add({"change_password", {"user_id", "new_password"}, Access::needs("users_manage")}, [](Database& db, const Args& a) -> Json {
-        change_password(db, a.integer("user_id"), a.str("new_password"));
+    r.add<NewPassword>({"change_password", Access::needs("users_manage")}, [](Database& db, const NewPassword& q) -> Json {
+        change_password(db, q.user_id, q.new_password);
         return nullptr;
     });
-    r.add({"get_all_users", {}, Access::needs("users_manage")}, [](Database& db, const Args&) -> Json { return get_all_users(db); });
+    r.add<NoArguments>({"get_all_users", Access::needs("users_manage")},
+                       [](Database& db, const NoArguments&) -> Json { return get_all_users(db); });
 }
+
+struct NewBranch {
+    std::string name;
+    Json address;
+    Json phone;
+    std::string language;
+    static auto fields() {
+        return std::tuple{field("name", &NewBranch::name), field("address", &NewBranch::address),
+                          field("phone", &NewBranch::phone), field("language", &NewBranch::language, "ar")};
+    }
+};
+
+struct BranchLanguageQuery {
+    int64_t branch_id = 0;
+    std::string fallback;
+    static auto fields() {
+        return std::tuple{field("branch_id", &BranchLanguageQuery::branch_id),
+                          field("default", &BranchLanguageQuery::fallback, "ar")};
+    }
+};
+
+struct BranchLanguage {
+    int64_t branch_id = 0;
+    std::string language;
+    static auto fields() {
+        return std::tuple{field("branch_id", &BranchLanguage::branch_id), field("language", &BranchLanguage::language)};
+    }
+};
 
 void register_branch_operations(OperationRegistry& r) {
-    r.add({"add_branch", {"name", "address", "phone", {"language", "ar"}}, Access::needs("settings_access")}, [](Database& db, const Args& a) -> Json {
-        return add_branch(db, a.str("name"), a["address"], a["phone"], a.str("language"));
+    r.add<NewBranch>({"add_branch", Access::needs("settings_access")}, [](Database& db, const NewBranch& q) -> Json {
+        return add_branch(db, q.name, q.address, q.phone, q.language);
     });
-    r.add({"get_all_branches", {}, Access::logged_in()}, [](Database& db, const Args&) -> Json { return get_all_branches(db); });
-    r.add({"get_branch_by_code", {"code"}, Access::anyone()},
-          [](Database& db, const Args& a) -> Json { return get_branch_by_code(db, a.str("code")); });
-    r.add({"get_branch_language", {"branch_id", {"default", "ar"}}, Access::anyone()}, [](Database& db, const Args& a) -> Json {
-        return get_branch_language(db, a.integer("branch_id"), a.str("default"));
+    r.add<NoArguments>({"get_all_branches", Access::logged_in()},
+                       [](Database& db, const NoArguments&) -> Json { return get_all_branches(db); });
+    r.add<Code>({"get_branch_by_code", Access::anyone()},
+                [](Database& db, const Code& q) -> Json { return get_branch_by_code(db, q.code); });
+    r.add<BranchLanguageQuery>({"get_branch_language", Access::anyone()}, [](Database& db, const BranchLanguageQuery& q) -> Json {
+        return get_branch_language(db, q.branch_id, q.fallback);
     });
-    r.add({"set_branch_language", {"branch_id", "language"}, Access::needs("settings_access")}, [](Database& db, const Args& a) -> Json {
-        return set_branch_language(db, a.integer("branch_id"), a.str("language"));
+    r.add<BranchLanguage>({"set_branch_language", Access::needs("settings_access")}, [](Database& db, const BranchLanguage& q) -> Json {
+        return set_branch_language(db, q.branch_id, q.language);
     });
 }
 
+struct MachineId {
+    std::string machine_id;
+    static auto fields() { return std::tuple{field("machine_id", &MachineId::machine_id)}; }
+};
+
+struct NewDevice {
+    std::string machine_id;
+    Json device_name;
+    static auto fields() {
+        return std::tuple{field("machine_id", &NewDevice::machine_id), field("device_name", &NewDevice::device_name)};
+    }
+};
+
+struct DevicePermissions {
+    std::string machine_id;
+    Json permissions;
+    static auto fields() {
+        return std::tuple{field("machine_id", &DevicePermissions::machine_id),
+                          field("permissions", &DevicePermissions::permissions)};
+    }
+};
+
 void register_device_operations(OperationRegistry& r) {
-    r.add({"register_device", {"machine_id", "device_name"}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
-        register_device(db, a.str("machine_id"), a["device_name"]);
+    r.add<NewDevice>({"register_device", Access::logged_in()}, [](Database& db, const NewDevice& q) -> Json {
+        register_device(db, q.machine_id, q.device_name);
         return nullptr;
     });
-    r.add({"get_device_permissions", {"machine_id"}, Access::logged_in()},
-          [](Database& db, const Args& a) -> Json { return get_device_permissions(db, a.str("machine_id")); });
-    r.add({"update_device_permissions", {"machine_id", "permissions"}, Access::needs("users_manage")}, [](Database& db, const Args& a) -> Json {
-        update_device_permissions(db, a.str("machine_id"), a["permissions"]);
+    r.add<MachineId>({"get_device_permissions", Access::logged_in()},
+                     [](Database& db, const MachineId& q) -> Json { return get_device_permissions(db, q.machine_id); });
+    r.add<DevicePermissions>({"update_device_permissions", Access::needs("users_manage")}, [](Database& db, const DevicePermissions& q) -> Json {
+        update_device_permissions(db, q.machine_id, q.permissions);
         return nullptr;
     });
-    r.add({"get_all_devices", {}, Access::needs("users_manage")}, [](Database& db, const Args&) -> Json { return get_all_devices(db); });
-    r.add({"delete_device", {"machine_id"}, Access::needs("users_manage")}, [](Database& db, const Args& a) -> Json {
-        delete_device(db, a.str("machine_id"));
+    r.add<NoArguments>({"get_all_devices", Access::needs("users_manage")},
+                       [](Database& db, const NoArguments&) -> Json { return get_all_devices(db); });
+    r.add<MachineId>({"delete_device", Access::needs("users_manage")}, [](Database& db, const MachineId& q) -> Json {
+        delete_device(db, q.machine_id);
         return nullptr;
     });
 }
+
+struct LanDeviceStatus {
+    std::string machine_id;
+    std::string status;
+    static auto fields() {
+        return std::tuple{field("machine_id", &LanDeviceStatus::machine_id), field("status", &LanDeviceStatus::status)};
+    }
+};
 
 // The LAN server's devices (settings screen). Secrets are issued here; the LAN server strips them from
 // everything it sends, so only the server's own screen or command line ever shows one.
 void register_lan_device_operations(OperationRegistry& r) {
-    r.add({"get_lan_devices", {}, Access::needs("users_manage")}, [](Database& db, const Args&) -> Json { return get_lan_devices(db); });
-    r.add({"set_lan_device_status", {"machine_id", "status"}, Access::needs("users_manage")}, [](Database& db, const Args& a) -> Json {
-        return set_lan_device_status(db, a.str("machine_id"), a.str("status"));
+    r.add<NoArguments>({"get_lan_devices", Access::needs("users_manage")},
+                       [](Database& db, const NoArguments&) -> Json { return get_lan_devices(db); });
+    r.add<LanDeviceStatus>({"set_lan_device_status", Access::needs("users_manage")}, [](Database& db, const LanDeviceStatus& q) -> Json {
+        return set_lan_device_status(db, q.machine_id, q.status);
     });
-    r.add({"delete_lan_device", {"machine_id"}, Access::needs("users_manage")}, [](Database& db, const Args& a) -> Json {
-        return delete_lan_device(db, a.str("machine_id"));
-    });
-    r.add({"issue_lan_device_secret", {"machine_id"}, Access::needs("users_manage")}, [](Database& db, const Args& a) -> Json {
-        return issue_lan_device_secret(db, a.str("machine_id"));
-    });
+    r.add<MachineId>({"delete_lan_device", Access::needs("users_manage")},
+                     [](Database& db, const MachineId& q) -> Json { return delete_lan_device(db, q.machine_id); });
+    r.add<MachineId>({"issue_lan_device_secret", Access::needs("users_manage")},
+                     [](Database& db, const MachineId& q) -> Json { return issue_lan_device_secret(db, q.machine_id); });
 }
 
+struct RolePermission {
+    std::string role;
+    std::string permission;
+    static auto fields() {
+        return std::tuple{field("role", &RolePermission::role), field("permission", &RolePermission::permission)};
+    }
+};
+
+struct Role {
+    std::string role;
+    static auto fields() { return std::tuple{field("role", &Role::role)}; }
+};
+
+struct RolePermissionChange : RolePermission {
+    bool is_allowed = false;
+    static auto fields() {
+        return std::tuple_cat(RolePermission::fields(), std::tuple{field("is_allowed", &RolePermissionChange::is_allowed)});
+    }
+};
+
 void register_permission_operations(OperationRegistry& r) {
-    r.add({"check_permission", {"role", "permission"}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
-        return check_permission(db, a.str("role"), a.str("permission"));
+    r.add<RolePermission>({"check_permission", Access::logged_in()}, [](Database& db, const RolePermission& q) -> Json {
+        return check_permission(db, q.role, q.permission);
     });
-    r.add({"get_role_permissions", {"role"}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
+    r.add<Role>({"get_role_permissions", Access::logged_in()}, [](Database& db, const Role& q) -> Json {
         Json result = Json::object();
-        for (const auto& [key, allowed] : get_role_permissions(db, a.str("role"))) result[key] = allowed;
+        for (const auto& [key, allowed] : get_role_permissions(db, q.role)) result[key] = allowed;
         return result;
     });
-    r.add({"update_role_permission", {"role", "permission", "is_allowed"}, Access::needs("users_manage")}, [](Database& db, const Args& a) -> Json {
-        update_role_permission(db, a.str("role"), a.str("permission"), a.flag("is_allowed"));
-        return nullptr;
-    });
-    r.add({"get_all_permissions", {}, Access::logged_in()}, [](Database&, const Args&) -> Json {
+    r.add<RolePermissionChange>({"update_role_permission", Access::needs("users_manage")},
+                                [](Database& db, const RolePermissionChange& q) -> Json {
+                                    update_role_permission(db, q.role, q.permission, q.is_allowed);
+                                    return nullptr;
+                                });
+    r.add<NoArguments>({"get_all_permissions", Access::logged_in()}, [](Database&, const NoArguments&) -> Json {
         Json result = Json::object();
         for (const PermissionDef& permission : permission_table()) result[permission.key] = permission.label;
         return result;
     });
-    r.add({"init_default_permissions", {}, Access::needs("users_manage")}, [](Database& db, const Args&) -> Json {
+    r.add<NoArguments>({"init_default_permissions", Access::needs("users_manage")}, [](Database& db, const NoArguments&) -> Json {
         init_default_permissions(db);
         return nullptr;
     });
 }
 
+struct AuditEntry {
+    std::optional<int64_t> user_id;
+    std::string action;
+    std::string table_name;
+    std::optional<int64_t> record_id;
+    Json old_values;
+    Json new_values;
+    std::optional<std::string> description;
+    static auto fields() {
+        using R = AuditEntry;
+        return std::tuple{field("user_id", &R::user_id).acting(),   field("action", &R::action),
+                          field("table_name", &R::table_name),       field("record_id", &R::record_id, nullptr),
+                          field("old_values", &R::old_values, nullptr), field("new_values", &R::new_values, nullptr),
+                          field("description", &R::description, nullptr), accepted("commit", true)};
+    }
+};
+
+// A filter on a user names the user to look at, not the caller.
+struct AuditSearch : AuditFilter {
+    static auto fields() {
+        using R = AuditSearch;
+        return std::tuple{field("user_id", &R::user_id, nullptr),   field("table_name", &R::table_name, nullptr),
+                          field("action", &R::action, nullptr),     field("date_from", &R::date_from, nullptr),
+                          field("date_to", &R::date_to, nullptr),   field("limit", &R::limit, 200),
+                          field("offset", &R::offset, 0)};
+    }
+};
+
+struct AuditPage {
+    int64_t limit = 100;
+    static auto fields() { return std::tuple{field("limit", &AuditPage::limit, 100)}; }
+};
+
 void register_audit_operations(OperationRegistry& r) {
-    r.add({"log_audit",
-          {"user_id", "action", "table_name", {"record_id", nullptr}, {"old_values", nullptr}, {"new_values", nullptr},
-           {"description", nullptr}, {"commit", true}}, Access::logged_in()},
-          [](Database& db, const Args& a) -> Json {
-              log_audit(db, a.acting_user_id("user_id"), a.str("action"), a.str("table_name"), a.opt_integer("record_id"),
-                        a["old_values"], a["new_values"], a.opt_str("description"));
-              return nullptr;
-          });
-    r.add({"get_audit_logs", {{"limit", 100}}, Access::needs("users_manage")},
-          [](Database& db, const Args& a) -> Json { return get_audit_logs(db, a.integer("limit")); });
-    r.add({"search_audit_logs",
-           {{"user_id", nullptr}, {"table_name", nullptr}, {"action", nullptr}, {"date_from", nullptr},
-            {"date_to", nullptr}, {"limit", 200}, {"offset", 0}},
-           Access::needs("users_manage")},
-          [](Database& db, const Args& a) -> Json {
-              AuditFilter filter;
-              // A filter on a user names the user to look at, not the caller.
-              filter.user_id = a.opt_integer("user_id");
-              filter.table_name = a.str("table_name");
-              filter.action = a.str("action");
-              filter.date_from = a.str("date_from");
-              filter.date_to = a.str("date_to");
-              filter.limit = std::clamp<int64_t>(a.integer("limit"), 1, 1000);
-              filter.offset = std::max<int64_t>(a.integer("offset"), 0);
-              return search_audit_logs(db, filter);
-          });
-    r.add({"get_audit_log_facets", {}, Access::needs("users_manage")},
-          [](Database& db, const Args&) -> Json { return get_audit_log_facets(db); });
+    r.add<AuditEntry>({"log_audit", Access::logged_in()}, [](Database& db, const AuditEntry& q) -> Json {
+        log_audit(db, q.user_id, q.action, q.table_name, q.record_id, q.old_values, q.new_values, q.description);
+        return nullptr;
+    });
+    r.add<AuditPage>({"get_audit_logs", Access::needs("users_manage")},
+                     [](Database& db, const AuditPage& q) -> Json { return get_audit_logs(db, q.limit); });
+    r.add<AuditSearch>({"search_audit_logs", Access::needs("users_manage")}, [](Database& db, const AuditSearch& q) -> Json {
+        AuditFilter filter = q;
+        filter.limit = std::clamp<int64_t>(q.limit, 1, 1000);
+        filter.offset = std::max<int64_t>(q.offset, 0);
+        return search_audit_logs(db, filter);
+    });
+    r.add<NoArguments>({"get_audit_log_facets", Access::needs("users_manage")},
+                       [](Database& db, const NoArguments&) -> Json { return get_audit_log_facets(db); });
 }
 
 }  // namespace

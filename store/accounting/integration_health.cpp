@@ -7,7 +7,7 @@
 #include "store/accounting/json_util.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
-#include "store/core/operation_registry.hpp"
+#include "store/core/typed_request.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/core/text.hpp"
 #include "store/core/transaction.hpp"
@@ -68,13 +68,25 @@ bool reject_ai_decision(Database& db, int64_t decision_id, std::optional<int64_t
     return changed > 0;
 }
 
+namespace {
+
+struct DecisionRejection {
+    int64_t decision_id = 0;
+    std::optional<int64_t> user_id;
+    static auto fields() {
+        return std::tuple{field("decision_id", &DecisionRejection::decision_id),
+                          parsed("user_id", &DecisionRejection::user_id, json_id, nullptr).acting()};
+    }
+};
+
+}  // namespace
+
 void register_integration_health_operations(OperationRegistry& r) {
-    r.add({"get_integration_health_snapshot", {}, Access::needs("settings_access")},
-          [](Database& db, const Args&) -> Json { return get_integration_health_snapshot(db); });
-    r.add({"reject_ai_decision", {"decision_id", {"user_id", nullptr}}, Access::needs("ai_reports_view")},
-          [](Database& db, const Args& a) -> Json {
-              return reject_ai_decision(db, a.integer("decision_id"), json_id(a.acting_user("user_id")));
-          });
+    r.add<NoArguments>({"get_integration_health_snapshot", Access::needs("settings_access")},
+                       [](Database& db, const NoArguments&) -> Json { return get_integration_health_snapshot(db); });
+    r.add<DecisionRejection>({"reject_ai_decision", Access::needs("ai_reports_view")}, [](Database& db, const DecisionRejection& q) -> Json {
+        return reject_ai_decision(db, q.decision_id, q.user_id);
+    });
 }
 
 }  // namespace orvessa

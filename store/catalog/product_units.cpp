@@ -72,6 +72,16 @@ struct UnitId {
     static auto fields() { return std::tuple{field("unit_id", &UnitId::unit_id)}; }
 };
 
+// Its columns are the table's own, read by name from the table's definition.
+struct UnitChange {
+    int64_t unit_id = 0;
+    Json columns;
+    static auto fields() {
+        return std::tuple{field("unit_id", &UnitChange::unit_id), accepted("commit", true),
+                          given_keywords(column_params("product_units", kNotSettable), &UnitChange::columns)};
+    }
+};
+
 struct VariantAdd {
     Json product_id;
     std::string variant_name;
@@ -127,11 +137,8 @@ void register_unit_operations(OperationRegistry& registry) {
             Json::array({unit.product_id, unit.unit_name, blank_as_null(unit.barcode), json_number(unit.quantity_per_unit),
                          unit.sell_price, unit.cost_price, unit.is_default ? 1 : 0}));
     });
-    // Its columns are the table's own, so this one reads them by name from the table's definition.
-    std::vector<Param> unit_params = {"unit_id", {"commit", true}};
-    for (Param& param : column_params("product_units", kNotSettable)) unit_params.push_back(std::move(param));
-    registry.add({"update_product_unit", unit_params, Access::needs("products_edit")}, [](Database& db, const Args& a) -> Json {
-        update_product_unit(db, a.integer("unit_id"), given_columns(a, "product_units", kNotSettable));
+    registry.add<UnitChange>({"update_product_unit", Access::needs("products_edit")}, [](Database& db, const UnitChange& q) -> Json {
+        update_product_unit(db, q.unit_id, q.columns);
         return nullptr;
     });
     registry.add<UnitId>({"delete_product_unit", Access::needs("products_delete")}, [](Database& db, const UnitId& q) -> Json {

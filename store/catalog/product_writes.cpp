@@ -11,7 +11,7 @@
 #include "store/schema/named_fields.hpp"
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
-#include "store/core/operation_registry.hpp"
+#include "store/core/typed_request.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/core/transaction.hpp"
 
@@ -231,73 +231,83 @@ int64_t deactivate_all_products(Database& db, const Json& user_id) {
     return count;
 }
 
-// `commit` is still accepted from older callers; the open transaction decides, so it is read nowhere.
-const std::set<std::string> kAddControls = {"user_id", "allow_duplicate_names", "stock_branch_id", "branch_id",
-                                            "commit"};
-
-ProductWrite write_controls(const Args& a) {
-    ProductWrite write;
-    write.user_id = a.acting_user("user_id");
-    write.stock_branch_id = a["stock_branch_id"];
-    write.branch_id = a["branch_id"];
-    return write;
+// The columns a new product is given, in the order callers send them: the usual ones, the acting user, then
+// the further ones (all null unless given), then the controls.
+std::vector<Param> usual_product_columns() {
+    return {"name",
+            "barcode",
+            "category_id",
+            "unit",
+            "cost_price",
+            "sell_price",
+            {"stock_qty", 0},
+            {"min_stock_qty", 0},
+            {"image_path", nullptr},
+            {"is_composite", 0},
+            {"pieces_per_unit", 1},
+            {"linked_product_id", nullptr},
+            {"is_weighted", 0},
+            {"weight_code", nullptr},
+            {"is_hidden_in_pos", 0},
+            {"wholesale_price", 0},
+            {"distributor_price", 0}};
 }
 
-}  // namespace
-
-void register_product_write_operations(OperationRegistry& registry) {
-    std::vector<Param> add_params = {"name",
-                                     "barcode",
-                                     "category_id",
-                                     "unit",
-                                     "cost_price",
-                                     "sell_price",
-                                     {"stock_qty", 0},
-                                     {"min_stock_qty", 0},
-                                     {"image_path", nullptr},
-                                     {"is_composite", 0},
-                                     {"pieces_per_unit", 1},
-                                     {"linked_product_id", nullptr},
-                                     {"is_weighted", 0},
-                                     {"weight_code", nullptr},
-                                     {"is_hidden_in_pos", 0},
-                                     {"wholesale_price", 0},
-                                     {"distributor_price", 0},
-                                     {"user_id", nullptr}};
+std::vector<Param> further_product_columns() {
     static const char* const kFurther[] = {"is_service",       "has_serials",       "is_raw_material",  "is_pinned",
                                            "has_open_price",   "is_restaurant_item", "dimension_mode",  "dimension_length",
                                            "dimension_width",  "dimension_height",  "sku",              "brand",
                                            "model",            "part_number",       "product_type",     "track_mode",
                                            "warranty_months",  "tax_category",      "allow_backorder",  "country_of_origin"};
-    for (const char* name : kFurther) add_params.emplace_back(name, nullptr);
-    add_params.emplace_back("allow_duplicate_names", false);
-    add_params.emplace_back("stock_branch_id", nullptr);
-    add_params.emplace_back("branch_id", nullptr);
-    add_params.emplace_back("commit", true);
-    std::vector<std::string> column_names;
-    for (const Param& param : add_params)
-        if (!kAddControls.count(param.name)) column_names.push_back(param.name);
+    std::vector<Param> params;
+    for (const char* name : kFurther) params.emplace_back(name, nullptr);
+    return params;
+}
 
-    registry.add({"add_product", add_params, Access::needs("products_add")}, [column_names](Database& db, const Args& a) -> Json {
-        ProductWrite write = write_controls(a);
-        write.allow_duplicate_names = a.flag("allow_duplicate_names");
-        write.fields = Json::object();
-        for (const std::string& name : column_names) write.fields[name] = a[name];
-        return orvessa::add_product(db, write);
-    });
+// `ProductWrite::fields` is named through the base: the request's own `fields()` hides it.
+// `commit` is still accepted from older callers; the open transaction decides, so it is read nowhere.
+struct ProductAdd : ProductWrite {
+    static auto fields() {
+        using R = ProductAdd;
+        return std::tuple{given_keywords(usual_product_columns(), &ProductWrite::fields),
+                          field("user_id", &R::user_id, nullptr).acting(),
+                          given_keywords(further_product_columns(), &ProductWrite::fields),
+                          field("allow_duplicate_names", &R::allow_duplicate_names, false),
+                          field("stock_branch_id", &R::stock_branch_id, nullptr),
+                          field("branch_id", &R::branch_id, nullptr),
+                          accepted("commit", true)};
+    }
+};
 
-    std::vector<Param> update_params = {"product_id", {"user_id", nullptr}, {"commit", true},
-                                        {"stock_branch_id", nullptr}, {"branch_id", nullptr}};
-    for (Param& param : column_params("products", kNotSettable)) update_params.push_back(std::move(param));
-    registry.add({"update_product", update_params, Access::needs("products_edit")}, [](Database& db, const Args& a) -> Json {
-        ProductWrite write = write_controls(a);
-        write.fields = given_columns(a, "products", kNotSettable);
-        orvessa::update_product(db, a.integer("product_id"), write);
+struct ProductUpdate : ProductWrite {
+    int64_t product_id = 0;
+    static auto fields() {
+        using R = ProductUpdate;
+        return std::tuple{field("product_id", &R::product_id),
+                          field("user_id", &R::user_id, nullptr).acting(),
+                          accepted("commit", true),
+                          field("stock_branch_id", &R::stock_branch_id, nullptr),
+                          field("branch_id", &R::branch_id, nullptr),
+                          given_keywords(column_params("products", kNotSettable), &ProductWrite::fields)};
+    }
+};
+
+struct ActingUser {
+    Json user_id;
+    static auto fields() { return std::tuple{field("user_id", &ActingUser::user_id, nullptr).acting()}; }
+};
+
+}  // namespace
+
+void register_product_write_operations(OperationRegistry& registry) {
+    registry.add<ProductAdd>({"add_product", Access::needs("products_add")},
+                             [](Database& db, const ProductAdd& write) -> Json { return orvessa::add_product(db, write); });
+    registry.add<ProductUpdate>({"update_product", Access::needs("products_edit")}, [](Database& db, const ProductUpdate& write) -> Json {
+        orvessa::update_product(db, write.product_id, write);
         return nullptr;
     });
-    registry.add({"deactivate_all_products", {{"user_id", nullptr}}, Access::needs("products_delete")}, [](Database& db, const Args& a) -> Json {
-        return deactivate_all_products(db, a.acting_user("user_id"));
-    });
+    registry.add<ActingUser>({"deactivate_all_products", Access::needs("products_delete")},
+                             [](Database& db, const ActingUser& q) -> Json { return deactivate_all_products(db, q.user_id); });
 }
 
 }  // namespace commerce

@@ -4,7 +4,7 @@
 #include <array>
 
 #include "store/core/database.hpp"
-#include "store/core/operation_registry.hpp"
+#include "store/core/typed_request.hpp"
 
 namespace orvessa {
 
@@ -31,34 +31,50 @@ void require_for_key(Database& db, const Args& a, const std::string& key) {
     if (is_guarded_setting(key)) require_access(db, a, Access::needs("users_manage"), key);
 }
 
+struct SettingRead {
+    std::string key;
+    std::optional<std::string> fallback;
+    static auto fields() {
+        return std::tuple{field("key", &SettingRead::key), field("default", &SettingRead::fallback, nullptr)};
+    }
+};
+
+struct SettingWrite {
+    std::string key;
+    std::optional<std::string> value;
+    static auto fields() { return std::tuple{field("key", &SettingWrite::key), field("value", &SettingWrite::value)}; }
+};
+
+struct UserMessage {
+    Json user_id;
+    std::string message_key;
+    static auto fields() {
+        return std::tuple{field("user_id", &UserMessage::user_id).acting(), field("message_key", &UserMessage::message_key)};
+    }
+};
+
 }  // namespace
 
+// The settings handlers read the caller as well: a guarded key needs a further right.
 void register_settings_operations(OperationRegistry& registry) {
-    registry.add({"get_setting", {"key", {"default", nullptr}}, Access::anyone()},
-                 [](Database& db, const Args& a) -> Json {
-                     std::string key = a.str("key");
-                     require_for_key(db, a, key);
-                     std::optional<std::string> fallback;
-                     if (!a.is_null("default")) fallback = a.str("default");
-                     auto value = db.get_setting(key, fallback);
-                     return value ? Json(*value) : Json(nullptr);
-                 });
-    registry.add({"set_setting", {"key", "value"}, Access::needs("settings_access")},
-                 [](Database& db, const Args& a) -> Json {
-                     std::string key = a.str("key");
-                     require_for_key(db, a, key);
-                     db.set_setting(key, a.opt_str("value"));
-                     return nullptr;
-                 });
-    registry.add({"has_user_seen_message", {"user_id", "message_key"}, Access::logged_in()},
-                 [](Database& db, const Args& a) -> Json {
-                     return db.has_user_seen_message(a.acting_user("user_id"), a.str("message_key"));
-                 });
-    registry.add({"mark_user_message_seen", {"user_id", "message_key"}, Access::logged_in()},
-                 [](Database& db, const Args& a) -> Json {
-                     db.mark_user_message_seen(a.acting_user("user_id"), a.str("message_key"));
-                     return nullptr;
-                 });
+    registry.add<SettingRead>({"get_setting", Access::anyone()}, [](Database& db, const SettingRead& q, const Args& a) -> Json {
+        require_for_key(db, a, q.key);
+        auto value = db.get_setting(q.key, q.fallback);
+        return value ? Json(*value) : Json(nullptr);
+    });
+    registry.add<SettingWrite>({"set_setting", Access::needs("settings_access")},
+                               [](Database& db, const SettingWrite& q, const Args& a) -> Json {
+                                   require_for_key(db, a, q.key);
+                                   db.set_setting(q.key, q.value);
+                                   return nullptr;
+                               });
+    registry.add<UserMessage>({"has_user_seen_message", Access::logged_in()}, [](Database& db, const UserMessage& q) -> Json {
+        return db.has_user_seen_message(q.user_id, q.message_key);
+    });
+    registry.add<UserMessage>({"mark_user_message_seen", Access::logged_in()}, [](Database& db, const UserMessage& q) -> Json {
+        db.mark_user_message_seen(q.user_id, q.message_key);
+        return nullptr;
+    });
 }
 
 }  // namespace orvessa

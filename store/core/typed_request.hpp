@@ -16,12 +16,15 @@
 // The registry derives the public parameter list (names, order, defaults) from the same table it binds with,
 // so a name is written once. Arguments are read with the forgiving conversions of `Args`, by position. A request
 // may derive from the engine's own request struct and name its members.
+// Keyword parameters whose names live elsewhere (a table's settable columns) come in as one JSON object through
+// `given_keywords(params, &Request::member)`.
 #pragma once
 #include <optional>
 #include <string>
 #include <tuple>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "store/core/operation_registry.hpp"
 
@@ -76,6 +79,19 @@ Field<Owner, Member> parsed(const char* name, Member Owner::*member, Member (*co
 }
 inline Accepted accepted(const char* name, Json fallback) { return {name, std::move(fallback)}; }
 
+// Keyword parameters declared elsewhere (a table's settable columns, say); the member receives an object of those
+// the caller gave. A parameter "not given" by default has a discarded value as its default; several groups may
+// fill the same member.
+template <class Owner>
+struct GivenKeywords {
+    std::vector<Param> params;
+    Json Owner::*member;
+};
+template <class Owner>
+GivenKeywords<Owner> given_keywords(std::vector<Param> params, Json Owner::*member) {
+    return {std::move(params), member};
+}
+
 // The request of an operation that takes no arguments.
 struct NoArguments {
     static std::tuple<> fields() { return {}; }
@@ -94,19 +110,40 @@ void read(const Json& value, bool& out);
 void read(const Json& value, Json& out);
 bool is_blank_text(const Json& value);  // null, or a value whose text is empty
 
-inline Param param_of(const Accepted& accepted) { return {accepted.name, accepted.fallback}; }
+inline void append_params(std::vector<Param>& params, const Accepted& accepted) {
+    params.emplace_back(accepted.name, accepted.fallback);
+}
 template <class Owner, class Member>
-Param param_of(const Field<Owner, Member>& field) {
-    return field.fallback ? Param(field.name, *field.fallback) : Param(field.name);
+void append_params(std::vector<Param>& params, const Field<Owner, Member>& field) {
+    params.push_back(field.fallback ? Param(field.name, *field.fallback) : Param(field.name));
+}
+template <class Owner>
+void append_params(std::vector<Param>& params, const GivenKeywords<Owner>& keywords) {
+    params.insert(params.end(), keywords.params.begin(), keywords.params.end());
 }
 
+// Each fill reads its arguments from `index` on and moves `index` past them.
 template <class Request>
-void fill(Request&, const Accepted&, const Args&, size_t) {}
+void fill(Request&, const Accepted&, const Args&, size_t& index) {
+    ++index;
+}
+
+template <class Request, class Owner>
+void fill(Request& request, const GivenKeywords<Owner>& keywords, const Args& args, size_t& index) {
+    static_assert(std::is_base_of_v<Owner, Request>, "a field names a member of another request");
+    Json& out = request.*(keywords.member);
+    if (!out.is_object()) out = Json::object();  // several groups may fill one member
+    for (const Param& param : keywords.params) {
+        const Json& value = args.at(index++);
+        if (!value.is_discarded()) out[param.name] = value;
+    }
+}
 
 template <class Request, class Owner, class Member>
-void fill(Request& request, const Field<Owner, Member>& field, const Args& args, size_t index) {
+void fill(Request& request, const Field<Owner, Member>& field, const Args& args, size_t& index) {
     static_assert(std::is_base_of_v<Owner, Request>, "a field names a member of another request");
     Member& out = request.*(field.member);
+    const Json& value = args.at(index++);
     if constexpr (std::is_same_v<Member, Json> || std::is_same_v<Member, std::optional<int64_t>>) {
         const Actor* actor = args.actor();
         if (field.is_acting && actor && actor->is_user()) {
@@ -114,7 +151,6 @@ void fill(Request& request, const Field<Owner, Member>& field, const Args& args,
             return;
         }
     }
-    const Json& value = args.at(index);
     if constexpr (requires { read(value, out); }) {
         if (field.blank_is_fallback && field.fallback && is_blank_text(value)) {
             read(*field.fallback, out);
@@ -133,12 +169,12 @@ template <class Request, class RequestHandler>
 void OperationRegistry::add(RequestSpec spec, RequestHandler handler) {
     auto fields = Request::fields();
     std::vector<Param> params;
-    std::apply([&params](const auto&... each) { (params.push_back(request_fields::param_of(each)), ...); }, fields);
+    std::apply([&params](const auto&... each) { (request_fields::append_params(params, each), ...); }, fields);
     add(OperationSpec{std::move(spec.name), std::move(params), std::move(spec.access), spec.memo},
         [fields = std::move(fields), handler = std::move(handler)](Database& db, const Args& args) -> Json {
             Request request;
             size_t index = 0;
-            std::apply([&](const auto&... each) { (request_fields::fill(request, each, args, index++), ...); }, fields);
+            std::apply([&](const auto&... each) { (request_fields::fill(request, each, args, index), ...); }, fields);
             if constexpr (std::is_invocable_v<RequestHandler, Database&, const Request&, const Args&>)
                 return handler(db, request, args);
             else

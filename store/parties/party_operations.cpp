@@ -47,10 +47,24 @@ struct SupplierTransaction : PartyTransaction {
     }
 };
 
-std::vector<Param> with_columns(std::vector<Param> params, const std::string& table) {
-    for (Param& param : commerce::column_params(table, party_columns_not_settable())) params.push_back(std::move(param));
-    return params;
-}
+// A party's own columns, read by name from the table's definition, after the party's id.
+struct PartyChange {
+    int64_t id = 0;
+    Json columns;
+    template <class Request>
+    static auto fields_of(const char* id_name, const std::string& table) {
+        return std::tuple{field(id_name, &Request::id),
+                          given_keywords(commerce::column_params(table, party_columns_not_settable()), &Request::columns)};
+    }
+};
+
+struct CustomerChange : PartyChange {
+    static auto fields() { return fields_of<CustomerChange>("customer_id", "customers"); }
+};
+
+struct SupplierChange : PartyChange {
+    static auto fields() { return fields_of<SupplierChange>("supplier_id", "suppliers"); }
+};
 
 struct PartyListQuery {
     std::string search_text;
@@ -186,9 +200,8 @@ void register_records(OperationRegistry& r) {
                       [](Database& db, const CustomerId& q) -> Json { return get_customer_by_id(db, q.customer_id); });
     r.add<CustomerRequest>({"add_customer", Access::needs("customers_manage")},
                            [](Database& db, const CustomerRequest& customer) -> Json { return add_customer(db, customer); });
-    // Its columns are the table's own, so this one reads them by name from the table's definition.
-    r.add({"update_customer", with_columns({"customer_id"}, "customers"), Access::needs("customers_manage")}, [](Database& db, const Args& a) -> Json {
-        update_customer(db, a.integer("customer_id"), commerce::given_columns(a, "customers", party_columns_not_settable()));
+    r.add<CustomerChange>({"update_customer", Access::needs("customers_manage")}, [](Database& db, const CustomerChange& q) -> Json {
+        update_customer(db, q.id, q.columns);
         return nullptr;
     });
 
@@ -202,8 +215,8 @@ void register_records(OperationRegistry& r) {
     r.add<SupplierRequest>({"add_supplier", Access::needs("suppliers_manage")}, [](Database& db, const SupplierRequest& q) -> Json {
         return add_supplier(db, q.name, q.phone, q.address);
     });
-    r.add({"update_supplier", with_columns({"supplier_id"}, "suppliers"), Access::needs("suppliers_manage")}, [](Database& db, const Args& a) -> Json {
-        update_supplier(db, a.integer("supplier_id"), commerce::given_columns(a, "suppliers", party_columns_not_settable()));
+    r.add<SupplierChange>({"update_supplier", Access::needs("suppliers_manage")}, [](Database& db, const SupplierChange& q) -> Json {
+        update_supplier(db, q.id, q.columns);
         return nullptr;
     });
 }

@@ -4,7 +4,8 @@
 #include "store/catalog/catalog_support.hpp"
 #include "store/purchasing/purchases.hpp"
 #include "store/core/database.hpp"
-#include "store/core/operation_registry.hpp"
+#include "store/core/text.hpp"
+#include "store/core/typed_request.hpp"
 
 namespace orvessa {
 
@@ -39,36 +40,47 @@ std::vector<PurchaseLineInput> purchase_lines(const Json& items) {
     return lines;
 }
 
+// A purchase with no payment method named is paid in cash.
+std::string method_or_cash(const Json& value) {
+    std::string method = value_text(value);
+    return method.empty() ? "cash" : method;
+}
+
+struct PurchaseCall : PurchaseRequest {
+    static auto fields() {
+        using R = PurchaseCall;
+        return std::tuple{parsed("branch_id", &R::branch_id, commerce::positive_id),
+                          parsed("user_id", &R::user_id, commerce::positive_id).acting(),
+                          parsed("supplier_id", &R::supplier_id, commerce::positive_id),
+                          parsed("items", &R::items, purchase_lines),
+                          field("total", &R::total),
+                          field("paid_amount", &R::paid_amount),
+                          parsed("payment_method", &R::payment_method, method_or_cash),
+                          field("tax_amount", &R::tax_amount, 0),
+                          field("notes", &R::notes, nullptr),
+                          field("currency_code", &R::currency_code, "ILS"),
+                          field("exchange_rate", &R::exchange_rate, 1.0),
+                          field("is_posted", &R::is_posted, true),
+                          parsed("project_id", &R::project_id, commerce::positive_id, nullptr)};
+    }
+};
+
+struct PurchaseId {
+    int64_t purchase_id = 0;
+    static auto fields() { return std::tuple{field("purchase_id", &PurchaseId::purchase_id)}; }
+};
+
 }  // namespace
 
 void register_purchase_operations(OperationRegistry& r) {
-    r.add({"generate_purchase_number", {}, Access::needs("inventory_adjust")},
-          [](Database& db, const Args&) -> Json { return generate_purchase_number(db); });
-    r.add({"create_purchase",
-           {"branch_id", "user_id", "supplier_id", "items", "total", "paid_amount", "payment_method", {"tax_amount", 0},
-            {"notes", nullptr}, {"currency_code", "ILS"}, {"exchange_rate", 1.0}, {"is_posted", true},
-            {"project_id", nullptr}},
-           Access::needs("inventory_adjust")},
-          [](Database& db, const Args& a) -> Json {
-              PurchaseRequest request;
-              request.branch_id = commerce::positive_id(a["branch_id"]);
-              request.user_id = commerce::positive_id(a.acting_user("user_id"));
-              request.supplier_id = commerce::positive_id(a["supplier_id"]);
-              request.items = purchase_lines(a["items"]);
-              request.total = a.num("total");
-              request.paid_amount = a.num("paid_amount");
-              request.payment_method = a.str("payment_method").empty() ? "cash" : a.str("payment_method");
-              request.tax_amount = a.num("tax_amount");
-              request.notes = a.opt_str("notes");
-              request.currency_code = a.str("currency_code");
-              request.exchange_rate = a.num("exchange_rate");
-              request.is_posted = a.flag("is_posted");
-              request.project_id = commerce::positive_id(a["project_id"]);
-              auto [id, number] = create_purchase(db, request);
-              return Json::array({id, number});
-          });
-    r.add({"get_purchase_items", {"purchase_id"}, Access::logged_in()},
-          [](Database& db, const Args& a) -> Json { return get_purchase_items(db, a.integer("purchase_id")); });
+    r.add<NoArguments>({"generate_purchase_number", Access::needs("inventory_adjust")},
+                       [](Database& db, const NoArguments&) -> Json { return generate_purchase_number(db); });
+    r.add<PurchaseCall>({"create_purchase", Access::needs("inventory_adjust")}, [](Database& db, const PurchaseCall& request) -> Json {
+        auto [id, number] = create_purchase(db, request);
+        return Json::array({id, number});
+    });
+    r.add<PurchaseId>({"get_purchase_items", Access::logged_in()},
+                      [](Database& db, const PurchaseId& q) -> Json { return get_purchase_items(db, q.purchase_id); });
 }
 
 }  // namespace orvessa

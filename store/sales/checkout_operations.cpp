@@ -5,7 +5,7 @@
 
 #include "store/catalog/catalog_support.hpp"
 #include "store/core/database.hpp"
-#include "store/core/operation_registry.hpp"
+#include "store/core/typed_request.hpp"
 #include "store/sales/invoice_internal.hpp"
 #include "store/sales/counter_sale.hpp"
 #include "store/sales/quotations.hpp"
@@ -33,26 +33,41 @@ std::vector<QuotationLine> quotation_lines(const Json& items) {
     return lines;
 }
 
-QuotationRequest quotation_from(const Args& a) {
-    QuotationRequest r;
-    r.branch_id = opt_id(a["branch_id"]);
-    r.user_id = opt_id(a.acting_user("user_id"));
-    r.customer_id = opt_id(a["customer_id"]);
-    r.items = quotation_lines(a["items"]);
-    r.subtotal = a.num("subtotal");
-    r.discount_type = a.opt_str("discount_type");
-    r.discount_value = a.num("discount_value");
-    r.tax_rate = a.num("tax_rate");
-    r.tax_amount = a.num("tax_amount");
-    r.total = a.num("total");
-    r.notes = a.opt_str("notes");
-    std::string currency = a.str("currency_code");
-    r.currency_code = currency.empty() ? "ILS" : currency;
-    r.exchange_rate = a.num("exchange_rate");
-    r.project_id = opt_id(a["project_id"]);
-    r.site_name = a.opt_str("site_name");
-    return r;
-}
+struct QuotationCall : QuotationRequest {
+    static auto fields() {
+        using R = QuotationCall;
+        return std::tuple{parsed("branch_id", &R::branch_id, opt_id),
+                          parsed("user_id", &R::user_id, opt_id).acting(),
+                          parsed("customer_id", &R::customer_id, opt_id),
+                          parsed("items", &R::items, quotation_lines),
+                          field("subtotal", &R::subtotal),
+                          field("discount_type", &R::discount_type),
+                          field("discount_value", &R::discount_value),
+                          field("tax_rate", &R::tax_rate),
+                          field("tax_amount", &R::tax_amount),
+                          field("total", &R::total),
+                          field("notes", &R::notes, nullptr),
+                          field("currency_code", &R::currency_code, "ILS").blank_as_fallback(),
+                          field("exchange_rate", &R::exchange_rate, 1.0),
+                          parsed("project_id", &R::project_id, opt_id, nullptr),
+                          field("site_name", &R::site_name, nullptr)};
+    }
+};
+
+struct QuotationList {
+    std::optional<std::string> status;
+    std::string search_text;
+    int limit = 300;
+    static auto fields() {
+        return std::tuple{field("status", &QuotationList::status, nullptr), field("search_text", &QuotationList::search_text, ""),
+                          field("limit", &QuotationList::limit, 300)};
+    }
+};
+
+struct QuotationId {
+    int64_t quotation_id = 0;
+    static auto fields() { return std::tuple{field("quotation_id", &QuotationId::quotation_id)}; }
+};
 
 // create_invoice's arguments, then the loyalty points the sale spends and, for a mixed payment, `collection`
 // ({cash_amount, card_amount, checks}); all saved in one transaction.
@@ -78,23 +93,17 @@ std::optional<CounterCollection> collection_from(const Json& value) {
 }  // namespace
 
 void register_checkout_operations(OperationRegistry& r) {
-    r.add({"generate_quotation_number", {}, Access::needs("pos_access")},
-          [](Database& db, const Args&) -> Json { return generate_quotation_number(db); });
-    r.add({"create_quotation",
-           {"branch_id", "user_id", "customer_id", "items", "subtotal", "discount_type", "discount_value", "tax_rate",
-            "tax_amount", "total", {"notes", nullptr}, {"currency_code", "ILS"}, {"exchange_rate", 1.0},
-            {"project_id", nullptr}, {"site_name", nullptr}},
-           Access::needs("pos_access")},
-          [](Database& db, const Args& a) -> Json {
-              auto [id, number] = create_quotation(db, quotation_from(a));
-              return Json::array({id, number});
-          });
-    r.add({"get_quotations", {{"status", nullptr}, {"search_text", ""}, {"limit", 300}}, Access::needs("pos_access")},
-          [](Database& db, const Args& a) -> Json {
-              return get_quotations(db, a.opt_str("status"), a.str("search_text"), static_cast<int>(a.integer("limit")));
-          });
-    r.add({"get_quotation_with_items", {"quotation_id"}, Access::needs("pos_access")},
-          [](Database& db, const Args& a) -> Json { return get_quotation_with_items(db, a.integer("quotation_id")); });
+    r.add<NoArguments>({"generate_quotation_number", Access::needs("pos_access")},
+                       [](Database& db, const NoArguments&) -> Json { return generate_quotation_number(db); });
+    r.add<QuotationCall>({"create_quotation", Access::needs("pos_access")}, [](Database& db, const QuotationCall& request) -> Json {
+        auto [id, number] = create_quotation(db, request);
+        return Json::array({id, number});
+    });
+    r.add<QuotationList>({"get_quotations", Access::needs("pos_access")}, [](Database& db, const QuotationList& q) -> Json {
+        return get_quotations(db, q.status, q.search_text, q.limit);
+    });
+    r.add<QuotationId>({"get_quotation_with_items", Access::needs("pos_access")},
+                       [](Database& db, const QuotationId& q) -> Json { return get_quotation_with_items(db, q.quotation_id); });
     r.add<CounterSaleRequest>({"create_counter_sale", Access::needs("pos_access")},
                               [](Database& db, const CounterSaleRequest& q) -> Json {
                                   return create_counter_sale(db, q, q.redeemed_points, collection_from(q.collection));

@@ -4,17 +4,26 @@
 #include <nlohmann/json.hpp>
 
 #include "store/core/database.hpp"
-#include "store/core/operation_registry.hpp"
+#include "store/core/typed_request.hpp"
 #include "store/core/sqlite.hpp"
 
 namespace orvessa {
 
+namespace {
+
+struct SplitsOfInvoice {
+    int64_t invoice_id = 0;
+    static auto fields() { return std::tuple{field("invoice_id", &SplitsOfInvoice::invoice_id)}; }
+};
+
+}  // namespace
+
 void register_payment_split_operations(OperationRegistry& r) {
-    r.add({"get_invoice_payment_splits", {"invoice_id"}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
+    r.add<SplitsOfInvoice>({"get_invoice_payment_splits", Access::logged_in()}, [](Database& db, const SplitsOfInvoice& q) -> Json {
         return db.get_connection().query(
             "SELECT id, payment_type, amount, currency_code, exchange_rate, due_date FROM invoice_payment_splits "
             "WHERE invoice_id = ? ORDER BY id",
-            Json::array({a.integer("invoice_id")}));
+            Json::array({q.invoice_id}));
     });
 }
 

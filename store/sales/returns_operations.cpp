@@ -7,7 +7,7 @@
 #include "store/sales/invoice_internal.hpp"
 #include "store/sales/returns.hpp"
 #include "store/core/database.hpp"
-#include "store/core/operation_registry.hpp"
+#include "store/core/typed_request.hpp"
 
 namespace orvessa {
 
@@ -30,39 +30,58 @@ std::vector<ReturnLineInput> return_lines(const Json& items) {
     return lines;
 }
 
+struct ReturnCall : ReturnRequest {
+    static auto fields() {
+        using R = ReturnCall;
+        return std::tuple{parsed("invoice_id", &R::invoice_id, opt_id),
+                          parsed("branch_id", &R::branch_id, opt_id),
+                          parsed("user_id", &R::user_id, opt_id).acting(),
+                          parsed("customer_id", &R::customer_id, opt_id),
+                          parsed("items", &R::items, return_lines),
+                          field("total", &R::total),
+                          field("refund_method", &R::refund_method),
+                          field("reason", &R::reason, nullptr),
+                          field("currency_code", &R::currency_code, "ILS"),
+                          field("exchange_rate", &R::exchange_rate, 1.0)};
+    }
+};
+
+struct ReturnList {
+    std::optional<std::string> start_date;
+    std::optional<std::string> end_date;
+    std::optional<int64_t> branch_id;
+    static auto fields() {
+        return std::tuple{field("start_date", &ReturnList::start_date, nullptr), field("end_date", &ReturnList::end_date, nullptr),
+                          parsed("branch_id", &ReturnList::branch_id, opt_id, nullptr)};
+    }
+};
+
+struct ReturnId {
+    int64_t return_id = 0;
+    static auto fields() { return std::tuple{field("return_id", &ReturnId::return_id)}; }
+};
+
+struct InvoiceId {
+    int64_t invoice_id = 0;
+    static auto fields() { return std::tuple{field("invoice_id", &InvoiceId::invoice_id)}; }
+};
+
 }  // namespace
 
 void register_return_operations(OperationRegistry& r) {
-    r.add({"generate_return_number", {}, Access::needs("pos_access")},
-          [](Database& db, const Args&) -> Json { return generate_return_number(db); });
-    r.add({"create_return",
-           {"invoice_id", "branch_id", "user_id", "customer_id", "items", "total", "refund_method", {"reason", nullptr},
-            {"currency_code", "ILS"}, {"exchange_rate", 1.0}},
-           Access::needs("pos_access")},
-          [](Database& db, const Args& a) -> Json {
-              ReturnRequest request;
-              request.invoice_id = opt_id(a["invoice_id"]);
-              request.branch_id = opt_id(a["branch_id"]);
-              request.user_id = opt_id(a.acting_user("user_id"));
-              request.customer_id = opt_id(a["customer_id"]);
-              request.items = return_lines(a["items"]);
-              request.total = a.num("total");
-              request.refund_method = a.str("refund_method");
-              request.reason = a.opt_str("reason");
-              request.currency_code = a.str("currency_code");
-              request.exchange_rate = a.num("exchange_rate");
-              auto [id, number] = create_return(db, request);
-              return Json::array({id, number});
-          });
-    r.add({"get_all_returns", {{"start_date", nullptr}, {"end_date", nullptr}, {"branch_id", nullptr}},
-           Access::needs("pos_access")},
-          [](Database& db, const Args& a) -> Json {
-              return get_all_returns(db, a.opt_str("start_date"), a.opt_str("end_date"), opt_id(a["branch_id"]));
-          });
-    r.add({"get_return_items", {"return_id"}, Access::needs("pos_access")},
-          [](Database& db, const Args& a) -> Json { return get_return_items(db, a.integer("return_id")); });
-    r.add({"get_returned_quantities", {"invoice_id"}, Access::needs("pos_access")},
-          [](Database& db, const Args& a) -> Json { return get_returned_quantities(db, a.integer("invoice_id")); });
+    r.add<NoArguments>({"generate_return_number", Access::needs("pos_access")},
+                       [](Database& db, const NoArguments&) -> Json { return generate_return_number(db); });
+    r.add<ReturnCall>({"create_return", Access::needs("pos_access")}, [](Database& db, const ReturnCall& request) -> Json {
+        auto [id, number] = create_return(db, request);
+        return Json::array({id, number});
+    });
+    r.add<ReturnList>({"get_all_returns", Access::needs("pos_access")}, [](Database& db, const ReturnList& q) -> Json {
+        return get_all_returns(db, q.start_date, q.end_date, q.branch_id);
+    });
+    r.add<ReturnId>({"get_return_items", Access::needs("pos_access")},
+                    [](Database& db, const ReturnId& q) -> Json { return get_return_items(db, q.return_id); });
+    r.add<InvoiceId>({"get_returned_quantities", Access::needs("pos_access")},
+                     [](Database& db, const InvoiceId& q) -> Json { return get_returned_quantities(db, q.invoice_id); });
 }
 
 }  // namespace orvessa

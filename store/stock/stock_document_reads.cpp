@@ -5,7 +5,7 @@
 
 #include "store/catalog/catalog_support.hpp"
 #include "store/core/database.hpp"
-#include "store/core/operation_registry.hpp"
+#include "store/core/typed_request.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/stock/stock_registration.hpp"
 
@@ -14,7 +14,14 @@ namespace {
 
 constexpr int64_t kLongestList = 500;
 
-int64_t list_limit(const Args& a) { return std::clamp<int64_t>(a.integer("limit"), 1, kLongestList); }
+struct RecentDocuments {
+    Json branch_id;
+    int64_t limit = 20;
+    static auto fields() {
+        return std::tuple{field("branch_id", &RecentDocuments::branch_id, nullptr), field("limit", &RecentDocuments::limit, 20)};
+    }
+    int64_t bounded_limit() const { return std::clamp<int64_t>(limit, 1, kLongestList); }
+};
 
 Json recent_adjustments(Database& db, const Json& branch_id, int64_t limit) {
     return db.get_connection().query(
@@ -43,10 +50,14 @@ Json recent_transfers(Database& db, const Json& branch_id, int64_t limit) {
 }  // namespace
 
 void register_stock_document_read_operations(OperationRegistry& registry) {
-    registry.add({"get_recent_stock_adjustments", {{"branch_id", nullptr}, {"limit", 20}}, Access::needs("inventory_view")},
-                 [](Database& db, const Args& a) -> Json { return recent_adjustments(db, a["branch_id"], list_limit(a)); });
-    registry.add({"get_recent_warehouse_transfers", {{"branch_id", nullptr}, {"limit", 20}}, Access::needs("inventory_view")},
-                 [](Database& db, const Args& a) -> Json { return recent_transfers(db, a["branch_id"], list_limit(a)); });
+    registry.add<RecentDocuments>({"get_recent_stock_adjustments", Access::needs("inventory_view")},
+                                  [](Database& db, const RecentDocuments& q) -> Json {
+                                      return recent_adjustments(db, q.branch_id, q.bounded_limit());
+                                  });
+    registry.add<RecentDocuments>({"get_recent_warehouse_transfers", Access::needs("inventory_view")},
+                                  [](Database& db, const RecentDocuments& q) -> Json {
+                                      return recent_transfers(db, q.branch_id, q.bounded_limit());
+                                  });
 }
 
 }  // namespace orvessa::commerce

@@ -6,7 +6,7 @@
 #include "store/core/text.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
-#include "store/core/operation_registry.hpp"
+#include "store/core/typed_request.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/core/transaction.hpp"
 
@@ -77,18 +77,45 @@ Json sync_client_language_pack(Database& db, const std::string& machine_id, cons
     return Json{{"needs_update", needs_update}, {"latest", *latest}, {"client", client}};
 }
 
+namespace {
+
+struct PackRelease {
+    std::string lang_code;
+    std::string pack_version;
+    std::string content_hash;
+    std::string source;
+    static auto fields() {
+        return std::tuple{field("lang_code", &PackRelease::lang_code), field("pack_version", &PackRelease::pack_version),
+                          field("content_hash", &PackRelease::content_hash), field("source", &PackRelease::source, "local")};
+    }
+};
+
+struct PackLanguage {
+    std::string lang_code;
+    static auto fields() { return std::tuple{field("lang_code", &PackLanguage::lang_code)}; }
+};
+
+struct ClientPack {
+    std::string machine_id;
+    std::string lang_code;
+    static auto fields() {
+        return std::tuple{field("machine_id", &ClientPack::machine_id), field("lang_code", &ClientPack::lang_code)};
+    }
+};
+
+}  // namespace
+
 void register_language_pack_operations(OperationRegistry& registry) {
-    registry.add({"register_language_pack_release", {"lang_code", "pack_version", "content_hash", {"source", "local"}}, Access::needs("settings_access")},
-                 [](Database& db, const Args& a) -> Json {
-                     return register_language_pack_release(db, a.str("lang_code"), a.str("pack_version"),
-                                                           a.str("content_hash"), a.str("source"));
-                 });
-    registry.add({"get_latest_language_pack", {"lang_code"}, Access::anyone()}, [](Database& db, const Args& a) -> Json {
-        auto latest = get_latest_language_pack(db, a.str("lang_code"));
+    registry.add<PackRelease>({"register_language_pack_release", Access::needs("settings_access")},
+                              [](Database& db, const PackRelease& q) -> Json {
+                                  return register_language_pack_release(db, q.lang_code, q.pack_version, q.content_hash, q.source);
+                              });
+    registry.add<PackLanguage>({"get_latest_language_pack", Access::anyone()}, [](Database& db, const PackLanguage& q) -> Json {
+        auto latest = get_latest_language_pack(db, q.lang_code);
         return latest ? *latest : Json(nullptr);
     });
-    registry.add({"sync_client_language_pack", {"machine_id", "lang_code"}, Access::logged_in()}, [](Database& db, const Args& a) -> Json {
-        return sync_client_language_pack(db, a.str("machine_id"), a.str("lang_code"));
+    registry.add<ClientPack>({"sync_client_language_pack", Access::logged_in()}, [](Database& db, const ClientPack& q) -> Json {
+        return sync_client_language_pack(db, q.machine_id, q.lang_code);
     });
 }
 

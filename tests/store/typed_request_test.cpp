@@ -175,4 +175,44 @@ TEST_F(TypedRequestTest, AHandlerMayAlsoReadTheCaller) {
     EXPECT_EQ(seen_actor, 7);
 }
 
+struct WithKeywords {
+    int64_t id = 0;
+    Json given;
+    std::string note;
+    static auto fields() {
+        const Json not_given(Json::value_t::discarded);
+        return std::tuple{field("id", &WithKeywords::id),
+                          given_keywords({Param("name", not_given), Param("price", not_given)}, &WithKeywords::given),
+                          field("note", &WithKeywords::note, "")};
+    }
+};
+
+TEST_F(TypedRequestTest, GivenKeywordsCollectOnlyWhatTheCallerGaveAndKeepLaterFieldsInPlace) {
+    WithKeywords seen;
+    registry.add<WithKeywords>({"with_keywords", Access::anyone()}, [&seen](Database&, const WithKeywords& request) -> Json {
+        seen = request;
+        return nullptr;
+    });
+    const Operation& operation = *registry.find("with_keywords");
+    std::vector<std::string> names;
+    for (const Param& param : operation.params) names.push_back(param.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"id", "name", "price", "note"}));
+
+    const struct {
+        Json args, kwargs, given;
+        std::string note;
+    } cases[] = {
+        {Json::array({3}), Json::object(), Json::object(), ""},
+        {Json::array({3}), Json::object({{"price", 2.5}, {"note", "n"}}), Json::object({{"price", 2.5}}), "n"},
+        {Json::array({3, "tea", nullptr, "p"}), Json::object(), Json::object({{"name", "tea"}, {"price", nullptr}}), "p"},
+    };
+    Actor owner = Actor::local_owner();
+    for (const auto& each : cases) {
+        operation.handler(*db, registry.bind(operation, each.args, each.kwargs, &owner));
+        EXPECT_EQ(seen.id, 3);
+        EXPECT_EQ(seen.given, each.given) << each.kwargs.dump();
+        EXPECT_EQ(seen.note, each.note);
+    }
+}
+
 }  // namespace
