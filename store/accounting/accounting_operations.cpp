@@ -9,6 +9,7 @@
 #include "store/accounting/journal.hpp"
 #include "store/accounting/journal_repairs.hpp"
 #include "store/accounting/json_util.hpp"
+#include "store/accounting/period_request.hpp"
 #include "store/accounting/live_audit.hpp"
 #include "store/accounting/manager_approvals.hpp"
 #include "store/accounting/trial_balance.hpp"
@@ -128,15 +129,6 @@ struct EntryRequest : JournalEntryRequest {
                           field("reference_id", &R::reference_id, nullptr),
                           field("skip_fiscal_validation", &R::skip_fiscal_validation, false),
                           accepted("commit", true)};
-    }
-};
-
-struct OptionalPeriod {
-    std::optional<std::string> start_date;
-    std::optional<std::string> end_date;
-    static auto fields() {
-        return std::tuple{field("start_date", &OptionalPeriod::start_date, nullptr),
-                          field("end_date", &OptionalPeriod::end_date, nullptr)};
     }
 };
 
