@@ -81,15 +81,19 @@ public:
         connect(refresh, &QPushButton::clicked, this, [this] { load(); });
         connect(pdf, &QPushButton::clicked, this, [this] { start_export(true); });
         connect(excel, &QPushButton::clicked, this, [this] { start_export(false); });
-        texts().bind_custom(this, [this] { show_report(); });
+        texts().bind_custom(this, [this] {
+            label_accounts();
+            show_report();
+        });
 
         if (m_account)
             run_calls({{"get_all_accounts", Json::array(), Json::object()}}, [this](const Json& results) {
                 for (const Json& account : results[0]) {
                     if (account.contains("is_active") && account["is_active"] == 0) continue;
-                    m_account->addItem(value_text(account["code"]) + " - " + tr_text(account["name"].get<std::string>()),
-                                       QVariant::fromValue<qlonglong>(account["id"].get<int64_t>()));
+                    m_account->addItem(QString(), QVariant::fromValue<qlonglong>(account["id"].get<int64_t>()));
+                    m_account_labels.push_back({value_text(account["code"]), account["name"].get<std::string>()});
                 }
+                label_accounts();
             });
         load();
     }
@@ -99,6 +103,19 @@ public:
     void set_path_chooser(std::function<QString(const QString&)> chooser) { m_choose_path = std::move(chooser); }
 
 private:
+    struct AccountLabel {
+        QString code;
+        std::string name;  // stored in Arabic, shown translated in English
+    };
+
+    // The list is filled once; a language switch relabels it.
+    void label_accounts() {
+        if (!m_account) return;
+        m_account->setItemText(0, pair_text("اختر الحساب", "Choose the account"));
+        for (size_t i = 0; i < m_account_labels.size(); ++i)
+            m_account->setItemText(static_cast<int>(i) + 1, m_account_labels[i].code + " - " + tr_text(m_account_labels[i].name));
+    }
+
     QDateEdit* date_field(const char* name, QDate value, const char* arabic, const char* english, QHBoxLayout* row) {
         auto* label = new QLabel(this);
         bind_pair(texts(), label, "text", arabic, english);
@@ -183,6 +200,7 @@ private:
     QDateEdit* m_from;
     QDateEdit* m_to;
     QComboBox* m_account = nullptr;
+    std::vector<AccountLabel> m_account_labels;
     QTableWidget* m_table;
     QTableWidget* m_claims = nullptr;
     Json m_data;
