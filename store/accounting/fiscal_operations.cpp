@@ -6,7 +6,7 @@
 #include "store/accounting/fiscal_year_close.hpp"
 #include "store/accounting/period_close.hpp"
 #include "store/core/database.hpp"
-#include "store/core/typed_request.hpp"
+#include "store/core/common_requests.hpp"
 
 namespace orvessa {
 
@@ -30,14 +30,6 @@ struct YearClosing : FiscalYearClosing {
     }
 };
 
-struct RequiredPeriod {
-    std::string start_date;
-    std::string end_date;
-    static auto fields() {
-        return std::tuple{field("start_date", &RequiredPeriod::start_date), field("end_date", &RequiredPeriod::end_date)};
-    }
-};
-
 struct PeriodClosing : PeriodCloseRequest {
     static auto fields() {
         using R = PeriodClosing;
@@ -45,11 +37,6 @@ struct PeriodClosing : PeriodCloseRequest {
                           field("user_id", &R::user_id, nullptr).acting(), field("force", &R::force, false),
                           field("notes", &R::notes, nullptr),         field("approval_token", &R::approval_token, nullptr)};
     }
-};
-
-struct RunList {
-    int64_t limit = 50;
-    static auto fields() { return std::tuple{field("limit", &RunList::limit, 50)}; }
 };
 
 }  // namespace
@@ -68,8 +55,8 @@ void register_fiscal_operations(OperationRegistry& r) {
                           });
     r.add<PeriodClosing>({"execute_period_close", Access::needs("period_close_execute")},
                          [](Database& db, const PeriodClosing& closing) -> Json { return execute_period_close(db, closing); });
-    r.add<RunList>({"get_period_close_runs", Access::needs("accounting_view")},
-                   [](Database& db, const RunList& q) -> Json { return get_period_close_runs(db, q.limit); });
+    r.add<Limit<50>>({"get_period_close_runs", Access::needs("accounting_view")},
+                     [](Database& db, const Limit<50>& q) -> Json { return get_period_close_runs(db, q.limit); });
 }
 
 }  // namespace orvessa

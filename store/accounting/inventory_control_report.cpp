@@ -9,7 +9,7 @@
 #include "store/accounting/json_util.hpp"
 #include "store/core/database.hpp"
 #include "store/core/money.hpp"
-#include "store/core/typed_request.hpp"
+#include "store/core/common_requests.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/core/transaction.hpp"
 
@@ -164,13 +164,6 @@ Json reconcile_branch_stock_from_products(Database& db, std::optional<int64_t> t
 }
 
 namespace {
-
-// How many rows each list shows, with the default of its report.
-template <int Default>
-struct Limit {
-    int64_t limit = Default;
-    static auto fields() { return std::tuple{field("limit", &Limit::limit, Default)}; }
-};
 
 struct TargetBranch {
     std::optional<int64_t> target_branch_id;

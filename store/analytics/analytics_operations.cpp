@@ -3,7 +3,7 @@
 
 #include "store/analytics/analytics.hpp"
 #include "store/core/clock.hpp"
-#include "store/core/typed_request.hpp"
+#include "store/core/common_requests.hpp"
 
 namespace orvessa {
 
@@ -11,34 +11,17 @@ using namespace analytics;
 
 namespace {
 
-// The optional local days that bound the sales an analysis reads.
-struct SalesPeriod {
-    std::optional<std::string> start_date;
-    std::optional<std::string> end_date;
-    static auto bounds() {
-        return std::tuple{field("start_date", &SalesPeriod::start_date, nullptr),
-                          field("end_date", &SalesPeriod::end_date, nullptr)};
-    }
-    static auto fields() { return bounds(); }
-};
-
-struct BranchSales : SalesPeriod {
+// The optional local days bound the sales an analysis reads.
+struct BranchSales : OptionalPeriod {
     std::optional<int64_t> branch_id;
     static auto fields() {
         return std::tuple_cat(bounds(), std::tuple{field("branch_id", &BranchSales::branch_id, nullptr)});
     }
 };
 
-struct TopProducts : SalesPeriod {
+struct TopProducts : OptionalPeriod {
     int64_t limit = 10;
     static auto fields() { return std::tuple_cat(std::tuple{field("limit", &TopProducts::limit, 10)}, bounds()); }
-};
-
-// How many rows a list shows, with the default of its analysis.
-template <int Default>
-struct Limit {
-    int64_t limit = Default;
-    static auto fields() { return std::tuple{field("limit", &Limit::limit, Default)}; }
 };
 
 int year_or_current(const Json& value) {
@@ -129,7 +112,7 @@ void register_sales_analyses(OperationRegistry& r) {
                      [](Database& db, const Limit<10>& q) -> Json { return get_top_wholesale_products(db, q.limit); });
     r.add<Limit<6>>({"get_monthly_debt_analysis", kReports},
                     [](Database& db, const Limit<6>& q) -> Json { return get_monthly_debt_analysis(db, q.limit); });
-    r.add<SalesPeriod>({"get_branch_profitability", kReports}, [](Database& db, const SalesPeriod& q) -> Json {
+    r.add<OptionalPeriod>({"get_branch_profitability", kReports}, [](Database& db, const OptionalPeriod& q) -> Json {
         return get_branch_profitability(db, q.start_date, q.end_date);
     });
 }

@@ -6,7 +6,7 @@
 #include "store/accounting/json_util.hpp"
 #include "store/assets/fixed_assets.hpp"
 #include "store/core/database.hpp"
-#include "store/core/typed_request.hpp"
+#include "store/core/common_requests.hpp"
 
 namespace orvessa {
 
@@ -29,11 +29,6 @@ struct FixedAssetRequest : FixedAssetFields {
                           field("branch_id", &R::branch_id, nullptr),
                           field("notes", &R::notes, nullptr)};
     }
-};
-
-struct ActiveOnly {
-    bool active_only = true;
-    static auto fields() { return std::tuple{field("active_only", &ActiveOnly::active_only, true)}; }
 };
 
 // The assets a run is limited to, when a list is given; entries that name no id are skipped.

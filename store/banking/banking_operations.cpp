@@ -5,7 +5,7 @@
 #include "store/accounting/json_util.hpp"
 #include "store/banking/bank_accounts.hpp"
 #include "store/banking/bank_reconciliation.hpp"
-#include "store/core/typed_request.hpp"
+#include "store/core/common_requests.hpp"
 
 namespace orvessa {
 
@@ -38,11 +38,6 @@ struct BankAccountUpdate : BankAccountRequest {
         return std::tuple_cat(std::tuple{field("bank_account_id", &R::bank_account_id)}, account_fields(),
                               std::tuple{field("current_balance", &R::current_balance, nullptr)});
     }
-};
-
-struct ActiveOnly {
-    bool active_only = true;
-    static auto fields() { return std::tuple{field("active_only", &ActiveOnly::active_only, true)}; }
 };
 
 struct BankMovementRequest : BankMovement {
@@ -128,15 +123,13 @@ struct StatementLine {
     }
 };
 
-struct CandidateEntries {
+struct CandidateEntries : OptionalPeriod {
     int64_t account_id = 0;
-    std::optional<std::string> start_date;
-    std::optional<std::string> end_date;
     int64_t limit = 200;
     static auto fields() {
         using R = CandidateEntries;
-        return std::tuple{field("account_id", &R::account_id), field("start_date", &R::start_date, nullptr),
-                          field("end_date", &R::end_date, nullptr), field("limit", &R::limit, 200)};
+        return std::tuple_cat(std::tuple{field("account_id", &R::account_id)}, bounds(),
+                              std::tuple{field("limit", &R::limit, 200)});
     }
 };
 

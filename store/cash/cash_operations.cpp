@@ -9,7 +9,7 @@
 #include "store/cash/shifts.hpp"
 #include "store/cash/vouchers.hpp"
 #include "store/core/database.hpp"
-#include "store/core/typed_request.hpp"
+#include "store/core/common_requests.hpp"
 
 namespace orvessa {
 
@@ -56,23 +56,6 @@ struct ReceiptVoucher : VoucherArguments {
 struct PaymentVoucher : VoucherArguments {
     static auto fields() {
         return std::tuple_cat(std::tuple{field("supplier_id", &PaymentVoucher::party_id)}, after_party());
-    }
-};
-
-struct OptionalPeriod {
-    std::optional<std::string> start_date;
-    std::optional<std::string> end_date;
-    static auto fields() {
-        return std::tuple{field("start_date", &OptionalPeriod::start_date, nullptr),
-                          field("end_date", &OptionalPeriod::end_date, nullptr)};
-    }
-};
-
-struct RequiredPeriod {
-    std::string start_date;
-    std::string end_date;
-    static auto fields() {
-        return std::tuple{field("start_date", &RequiredPeriod::start_date), field("end_date", &RequiredPeriod::end_date)};
     }
 };
 
@@ -125,17 +108,15 @@ struct VoucherType {
     static auto fields() { return std::tuple{field("voucher_type", &VoucherType::voucher_type)}; }
 };
 
-struct VoucherList {
+struct VoucherList : OptionalPeriod {
     std::optional<std::string> voucher_type;
     std::optional<std::string> party_type;
-    std::optional<std::string> start_date;
-    std::optional<std::string> end_date;
     std::optional<int64_t> limit;
     static auto fields() {
         using R = VoucherList;
-        return std::tuple{field("voucher_type", &R::voucher_type, nullptr), field("party_type", &R::party_type, nullptr),
-                          field("start_date", &R::start_date, nullptr), field("end_date", &R::end_date, nullptr),
-                          field("limit", &R::limit, 500)};
+        return std::tuple_cat(
+            std::tuple{field("voucher_type", &R::voucher_type, nullptr), field("party_type", &R::party_type, nullptr)},
+            bounds(), std::tuple{field("limit", &R::limit, 500)});
     }
 };
 

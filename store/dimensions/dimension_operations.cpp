@@ -5,7 +5,7 @@
 
 #include "store/accounting/json_util.hpp"
 #include "store/core/database.hpp"
-#include "store/core/typed_request.hpp"
+#include "store/core/common_requests.hpp"
 #include "store/dimensions/cost_centers.hpp"
 #include "store/dimensions/projects.hpp"
 #include "store/schema/named_fields.hpp"
@@ -38,16 +38,6 @@ struct NewCostCenter {
 struct CostCenterList {
     bool include_inactive = false;
     static auto fields() { return std::tuple{field("include_inactive", &CostCenterList::include_inactive, false)}; }
-};
-
-struct OptionalPeriod {
-    std::optional<std::string> start_date;
-    std::optional<std::string> end_date;
-    static auto bounds() {
-        return std::tuple{field("start_date", &OptionalPeriod::start_date, nullptr),
-                          field("end_date", &OptionalPeriod::end_date, nullptr)};
-    }
-    static auto fields() { return bounds(); }
 };
 
 struct ProjectList {

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "store/core/database.hpp"
-#include "store/core/typed_request.hpp"
+#include "store/core/common_requests.hpp"
 #include "store/hr/attendance.hpp"
 #include "store/hr/attendance_terminal.hpp"
 #include "store/hr/biometric_logs.hpp"
@@ -24,11 +24,6 @@ std::optional<int> optional_whole(const Json& value) {
     request_fields::read(value, number);
     return number ? std::optional<int>(static_cast<int>(*number)) : std::nullopt;
 }
-
-struct ActiveOnly {
-    bool active_only = true;
-    static auto fields() { return std::tuple{field("active_only", &ActiveOnly::active_only, true)}; }
-};
 
 struct EmployeeRequest : hr::NewEmployee {
     static auto fields() {
