@@ -4,8 +4,8 @@
 #include "store/accounting/control_corrections.hpp"
 #include "store/accounting/json_util.hpp"
 #include "store/core/database.hpp"
-#include "store/core/typed_request.hpp"
 #include "store/core/sqlite.hpp"
+#include "store/core/typed_request.hpp"
 
 namespace orvessa {
 

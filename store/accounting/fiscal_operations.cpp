@@ -5,8 +5,8 @@
 
 #include "store/accounting/fiscal_year_close.hpp"
 #include "store/accounting/period_close.hpp"
-#include "store/core/database.hpp"
 #include "store/core/common_requests.hpp"
+#include "store/core/database.hpp"
 
 namespace orvessa {
 

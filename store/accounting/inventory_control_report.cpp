@@ -7,9 +7,9 @@
 #include "store/accounting/audit_snapshot.hpp"
 #include "store/accounting/control_reconciliation.hpp"
 #include "store/accounting/json_util.hpp"
+#include "store/core/common_requests.hpp"
 #include "store/core/database.hpp"
 #include "store/core/money.hpp"
-#include "store/core/common_requests.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/core/transaction.hpp"
 

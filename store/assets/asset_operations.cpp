@@ -5,8 +5,8 @@
 
 #include "store/accounting/json_util.hpp"
 #include "store/assets/fixed_assets.hpp"
-#include "store/core/database.hpp"
 #include "store/core/common_requests.hpp"
+#include "store/core/database.hpp"
 
 namespace orvessa {
 

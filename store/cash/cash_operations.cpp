@@ -8,8 +8,8 @@
 #include "store/cash/expenses.hpp"
 #include "store/cash/shifts.hpp"
 #include "store/cash/vouchers.hpp"
-#include "store/core/database.hpp"
 #include "store/core/common_requests.hpp"
+#include "store/core/database.hpp"
 
 namespace orvessa {
 

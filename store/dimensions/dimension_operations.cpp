@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "store/accounting/json_util.hpp"
-#include "store/core/database.hpp"
 #include "store/core/common_requests.hpp"
+#include "store/core/database.hpp"
 #include "store/dimensions/cost_centers.hpp"
 #include "store/dimensions/projects.hpp"
 #include "store/schema/named_fields.hpp"

@@ -3,8 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "store/core/database.hpp"
 #include "store/core/common_requests.hpp"
+#include "store/core/database.hpp"
 #include "store/hr/attendance.hpp"
 #include "store/hr/attendance_terminal.hpp"
 #include "store/hr/biometric_logs.hpp"
