@@ -7,9 +7,9 @@
 #include "store/accounting/audit_snapshot.hpp"
 #include "store/accounting/control_reconciliation.hpp"
 #include "store/accounting/json_util.hpp"
+#include "store/core/common_requests.hpp"
 #include "store/core/database.hpp"
 #include "store/core/money.hpp"
-#include "store/core/operation_registry.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/core/transaction.hpp"
 
@@ -163,25 +163,34 @@ Json reconcile_branch_stock_from_products(Database& db, std::optional<int64_t> t
     return {{"target_branch_id", target}, {"inserted_missing_branch_rows", inserted}, {"synced_products", synced}};
 }
 
+namespace {
+
+struct TargetBranch {
+    std::optional<int64_t> target_branch_id;
+    static auto fields() {
+        return std::tuple{parsed("target_branch_id", &TargetBranch::target_branch_id, json_id, nullptr)};
+    }
+};
+
+}  // namespace
+
 void register_inventory_control_operations(OperationRegistry& r) {
-    r.add({"get_inventory_control_gap_breakdown", {{"limit", 25}}, Access::needs("accounting_view"),
-           Memo{20, kProductCaches | kReportingCaches}},
-          [](Database& db, const Args& a) -> Json { return get_inventory_control_gap_breakdown(db, a.integer("limit")); });
-    r.add({"get_stock_anomalies_report", {{"limit", 50}}, Access::needs("accounting_view"),
-           Memo{20, kProductCaches | kReportingCaches}},
-          [](Database& db, const Args& a) -> Json { return get_stock_anomalies_report(db, a.integer("limit")); });
-    r.add({"get_inventory_control_fix_suggestions", {}, Access::needs("accounting_view")},
-          [](Database& db, const Args&) -> Json { return get_inventory_control_fix_suggestions(db); });
-    r.add({"reconcile_branch_stock_from_products", {{"target_branch_id", nullptr}},
-           Access::needs("manager_approve_risky_actions")},
-          [](Database& db, const Args& a) -> Json {
-              return reconcile_branch_stock_from_products(db, json_id(a["target_branch_id"]));
-          });
-    r.add({"rebuild_accounts_current_balance", {}, Access::needs("manager_approve_risky_actions")},
-          [](Database& db, const Args&) -> Json {
-              rebuild_accounts_current_balance(db);
-              return true;
-          });
+    r.add<Limit<25>>({"get_inventory_control_gap_breakdown", Access::needs("accounting_view"),
+                      Memo{20, kProductCaches | kReportingCaches}},
+                     [](Database& db, const Limit<25>& q) -> Json { return get_inventory_control_gap_breakdown(db, q.limit); });
+    r.add<Limit<50>>({"get_stock_anomalies_report", Access::needs("accounting_view"), Memo{20, kProductCaches | kReportingCaches}},
+                     [](Database& db, const Limit<50>& q) -> Json { return get_stock_anomalies_report(db, q.limit); });
+    r.add<NoArguments>({"get_inventory_control_fix_suggestions", Access::needs("accounting_view")},
+                       [](Database& db, const NoArguments&) -> Json { return get_inventory_control_fix_suggestions(db); });
+    r.add<TargetBranch>({"reconcile_branch_stock_from_products", Access::needs("manager_approve_risky_actions")},
+                        [](Database& db, const TargetBranch& q) -> Json {
+                            return reconcile_branch_stock_from_products(db, q.target_branch_id);
+                        });
+    r.add<NoArguments>({"rebuild_accounts_current_balance", Access::needs("manager_approve_risky_actions")},
+                       [](Database& db, const NoArguments&) -> Json {
+                           rebuild_accounts_current_balance(db);
+                           return true;
+                       });
 }
 
 }  // namespace orvessa

@@ -5,54 +5,63 @@
 
 #include "store/accounting/json_util.hpp"
 #include "store/assets/fixed_assets.hpp"
+#include "store/core/common_requests.hpp"
 #include "store/core/database.hpp"
-#include "store/core/operation_registry.hpp"
 
 namespace orvessa {
 
+namespace {
+
+struct FixedAssetRequest : FixedAssetFields {
+    static auto fields() {
+        using R = FixedAssetRequest;
+        return std::tuple{field("asset_code", &R::asset_code),
+                          field("asset_name", &R::asset_name),
+                          field("asset_account_id", &R::asset_account_id),
+                          field("depreciation_expense_account_id", &R::depreciation_expense_account_id),
+                          field("accumulated_depreciation_account_id", &R::accumulated_depreciation_account_id),
+                          field("purchase_date", &R::purchase_date),
+                          field("purchase_cost", &R::purchase_cost),
+                          field("salvage_value", &R::salvage_value, 0),
+                          field("useful_life_years", &R::useful_life_years, 5),
+                          field("depreciation_method", &R::depreciation_method, "straight_line").null_as_fallback(),
+                          field("depreciation_rate", &R::depreciation_rate, 0),
+                          field("branch_id", &R::branch_id, nullptr),
+                          field("notes", &R::notes, nullptr)};
+    }
+};
+
+// The assets a run is limited to, when a list is given; entries that name no id are skipped.
+std::optional<std::vector<int64_t>> asset_id_list(const Json& value) {
+    if (!value.is_array()) return std::nullopt;
+    std::vector<int64_t> ids;
+    for (const Json& id : value)
+        if (auto parsed = accounting::json_id(id)) ids.push_back(*parsed);
+    return ids;
+}
+
+struct DepreciationRequest : DepreciationRun {
+    static auto fields() {
+        using R = DepreciationRequest;
+        return std::tuple{field("run_date", &R::run_date, nullptr),
+                          parsed("asset_ids", &R::asset_ids, asset_id_list, nullptr),
+                          field("user_id", &R::user_id, nullptr).acting(),
+                          field("branch_id", &R::branch_id, nullptr),
+                          field("dry_run", &R::dry_run, false)};
+    }
+};
+
+}  // namespace
+
 void register_asset_operations(OperationRegistry& r) {
-    r.add({"add_fixed_asset",
-           {"asset_code", "asset_name", "asset_account_id", "depreciation_expense_account_id",
-            "accumulated_depreciation_account_id", "purchase_date", "purchase_cost", {"salvage_value", 0},
-            {"useful_life_years", 5}, {"depreciation_method", "straight_line"}, {"depreciation_rate", 0},
-            {"branch_id", nullptr}, {"notes", nullptr}},
-           Access::needs("accounting_view")},
-          [](Database& db, const Args& a) -> Json {
-              FixedAssetFields fields;
-              fields.asset_code = a.str("asset_code");
-              fields.asset_name = a.str("asset_name");
-              fields.asset_account_id = a.integer("asset_account_id");
-              fields.depreciation_expense_account_id = a.integer("depreciation_expense_account_id");
-              fields.accumulated_depreciation_account_id = a.integer("accumulated_depreciation_account_id");
-              fields.purchase_date = a.str("purchase_date");
-              fields.purchase_cost = a.num("purchase_cost");
-              fields.salvage_value = a.num("salvage_value");
-              fields.useful_life_years = a.num("useful_life_years");
-              fields.depreciation_method = a.is_null("depreciation_method") ? "straight_line" : a.str("depreciation_method");
-              fields.depreciation_rate = a.num("depreciation_rate");
-              fields.branch_id = a.opt_integer("branch_id");
-              fields.notes = a.opt_str("notes");
-              return add_fixed_asset(db, fields);
-          });
-    r.add({"get_fixed_assets", {{"active_only", true}}, Access::needs("accounting_view")},
-          [](Database& db, const Args& a) -> Json { return get_fixed_assets(db, a.flag("active_only")); });
-    r.add({"run_fixed_assets_depreciation",
-           {{"run_date", nullptr}, {"asset_ids", nullptr}, {"user_id", nullptr}, {"branch_id", nullptr},
-            {"dry_run", false}},
-           Access::needs("accounting_view")},
-          [](Database& db, const Args& a) -> Json {
-              DepreciationRun run;
-              run.run_date = a.opt_str("run_date");
-              if (a["asset_ids"].is_array()) {
-                  run.asset_ids.emplace();
-                  for (const Json& id : a["asset_ids"])
-                      if (auto parsed = accounting::json_id(id)) run.asset_ids->push_back(*parsed);
-              }
-              run.user_id = a.acting_user_id("user_id");
-              run.branch_id = a.opt_integer("branch_id");
-              run.dry_run = a.flag("dry_run");
-              return run_fixed_assets_depreciation(db, run);
-          });
+    r.add<FixedAssetRequest>({"add_fixed_asset", Access::needs("accounting_view")},
+                             [](Database& db, const FixedAssetRequest& asset) -> Json { return add_fixed_asset(db, asset); });
+    r.add<ActiveOnly>({"get_fixed_assets", Access::needs("accounting_view")},
+                      [](Database& db, const ActiveOnly& q) -> Json { return get_fixed_assets(db, q.active_only); });
+    r.add<DepreciationRequest>({"run_fixed_assets_depreciation", Access::needs("accounting_view")},
+                               [](Database& db, const DepreciationRequest& run) -> Json {
+                                   return run_fixed_assets_depreciation(db, run);
+                               });
 }
 
 }  // namespace orvessa

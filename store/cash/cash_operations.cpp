@@ -8,46 +8,130 @@
 #include "store/cash/expenses.hpp"
 #include "store/cash/shifts.hpp"
 #include "store/cash/vouchers.hpp"
+#include "store/core/common_requests.hpp"
 #include "store/core/database.hpp"
-#include "store/core/operation_registry.hpp"
 
 namespace orvessa {
 
 namespace {
 
-std::vector<Param> voucher_params(const char* party) {
-    return {party,
-            "amount",
-            "user_id",
-            "branch_id",
-            {"notes", nullptr},
-            {"payment_channel", "cash"},
-            {"bank_account_id", nullptr},
-            {"currency_code", "ILS"},
-            {"exchange_rate", 1.0},
-            {"reference_type", nullptr},
-            {"reference_id", nullptr},
-            {"check_number", nullptr},
-            {"check_bank_name", nullptr},
-            {"check_due_date", nullptr}};
-}
+using accounting::json_id;
 
-VoucherRequest voucher_request(const Args& a, const char* party) {
-    VoucherRequest request;
-    request.party_id = a.integer(party);
-    request.amount = a.num("amount");
-    request.user_id = a.acting_user_id("user_id");
-    request.branch_id = a.opt_integer("branch_id");
-    request.notes = a.opt_str("notes");
-    request.payment_channel = a.str("payment_channel");
-    request.bank_account_id = accounting::json_id(a["bank_account_id"]);
-    request.currency_code = a.str("currency_code");
-    request.exchange_rate = a.num("exchange_rate");
-    request.reference_type = a.opt_str("reference_type");
-    request.reference_id = a.opt_integer("reference_id");
-    request.check = {a.str("check_number"), a.str("check_bank_name"), a.str("check_due_date")};
-    return request;
-}
+// A voucher's fields after the party's id, whose name differs between receipts and payments; the check's
+// three texts arrive flat and are gathered into the check.
+struct VoucherArguments : VoucherRequest {
+    std::string check_number;
+    std::string check_bank_name;
+    std::string check_due_date;
+
+    static auto after_party() {
+        using R = VoucherArguments;
+        return std::tuple{field("amount", &R::amount),
+                          field("user_id", &R::user_id).acting(),
+                          field("branch_id", &R::branch_id),
+                          field("notes", &R::notes, nullptr),
+                          field("payment_channel", &R::payment_channel, "cash"),
+                          parsed("bank_account_id", &R::bank_account_id, json_id, nullptr),
+                          field("currency_code", &R::currency_code, "ILS"),
+                          field("exchange_rate", &R::exchange_rate, 1.0),
+                          field("reference_type", &R::reference_type, nullptr),
+                          field("reference_id", &R::reference_id, nullptr),
+                          field("check_number", &R::check_number, nullptr),
+                          field("check_bank_name", &R::check_bank_name, nullptr),
+                          field("check_due_date", &R::check_due_date, nullptr)};
+    }
+    VoucherRequest request() const {
+        VoucherRequest request = *this;
+        request.check = {check_number, check_bank_name, check_due_date};
+        return request;
+    }
+};
+
+struct ReceiptVoucher : VoucherArguments {
+    static auto fields() {
+        return std::tuple_cat(std::tuple{field("customer_id", &ReceiptVoucher::party_id)}, after_party());
+    }
+};
+
+struct PaymentVoucher : VoucherArguments {
+    static auto fields() {
+        return std::tuple_cat(std::tuple{field("supplier_id", &PaymentVoucher::party_id)}, after_party());
+    }
+};
+
+struct ShiftUser {
+    std::optional<int64_t> user_id;
+    static auto fields() { return std::tuple{field("user_id", &ShiftUser::user_id).acting()}; }
+};
+
+struct ShiftOpening {
+    std::optional<int64_t> user_id;
+    std::optional<int64_t> branch_id;
+    double opening_cash = 0;
+    static auto fields() {
+        return std::tuple{field("user_id", &ShiftOpening::user_id).acting(), field("branch_id", &ShiftOpening::branch_id),
+                          field("opening_cash", &ShiftOpening::opening_cash)};
+    }
+};
+
+struct ShiftId {
+    int64_t shift_id = 0;
+    static auto fields() { return std::tuple{field("shift_id", &ShiftId::shift_id)}; }
+};
+
+struct ShiftClose {
+    int64_t shift_id = 0;
+    double final_cash = 0;
+    std::optional<std::string> notes;
+    static auto fields() {
+        return std::tuple{field("shift_id", &ShiftClose::shift_id), field("final_cash", &ShiftClose::final_cash),
+                          field("notes", &ShiftClose::notes, nullptr)};
+    }
+};
+
+struct ExpenseArguments : ExpenseRequest {
+    static auto fields() {
+        using R = ExpenseArguments;
+        return std::tuple{field("category", &R::category),
+                          field("amount", &R::amount),
+                          field("description", &R::description),
+                          field("user_id", &R::user_id).acting(),
+                          field("branch_id", &R::branch_id),
+                          field("currency_code", &R::currency_code, "ILS"),
+                          field("exchange_rate", &R::exchange_rate, 1.0),
+                          parsed("project_id", &R::project_id, json_id, nullptr)};
+    }
+};
+
+struct VoucherType {
+    std::string voucher_type;
+    static auto fields() { return std::tuple{field("voucher_type", &VoucherType::voucher_type)}; }
+};
+
+struct VoucherList : OptionalPeriod {
+    std::optional<std::string> voucher_type;
+    std::optional<std::string> party_type;
+    std::optional<int64_t> limit;
+    static auto fields() {
+        using R = VoucherList;
+        return std::tuple_cat(
+            std::tuple{field("voucher_type", &R::voucher_type, nullptr), field("party_type", &R::party_type, nullptr)},
+            bounds(), std::tuple{field("limit", &R::limit, 500)});
+    }
+};
+
+struct CashBookArguments : CashBookRow {
+    static auto fields() {
+        using R = CashBookArguments;
+        return std::tuple{field("transaction_type", &R::transaction_type),
+                          field("amount", &R::amount),
+                          field("description", &R::description, nullptr),
+                          field("user_id", &R::user_id, nullptr).acting(),
+                          field("branch_id", &R::branch_id, nullptr),
+                          field("reference_type", &R::reference_type, nullptr),
+                          field("reference_id", &R::reference_id, nullptr)};
+    }
+};
 
 Json closing_json(const ShiftClosing& closing) {
     return {{"success", true},
@@ -59,78 +143,48 @@ Json closing_json(const ShiftClosing& closing) {
 }
 
 void register_drawer_and_shifts(OperationRegistry& r) {
-    r.add({"get_drawer_transactions", {{"start_date", nullptr}, {"end_date", nullptr}}, Access::needs("pos_access")},
-          [](Database& db, const Args& a) -> Json {
-              return get_drawer_transactions(db, a.opt_str("start_date"), a.opt_str("end_date"));
-          });
-    r.add({"get_drawer_balance", {}, Access::needs("pos_access")},
-          [](Database& db, const Args&) -> Json { return get_drawer_balance(db); });
-    r.add({"get_active_shift", {"user_id"}, Access::needs("pos_access")},
-          [](Database& db, const Args& a) -> Json { return get_active_shift(db, a.acting_user_id("user_id")); });
-    r.add({"open_shift", {"user_id", "branch_id", "opening_cash"}, Access::needs("pos_access")},
-          [](Database& db, const Args& a) -> Json {
-              return open_shift(db, a.acting_user_id("user_id").value_or(0), a.opt_integer("branch_id"),
-                                a.num("opening_cash"));
-          });
-    r.add({"get_shift_expected_cash", {"shift_id"}, Access::needs("pos_access")},
-          [](Database& db, const Args& a) -> Json { return shift_expected_cash(db, a.integer("shift_id")); });
-    r.add({"close_shift", {"shift_id", "final_cash", {"notes", nullptr}}, Access::needs("pos_access")},
-          [](Database& db, const Args& a) -> Json {
-              return closing_json(close_shift(db, a.integer("shift_id"), a.num("final_cash"), a.opt_str("notes")));
-          });
+    r.add<OptionalPeriod>({"get_drawer_transactions", Access::needs("pos_access")}, [](Database& db, const OptionalPeriod& q) -> Json {
+        return get_drawer_transactions(db, q.start_date, q.end_date);
+    });
+    r.add<NoArguments>({"get_drawer_balance", Access::needs("pos_access")},
+                       [](Database& db, const NoArguments&) -> Json { return get_drawer_balance(db); });
+    r.add<ShiftUser>({"get_active_shift", Access::needs("pos_access")},
+                     [](Database& db, const ShiftUser& q) -> Json { return get_active_shift(db, q.user_id); });
+    r.add<ShiftOpening>({"open_shift", Access::needs("pos_access")}, [](Database& db, const ShiftOpening& q) -> Json {
+        return open_shift(db, q.user_id.value_or(0), q.branch_id, q.opening_cash);
+    });
+    r.add<ShiftId>({"get_shift_expected_cash", Access::needs("pos_access")},
+                   [](Database& db, const ShiftId& q) -> Json { return shift_expected_cash(db, q.shift_id); });
+    r.add<ShiftClose>({"close_shift", Access::needs("pos_access")}, [](Database& db, const ShiftClose& q) -> Json {
+        return closing_json(close_shift(db, q.shift_id, q.final_cash, q.notes));
+    });
 }
 
 void register_expenses_and_vouchers(OperationRegistry& r) {
-    r.add({"create_expense",
-           {"category", "amount", "description", "user_id", "branch_id", {"currency_code", "ILS"}, {"exchange_rate", 1.0},
-            {"project_id", nullptr}},
-           Access::needs("accounting_view")},
-          [](Database& db, const Args& a) -> Json {
-              return create_expense(db, {a.str("category"), a.num("amount"), a.str("description"),
-                                         a.acting_user_id("user_id"), a.opt_integer("branch_id"),
-                                         a.str("currency_code"), a.num("exchange_rate"),
-                                         accounting::json_id(a["project_id"])});
-          });
-    r.add({"create_receipt_voucher", voucher_params("customer_id"), Access::needs("accounting_view")},
-          [](Database& db, const Args& a) -> Json {
-              return create_receipt_voucher(db, voucher_request(a, "customer_id"));
-          });
-    r.add({"create_payment_voucher", voucher_params("supplier_id"), Access::needs("accounting_view")},
-          [](Database& db, const Args& a) -> Json {
-              return create_payment_voucher(db, voucher_request(a, "supplier_id"));
-          });
-    r.add({"generate_voucher_number", {"voucher_type"}, Access::needs("accounting_view")},
-          [](Database& db, const Args& a) -> Json { return generate_voucher_number(db, a.str("voucher_type")); });
-    r.add({"get_financial_vouchers",
-           {{"voucher_type", nullptr}, {"party_type", nullptr}, {"start_date", nullptr}, {"end_date", nullptr},
-            {"limit", 500}},
-           Access::needs("accounting_view")},
-          [](Database& db, const Args& a) -> Json {
-              return get_financial_vouchers(db, a.opt_str("voucher_type"), a.opt_str("party_type"),
-                                            a.opt_str("start_date"), a.opt_str("end_date"), a.opt_integer("limit"));
-          });
+    r.add<ExpenseArguments>({"create_expense", Access::needs("accounting_view")},
+                            [](Database& db, const ExpenseArguments& q) -> Json { return create_expense(db, q); });
+    r.add<ReceiptVoucher>({"create_receipt_voucher", Access::needs("accounting_view")},
+                          [](Database& db, const ReceiptVoucher& q) -> Json { return create_receipt_voucher(db, q.request()); });
+    r.add<PaymentVoucher>({"create_payment_voucher", Access::needs("accounting_view")},
+                          [](Database& db, const PaymentVoucher& q) -> Json { return create_payment_voucher(db, q.request()); });
+    r.add<VoucherType>({"generate_voucher_number", Access::needs("accounting_view")},
+                       [](Database& db, const VoucherType& q) -> Json { return generate_voucher_number(db, q.voucher_type); });
+    r.add<VoucherList>({"get_financial_vouchers", Access::needs("accounting_view")}, [](Database& db, const VoucherList& q) -> Json {
+        return get_financial_vouchers(db, q.voucher_type, q.party_type, q.start_date, q.end_date, q.limit);
+    });
 }
 
 void register_cash_book(OperationRegistry& r) {
-    r.add({"add_cash_transaction",
-           {"transaction_type", "amount", {"description", nullptr}, {"user_id", nullptr}, {"branch_id", nullptr},
-            {"reference_type", nullptr}, {"reference_id", nullptr}},
-           Access::needs("accounting_view")},
-          [](Database& db, const Args& a) -> Json {
-              return add_cash_transaction(db, {a.str("transaction_type"), a.num("amount"), a.opt_str("description"),
-                                               a.acting_user_id("user_id"), a.opt_integer("branch_id"),
-                                               a.opt_str("reference_type"), a.opt_integer("reference_id")});
-          });
-    r.add({"get_cash_transactions", {{"start_date", nullptr}, {"end_date", nullptr}}, Access::needs("accounting_view")},
-          [](Database& db, const Args& a) -> Json {
-              return get_cash_transactions(db, a.opt_str("start_date"), a.opt_str("end_date"));
-          });
-    r.add({"get_cash_balance", {}, Access::needs("accounting_view")},
-          [](Database& db, const Args&) -> Json { return get_cash_balance(db); });
-    r.add({"get_cogs_distributed", {"start_date", "end_date"}, Access::needs("reports_view")},
-          [](Database& db, const Args& a) -> Json {
-              return get_cogs_distributed(db, a.str("start_date"), a.str("end_date"));
-          });
+    r.add<CashBookArguments>({"add_cash_transaction", Access::needs("accounting_view")},
+                             [](Database& db, const CashBookArguments& row) -> Json { return add_cash_transaction(db, row); });
+    r.add<OptionalPeriod>({"get_cash_transactions", Access::needs("accounting_view")}, [](Database& db, const OptionalPeriod& q) -> Json {
+        return get_cash_transactions(db, q.start_date, q.end_date);
+    });
+    r.add<NoArguments>({"get_cash_balance", Access::needs("accounting_view")},
+                       [](Database& db, const NoArguments&) -> Json { return get_cash_balance(db); });
+    r.add<RequiredPeriod>({"get_cogs_distributed", Access::needs("reports_view")}, [](Database& db, const RequiredPeriod& q) -> Json {
+        return get_cogs_distributed(db, q.start_date, q.end_date);
+    });
 }
 
 }  // namespace

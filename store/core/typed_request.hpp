@@ -40,6 +40,7 @@ struct Field {
     Member (*convert)(const Json&) = nullptr;
     bool is_acting = false;
     bool blank_is_fallback = false;
+    bool null_is_fallback = false;
 
     // A user id that a logged-in caller always fills with itself; only the local owner may name another user.
     Field acting() const {
@@ -51,6 +52,12 @@ struct Field {
     Field blank_as_fallback() const {
         Field copy = *this;
         copy.blank_is_fallback = true;
+        return copy;
+    }
+    // A value where an explicit null reads as the fallback (an empty text stays empty).
+    Field null_as_fallback() const {
+        Field copy = *this;
+        copy.null_is_fallback = true;
         return copy;
     }
 };
@@ -152,7 +159,8 @@ void fill(Request& request, const Field<Owner, Member>& field, const Args& args,
         }
     }
     if constexpr (requires { read(value, out); }) {
-        if (field.blank_is_fallback && field.fallback && is_blank_text(value)) {
+        bool reads_fallback = (field.blank_is_fallback && is_blank_text(value)) || (field.null_is_fallback && value.is_null());
+        if (reads_fallback && field.fallback) {
             read(*field.fallback, out);
         } else if (field.convert) {
             out = field.convert(value);

@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "store/accounting/json_util.hpp"
+#include "store/core/common_requests.hpp"
 #include "store/core/database.hpp"
-#include "store/core/operation_registry.hpp"
 #include "store/dimensions/cost_centers.hpp"
 #include "store/dimensions/projects.hpp"
 #include "store/schema/named_fields.hpp"
@@ -14,28 +14,65 @@ namespace orvessa {
 
 namespace {
 
+using accounting::json_id;
+
 const char* const kProjectParams[] = {"code",    "name",         "cost_center_id", "status",       "start_date",
                                       "end_date", "budget",      "notes",          "customer_id",  "site_code",
                                       "address", "contact_name", "contact_phone",  "city",         "region"};
 
 const std::set<std::string> kNotSettable = {"id", "created_at"};
 
+struct NewCostCenter {
+    std::string code;
+    std::string name;
+    std::optional<int64_t> parent_id;
+    std::optional<std::string> notes;
+    bool is_active = true;
+    static auto fields() {
+        using R = NewCostCenter;
+        return std::tuple{field("code", &R::code), field("name", &R::name), parsed("parent_id", &R::parent_id, json_id, nullptr),
+                          field("notes", &R::notes, nullptr), field("is_active", &R::is_active, 1)};
+    }
+};
+
+struct CostCenterList {
+    bool include_inactive = false;
+    static auto fields() { return std::tuple{field("include_inactive", &CostCenterList::include_inactive, false)}; }
+};
+
+struct ProjectList {
+    std::optional<int64_t> cost_center_id;
+    std::optional<std::string> status;
+    static auto fields() {
+        return std::tuple{parsed("cost_center_id", &ProjectList::cost_center_id, json_id, nullptr),
+                          field("status", &ProjectList::status, nullptr)};
+    }
+};
+
+struct ProjectProfitability : OptionalPeriod {
+    std::optional<std::string> status;
+    std::optional<int64_t> customer_id;
+    static auto fields() {
+        using R = ProjectProfitability;
+        return std::tuple_cat(bounds(), std::tuple{field("status", &R::status, nullptr),
+                                                   parsed("customer_id", &R::customer_id, json_id, nullptr)});
+    }
+};
+
 }  // namespace
 
 void register_dimension_operations(OperationRegistry& r) {
-    r.add({"add_cost_center", {"code", "name", {"parent_id", nullptr}, {"notes", nullptr}, {"is_active", 1}},
-           Access::needs("accounting_view")},
-          [](Database& db, const Args& a) -> Json {
-              return add_cost_center(db, a.str("code"), a.str("name"), accounting::json_id(a["parent_id"]),
-                                     a.opt_str("notes"), a.flag("is_active"));
-          });
-    r.add({"get_cost_centers", {{"include_inactive", false}}, Access::needs("accounting_view")},
-          [](Database& db, const Args& a) -> Json { return get_cost_centers(db, a.flag("include_inactive")); });
-    r.add({"get_cost_center_summary", {{"start_date", nullptr}, {"end_date", nullptr}}, Access::needs("accounting_view")},
-          [](Database& db, const Args& a) -> Json {
-              return get_cost_center_summary(db, a.opt_str("start_date"), a.opt_str("end_date"));
-          });
+    r.add<NewCostCenter>({"add_cost_center", Access::needs("accounting_view")}, [](Database& db, const NewCostCenter& q) -> Json {
+        return add_cost_center(db, q.code, q.name, q.parent_id, q.notes, q.is_active);
+    });
+    r.add<CostCenterList>({"get_cost_centers", Access::needs("accounting_view")},
+                          [](Database& db, const CostCenterList& q) -> Json { return get_cost_centers(db, q.include_inactive); });
+    r.add<OptionalPeriod>({"get_cost_center_summary", Access::needs("accounting_view")},
+                          [](Database& db, const OptionalPeriod& q) -> Json {
+                              return get_cost_center_summary(db, q.start_date, q.end_date);
+                          });
 
+    // A project is added and updated by its fields' names, as the engine takes them.
     std::vector<Param> project_params;
     for (const char* name : kProjectParams)
         project_params.emplace_back(name, std::string(name) == "status" ? Json("active") : Json(nullptr));
@@ -47,22 +84,19 @@ void register_dimension_operations(OperationRegistry& r) {
             if (!a.is_null(name)) fields[name] = a[name];
         return add_project(db, fields);
     });
-    r.add({"get_projects", {{"cost_center_id", nullptr}, {"status", nullptr}}, Access::needs("accounting_view")},
-          [](Database& db, const Args& a) -> Json {
-              return get_projects(db, accounting::json_id(a["cost_center_id"]), a.opt_str("status"));
-          });
+    r.add<ProjectList>({"get_projects", Access::needs("accounting_view")}, [](Database& db, const ProjectList& q) -> Json {
+        return get_projects(db, q.cost_center_id, q.status);
+    });
     std::vector<Param> update_params{"project_id"};
     for (Param& param : commerce::column_params("projects", kNotSettable)) update_params.push_back(std::move(param));
     r.add({"update_project", update_params, Access::needs("accounting_view")}, [](Database& db, const Args& a) -> Json {
         return update_project(db, a.integer("project_id"), commerce::given_columns(a, "projects", kNotSettable));
     });
-    r.add({"get_project_profitability_report",
-           {{"start_date", nullptr}, {"end_date", nullptr}, {"status", nullptr}, {"customer_id", nullptr}},
-           Access::needs("accounting_view")},
-          [](Database& db, const Args& a) -> Json {
-              return get_project_profitability_report(db, a.opt_str("start_date"), a.opt_str("end_date"),
-                                                      a.opt_str("status"), accounting::json_id(a["customer_id"]));
-          });
+    r.add<ProjectProfitability>({"get_project_profitability_report", Access::needs("accounting_view")},
+                                [](Database& db, const ProjectProfitability& q) -> Json {
+                                    return get_project_profitability_report(db, q.start_date, q.end_date, q.status,
+                                                                            q.customer_id);
+                                });
 }
 
 }  // namespace orvessa

@@ -3,8 +3,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "store/core/common_requests.hpp"
 #include "store/core/database.hpp"
-#include "store/core/operation_registry.hpp"
 #include "store/hr/attendance.hpp"
 #include "store/hr/attendance_terminal.hpp"
 #include "store/hr/biometric_logs.hpp"
@@ -19,40 +19,163 @@ namespace {
 
 const std::set<std::string> kEmployeeColumnsNotSettable = {"id"};
 
-std::optional<double> opt_number(const Args& a, std::string_view name) {
-    if (a.is_null(name)) return std::nullopt;
-    return a.num(name);
+std::optional<int> optional_whole(const Json& value) {
+    std::optional<int64_t> number;
+    request_fields::read(value, number);
+    return number ? std::optional<int>(static_cast<int>(*number)) : std::nullopt;
 }
 
-std::optional<int> opt_int(const Args& a, std::string_view name) {
-    auto value = a.opt_integer(name);
-    return value ? std::optional<int>(static_cast<int>(*value)) : std::nullopt;
-}
+struct EmployeeRequest : hr::NewEmployee {
+    static auto fields() {
+        using R = EmployeeRequest;
+        return std::tuple{field("name", &R::name),
+                          field("phone", &R::phone, nullptr),
+                          field("address", &R::address, nullptr),
+                          field("position", &R::position, nullptr),
+                          field("salary", &R::salary, 0),
+                          field("branch_id", &R::branch_id, 1).blank_as_fallback(),
+                          field("hire_date", &R::hire_date, nullptr),
+                          field("biometric_id", &R::biometric_id, nullptr),
+                          field("expected_check_in", &R::expected_check_in, "08:00"),
+                          field("expected_check_out", &R::expected_check_out, "16:00"),
+                          field("work_hours_per_day", &R::work_hours_per_day, 8)};
+    }
+};
+
+struct EmployeeRemoval {
+    int64_t employee_id = 0;
+    std::optional<int64_t> user_id;
+    static auto fields() {
+        return std::tuple{field("employee_id", &EmployeeRemoval::employee_id),
+                          field("user_id", &EmployeeRemoval::user_id, nullptr).acting()};
+    }
+};
+
+struct AttendanceQuery {
+    std::optional<std::string> date;
+    std::optional<int64_t> employee_id;
+    static auto fields() {
+        return std::tuple{field("date", &AttendanceQuery::date, nullptr),
+                          field("employee_id", &AttendanceQuery::employee_id, nullptr)};
+    }
+};
+
+struct AttendanceMarkRequest : hr::AttendanceMark {
+    static auto fields() {
+        using R = AttendanceMarkRequest;
+        return std::tuple{field("employee_id", &R::employee_id),
+                          field("date", &R::date),
+                          field("status", &R::status, "present"),
+                          field("check_in", &R::check_in, nullptr),
+                          field("check_out", &R::check_out, nullptr),
+                          field("notes", &R::notes, nullptr),
+                          field("source", &R::source, "manual"),
+                          field("late_minutes", &R::late_minutes, nullptr),
+                          field("overtime_minutes", &R::overtime_minutes, nullptr)};
+    }
+};
+
+struct BiometricFile {
+    std::string file_path;
+    std::optional<std::string> device_id;
+    static auto fields() {
+        return std::tuple{field("file_path", &BiometricFile::file_path), field("device_id", &BiometricFile::device_id, nullptr)};
+    }
+};
+
+struct BiometricText {
+    std::string csv_text;
+    std::string file_name;
+    std::optional<std::string> device_id;
+    static auto fields() {
+        return std::tuple{field("csv_text", &BiometricText::csv_text), field("file_name", &BiometricText::file_name),
+                          field("device_id", &BiometricText::device_id, nullptr)};
+    }
+};
+
+struct LogDays {
+    std::optional<std::string> min_date;
+    std::optional<std::string> max_date;
+    static auto fields() {
+        return std::tuple{field("min_date", &LogDays::min_date, nullptr), field("max_date", &LogDays::max_date, nullptr)};
+    }
+};
+
+struct LoanQuery {
+    std::optional<int64_t> employee_id;
+    std::optional<std::string> status;
+    static auto fields() {
+        return std::tuple{field("employee_id", &LoanQuery::employee_id, nullptr), field("status", &LoanQuery::status, nullptr)};
+    }
+};
+
+struct NewLoan {
+    int64_t employee_id = 0;
+    double amount = 0;
+    std::string date;
+    std::optional<std::string> notes;
+    static auto fields() {
+        return std::tuple{field("employee_id", &NewLoan::employee_id), field("amount", &NewLoan::amount),
+                          field("date", &NewLoan::date, nullptr), field("notes", &NewLoan::notes, nullptr)};
+    }
+};
+
+struct LoanStatus {
+    int64_t loan_id = 0;
+    std::string status;
+    std::optional<std::string> repayment_date;
+    static auto fields() {
+        return std::tuple{field("loan_id", &LoanStatus::loan_id), field("status", &LoanStatus::status),
+                          field("repayment_date", &LoanStatus::repayment_date, nullptr)};
+    }
+};
+
+struct PayrollQuery {
+    std::optional<int> month;
+    std::optional<int> year;
+    std::optional<int64_t> employee_id;
+    static auto fields() {
+        return std::tuple{parsed("month", &PayrollQuery::month, optional_whole, nullptr),
+                          parsed("year", &PayrollQuery::year, optional_whole, nullptr),
+                          field("employee_id", &PayrollQuery::employee_id, nullptr)};
+    }
+};
+
+struct PayrollMonth {
+    int month = 0;
+    int year = 0;
+    static auto fields() { return std::tuple{field("month", &PayrollMonth::month), field("year", &PayrollMonth::year)}; }
+};
+
+struct PayslipStatus {
+    int64_t payslip_id = 0;
+    std::string status;
+    std::optional<std::string> paid_at;
+    static auto fields() {
+        return std::tuple{field("payslip_id", &PayslipStatus::payslip_id), field("status", &PayslipStatus::status),
+                          field("paid_at", &PayslipStatus::paid_at, nullptr)};
+    }
+};
+
+struct PayslipChange {
+    int64_t payslip_id = 0;
+    std::optional<double> bonuses;
+    std::optional<double> deductions;
+    std::optional<std::string> notes;
+    static auto fields() {
+        using R = PayslipChange;
+        return std::tuple{field("payslip_id", &R::payslip_id), field("bonuses", &R::bonuses, nullptr),
+                          field("deductions", &R::deductions, nullptr), field("notes", &R::notes, nullptr)};
+    }
+};
 
 void register_employee_operations(OperationRegistry& r) {
     const Access view = Access::needs("hr_view"), manage = Access::needs("hr_manage");
-    r.add({"get_all_employees", {{"active_only", true}}, view},
-          [](Database& db, const Args& a) -> Json { return hr::get_all_employees(db, a.flag("active_only")); });
-    r.add({"add_employee",
-           {"name", {"phone", nullptr}, {"address", nullptr}, {"position", nullptr}, {"salary", 0}, {"branch_id", 1},
-            {"hire_date", nullptr}, {"biometric_id", nullptr}, {"expected_check_in", "08:00"},
-            {"expected_check_out", "16:00"}, {"work_hours_per_day", 8}},
-           manage},
-          [](Database& db, const Args& a) -> Json {
-              hr::NewEmployee employee;
-              employee.name = a.str("name");
-              employee.phone = a.opt_str("phone");
-              employee.address = a.opt_str("address");
-              employee.position = a.opt_str("position");
-              employee.salary = a.num("salary");
-              employee.branch_id = a.opt_integer("branch_id").value_or(1);
-              employee.hire_date = a.str("hire_date");
-              employee.biometric_id = a.opt_str("biometric_id");
-              employee.expected_check_in = a.str("expected_check_in");
-              employee.expected_check_out = a.str("expected_check_out");
-              employee.work_hours_per_day = a.num("work_hours_per_day");
-              return hr::add_employee(db, employee);
-          });
+    r.add<ActiveOnly>({"get_all_employees", view},
+                      [](Database& db, const ActiveOnly& q) -> Json { return hr::get_all_employees(db, q.active_only); });
+    r.add<EmployeeRequest>({"add_employee", manage},
+                           [](Database& db, const EmployeeRequest& employee) -> Json { return hr::add_employee(db, employee); });
+    // Its columns are the table's own, so this one reads them by name from the table's definition.
     std::vector<Param> update_params = {"employee_id"};
     for (Param& param : commerce::column_params("hr_employees", kEmployeeColumnsNotSettable))
         update_params.push_back(std::move(param));
@@ -60,88 +183,63 @@ void register_employee_operations(OperationRegistry& r) {
         return hr::update_employee(db, a.integer("employee_id"),
                                    commerce::given_columns(a, "hr_employees", kEmployeeColumnsNotSettable));
     });
-    r.add({"delete_employee", {"employee_id", {"user_id", nullptr}}, manage}, [](Database& db, const Args& a) -> Json {
-        hr::delete_employee(db, a.integer("employee_id"), a.acting_user_id("user_id"));
+    r.add<EmployeeRemoval>({"delete_employee", manage}, [](Database& db, const EmployeeRemoval& q) -> Json {
+        hr::delete_employee(db, q.employee_id, q.user_id);
         return true;
     });
 }
 
 void register_attendance_operations(OperationRegistry& r) {
     const Access view = Access::needs("hr_view");
-    r.add({"get_attendance", {{"date", nullptr}, {"employee_id", nullptr}}, view},
-          [](Database& db, const Args& a) -> Json {
-              return hr::get_attendance(db, a.opt_str("date"), a.opt_integer("employee_id"));
-          });
-    r.add({"mark_attendance",
-           {"employee_id", "date", {"status", "present"}, {"check_in", nullptr}, {"check_out", nullptr},
-            {"notes", nullptr}, {"source", "manual"}, {"late_minutes", nullptr}, {"overtime_minutes", nullptr}},
-           view},
-          [](Database& db, const Args& a) -> Json {
-              hr::AttendanceMark mark;
-              mark.employee_id = a.integer("employee_id");
-              mark.date = a.str("date");
-              mark.status = a.str("status");
-              mark.check_in = a.opt_str("check_in");
-              mark.check_out = a.opt_str("check_out");
-              mark.notes = a.opt_str("notes");
-              mark.source = a.str("source");
-              mark.late_minutes = opt_number(a, "late_minutes");
-              mark.overtime_minutes = opt_number(a, "overtime_minutes");
-              hr::mark_attendance(db, mark);
-              return true;
-          });
+    r.add<AttendanceQuery>({"get_attendance", view}, [](Database& db, const AttendanceQuery& q) -> Json {
+        return hr::get_attendance(db, q.date, q.employee_id);
+    });
+    r.add<AttendanceMarkRequest>({"mark_attendance", view}, [](Database& db, const AttendanceMarkRequest& mark) -> Json {
+        hr::mark_attendance(db, mark);
+        return true;
+    });
     // A path names a file on the machine that runs the store, so only that machine's owner may pass one.
-    r.add({"import_biometric_logs_from_csv", {"file_path", {"device_id", nullptr}}, Access::local_owner()},
-          [](Database& db, const Args& a) -> Json {
-              return hr::import_biometric_csv_file(db, a.str("file_path"), a.opt_str("device_id")).to_json();
-          });
+    r.add<BiometricFile>({"import_biometric_logs_from_csv", Access::local_owner()},
+                         [](Database& db, const BiometricFile& q) -> Json {
+                             return hr::import_biometric_csv_file(db, q.file_path, q.device_id).to_json();
+                         });
     // Screens read the chosen file where the user sits and send its text, so that it works over the LAN too.
-    r.add({"import_biometric_logs_from_csv_text", {"csv_text", "file_name", {"device_id", nullptr}}, view},
-          [](Database& db, const Args& a) -> Json {
-              return hr::import_biometric_csv(db, a.str("csv_text"), a.str("file_name"), a.opt_str("device_id"))
-                  .to_json();
-          });
-    r.add({"sync_biometric_logs_to_attendance", {{"min_date", nullptr}, {"max_date", nullptr}}, view},
-          [](Database& db, const Args& a) -> Json {
-              return hr::sync_logs_to_attendance(db, a.opt_str("min_date"), a.opt_str("max_date"));
-          });
-    r.add({"sync_biometric_device_logs", {}, view},
-          [](Database& db, const Args&) -> Json { return hr::sync_biometric_device_logs(db); });
+    r.add<BiometricText>({"import_biometric_logs_from_csv_text", view}, [](Database& db, const BiometricText& q) -> Json {
+        return hr::import_biometric_csv(db, q.csv_text, q.file_name, q.device_id).to_json();
+    });
+    r.add<LogDays>({"sync_biometric_logs_to_attendance", view}, [](Database& db, const LogDays& q) -> Json {
+        return hr::sync_logs_to_attendance(db, q.min_date, q.max_date);
+    });
+    r.add<NoArguments>({"sync_biometric_device_logs", view},
+                       [](Database& db, const NoArguments&) -> Json { return hr::sync_biometric_device_logs(db); });
 }
 
 void register_pay_operations(OperationRegistry& r) {
     const Access manage = Access::needs("hr_manage");
-    r.add({"get_employee_loans", {{"employee_id", nullptr}, {"status", nullptr}}, manage},
-          [](Database& db, const Args& a) -> Json {
-              return hr::get_employee_loans(db, a.opt_integer("employee_id"), a.opt_str("status"));
-          });
-    r.add({"add_loan", {"employee_id", "amount", {"date", nullptr}, {"notes", nullptr}}, manage},
-          [](Database& db, const Args& a) -> Json {
-              return hr::add_loan(db, a.integer("employee_id"), a.num("amount"), a.str("date"), a.opt_str("notes"));
-          });
-    r.add({"update_loan_status", {"loan_id", "status", {"repayment_date", nullptr}}, manage},
-          [](Database& db, const Args& a) -> Json {
-              hr::update_loan_status(db, a.integer("loan_id"), a.str("status"), a.opt_str("repayment_date"));
-              return true;
-          });
-    r.add({"get_payroll", {{"month", nullptr}, {"year", nullptr}, {"employee_id", nullptr}}, manage},
-          [](Database& db, const Args& a) -> Json {
-              return hr::get_payroll(db, opt_int(a, "month"), opt_int(a, "year"), a.opt_integer("employee_id"));
-          });
-    r.add({"process_payroll", {"month", "year"}, manage}, [](Database& db, const Args& a) -> Json {
-        hr::process_payroll(db, static_cast<int>(a.integer("month")), static_cast<int>(a.integer("year")));
+    r.add<LoanQuery>({"get_employee_loans", manage}, [](Database& db, const LoanQuery& q) -> Json {
+        return hr::get_employee_loans(db, q.employee_id, q.status);
+    });
+    r.add<NewLoan>({"add_loan", manage}, [](Database& db, const NewLoan& q) -> Json {
+        return hr::add_loan(db, q.employee_id, q.amount, q.date, q.notes);
+    });
+    r.add<LoanStatus>({"update_loan_status", manage}, [](Database& db, const LoanStatus& q) -> Json {
+        hr::update_loan_status(db, q.loan_id, q.status, q.repayment_date);
         return true;
     });
-    r.add({"update_payroll_status", {"payslip_id", "status", {"paid_at", nullptr}}, manage},
-          [](Database& db, const Args& a) -> Json {
-              hr::update_payroll_status(db, a.integer("payslip_id"), a.str("status"), a.opt_str("paid_at"));
-              return true;
-          });
-    r.add({"update_payroll", {"payslip_id", {"bonuses", nullptr}, {"deductions", nullptr}, {"notes", nullptr}}, manage},
-          [](Database& db, const Args& a) -> Json {
-              return hr::update_payroll(db, a.integer("payslip_id"), opt_number(a, "bonuses"),
-                                        opt_number(a, "deductions"), a.opt_str("notes"));
-          });
+    r.add<PayrollQuery>({"get_payroll", manage}, [](Database& db, const PayrollQuery& q) -> Json {
+        return hr::get_payroll(db, q.month, q.year, q.employee_id);
+    });
+    r.add<PayrollMonth>({"process_payroll", manage}, [](Database& db, const PayrollMonth& q) -> Json {
+        hr::process_payroll(db, q.month, q.year);
+        return true;
+    });
+    r.add<PayslipStatus>({"update_payroll_status", manage}, [](Database& db, const PayslipStatus& q) -> Json {
+        hr::update_payroll_status(db, q.payslip_id, q.status, q.paid_at);
+        return true;
+    });
+    r.add<PayslipChange>({"update_payroll", manage}, [](Database& db, const PayslipChange& q) -> Json {
+        return hr::update_payroll(db, q.payslip_id, q.bonuses, q.deductions, q.notes);
+    });
 }
 
 }  // namespace

@@ -33,6 +33,7 @@ struct Sample {
     std::vector<int64_t> ids;
     Json user_id;
     std::string kind;
+    std::string channel;
 
     static auto fields() {
         return std::tuple{field("text", &Sample::text),
@@ -47,7 +48,8 @@ struct Sample {
                           parsed("ids", &Sample::ids, ids_of, nullptr),
                           field("user_id", &Sample::user_id, nullptr).acting(),
                           accepted("commit", true),
-                          field("kind", &Sample::kind, "sale").blank_as_fallback()};
+                          field("kind", &Sample::kind, "sale").blank_as_fallback(),
+                          field("channel", &Sample::channel, "cash").null_as_fallback()};
     }
 };
 
@@ -68,7 +70,8 @@ protected:
                            {"maybe_id", a.opt_integer("maybe_id") ? Json(*a.opt_integer("maybe_id")) : Json()},
                            {"limit", a.integer("limit")}, {"on", a.flag("on")}, {"raw", a["raw"]},
                            {"user_id", a.acting_user("user_id")},
-                           {"kind", a.str("kind").empty() ? std::string("sale") : a.str("kind")}};
+                           {"kind", a.str("kind").empty() ? std::string("sale") : a.str("kind")},
+                           {"channel", a.opt_str("channel").value_or("cash")}};
             return nullptr;
         });
     }
@@ -87,7 +90,8 @@ protected:
                     {"on", last.on},
                     {"raw", last.raw},
                     {"user_id", last.user_id},
-                    {"kind", last.kind}};
+                    {"kind", last.kind},
+                    {"channel", last.channel}};
     }
 
     OperationRegistry registry;
@@ -100,7 +104,7 @@ TEST_F(TypedRequestTest, TheParameterListComesFromTheFieldTableInOrder) {
     std::vector<std::string> names;
     for (const Param& param : operation.params) names.push_back(param.name);
     EXPECT_EQ(names, (std::vector<std::string>{"text", "maybe_text", "amount", "maybe_amount", "id", "maybe_id",
-                                                "limit", "on", "raw", "ids", "user_id", "commit", "kind"}));
+                                                "limit", "on", "raw", "ids", "user_id", "commit", "kind", "channel"}));
     EXPECT_FALSE(operation.params[0].default_value);
     // Defaults keep their JSON type: peers and the command line see 1.0 and 150 as declared.
     EXPECT_EQ(operation.params[2].default_value->dump(), "1.0");
@@ -121,6 +125,9 @@ TEST_F(TypedRequestTest, FieldsReadArgumentsAsTheNamedReadersDo) {
         Json::object({{"text", "x"}, {"on", "0"}, {"limit", 7.0}, {"maybe_id", 12}, {"user_id", "3"}, {"kind", ""}}),
         Json::object({{"text", "x"}, {"kind", nullptr}}),
         Json::object({{"text", "x"}, {"kind", "return"}}),
+        Json::object({{"text", "x"}, {"channel", nullptr}}),
+        Json::object({{"text", "x"}, {"channel", ""}}),
+        Json::object({{"text", "x"}, {"channel", "card"}}),
     };
     for (const Json& kwargs : cases) {
         run("sample", Json::array(), kwargs);
