@@ -9,10 +9,10 @@
 #include "store/accounting/journal.hpp"
 #include "store/accounting/journal_repairs.hpp"
 #include "store/accounting/json_util.hpp"
-#include "store/accounting/period_request.hpp"
 #include "store/accounting/live_audit.hpp"
 #include "store/accounting/manager_approvals.hpp"
 #include "store/accounting/trial_balance.hpp"
+#include "store/core/common_requests.hpp"
 #include "store/core/database.hpp"
 #include "store/core/typed_request.hpp"
 #include "store/core/sqlite.hpp"
@@ -129,14 +129,6 @@ struct EntryRequest : JournalEntryRequest {
                           field("reference_id", &R::reference_id, nullptr),
                           field("skip_fiscal_validation", &R::skip_fiscal_validation, false),
                           accepted("commit", true)};
-    }
-};
-
-struct RequiredPeriod {
-    std::string start_date;
-    std::string end_date;
-    static auto fields() {
-        return std::tuple{field("start_date", &RequiredPeriod::start_date), field("end_date", &RequiredPeriod::end_date)};
     }
 };
 

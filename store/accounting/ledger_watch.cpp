@@ -2,6 +2,8 @@
 // are re-checked by the live audit. The full checks share their SQL with the incremental ones.
 #include "store/accounting/ledger_watch.hpp"
 
+#include <set>
+
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -130,18 +132,25 @@ const std::vector<IncrementalCheck>& incremental_checks() {
 std::map<std::string, long long> integrity_counts(Connection& connection, bool incremental) {
     std::map<std::string, long long> counts;
     if (incremental) {
-        for (const IncrementalCheck& check : incremental_checks()) {
-            connection.cached(check.clear).run();
-            connection.cached(check.refill).run();
+        // Only the checks of the kinds queued since the last run: a sale never re-reads returns or purchases.
+        std::set<std::string> queued;
+        Statement kinds = connection.cached("SELECT DISTINCT kind FROM accounting_audit_queue");
+        while (kinds.step()) queued.insert(kinds.get_text(0));
+        kinds.reset();
+        const std::vector<IncrementalCheck>& checks = incremental_checks();
+        for (size_t i = 0; i < checks.size(); ++i) {
+            if (!queued.count(kChecks[i].kind)) continue;
+            connection.cached(checks[i].clear).run();
+            connection.cached(checks[i].refill).run();
         }
-        connection.cached("DELETE FROM accounting_audit_queue").run();
-        Statement count = connection.cached("SELECT COUNT(*) FROM accounting_audit_findings WHERE finding = ?");
-        for (const IntegrityCheck& check : kChecks) {
-            count.bind_text(1, check.key);
-            count.step();
-            counts[check.key] = count.get_int(0);
-            count.reset();
+        if (!queued.empty()) connection.cached("DELETE FROM accounting_audit_queue").run();
+        for (const IntegrityCheck& check : kChecks) counts[check.key] = 0;
+        Statement count = connection.cached("SELECT finding, COUNT(*) FROM accounting_audit_findings GROUP BY finding");
+        while (count.step()) {
+            auto known = counts.find(count.get_text(0));
+            if (known != counts.end()) known->second = count.get_int(1);
         }
+        count.reset();
     } else {
         for (const IntegrityCheck& check : kChecks)
             counts[check.key] = connection.scalar("SELECT COUNT(*) FROM (" + scoped(check, false) + ")", nullptr)

@@ -1,8 +1,8 @@
 // The statement operations as the store exposes them; screens, the CLI and LAN clients share them.
 #include <nlohmann/json.hpp>
 
-#include "store/accounting/period_request.hpp"
 #include "store/accounting/statements.hpp"
+#include "store/core/common_requests.hpp"
 #include "store/core/typed_request.hpp"
 
 namespace orvessa {

@@ -14,13 +14,15 @@ Json get_ai_demand_forecast(Database& db, int days_history, int days_ahead, int6
     days_history = std::clamp(days_history, 30, 365);
     days_ahead = std::clamp(days_ahead, 7, 60);
     limit = std::clamp<int64_t>(limit, 10, 200);
+    // Lines are summed per branch and product first; products and branches are then read once per group, not once
+    // per line.
     Statement statement = db.get_connection().cached(
-        std::string("SELECT i.branch_id, COALESCE(b.name, '-'), p.id, p.name, TOTAL(ii.quantity) AS sold, "
-                    "COALESCE(p.stock_qty, 0), COALESCE(p.min_stock_qty, 0) FROM invoice_items ii "
-                    "JOIN invoices i ON i.id = ii.invoice_id JOIN products p ON p.id = ii.product_id "
-                    "LEFT JOIN branches b ON b.id = i.branch_id WHERE ") +
-        kPostedSale + " AND p.is_active = 1 AND COALESCE(p.is_service, 0) = 0 AND DATE(i.created_at, 'localtime') >= ?1 "
-                      "GROUP BY i.branch_id, p.id ORDER BY sold DESC LIMIT ?2");
+        std::string("SELECT s.branch_id, COALESCE(b.name, '-'), p.id, p.name, s.sold, COALESCE(p.stock_qty, 0), "
+                    "COALESCE(p.min_stock_qty, 0) FROM (SELECT i.branch_id, ii.product_id, TOTAL(ii.quantity) AS sold "
+                    "FROM invoice_items ii JOIN invoices i ON i.id = ii.invoice_id WHERE ") +
+        kPostedSale + " AND DATE(i.created_at, 'localtime') >= ?1 GROUP BY i.branch_id, ii.product_id) s "
+                      "JOIN products p ON p.id = s.product_id LEFT JOIN branches b ON b.id = s.branch_id "
+                      "WHERE p.is_active = 1 AND COALESCE(p.is_service, 0) = 0 ORDER BY s.sold DESC LIMIT ?2");
     statement.bind_text(1, days_before_today(days_history));
     statement.bind_int(2, 2 * limit);
     std::vector<Json> rows;

@@ -59,6 +59,16 @@ struct ProjectProfitability : OptionalPeriod {
     }
 };
 
+// A project's own columns, named by the table's definition, after the project's id.
+struct ProjectChange {
+    int64_t project_id = 0;
+    Json columns;
+    static auto fields() {
+        return std::tuple{field("project_id", &ProjectChange::project_id),
+                          given_keywords(commerce::column_params("projects", kNotSettable), &ProjectChange::columns)};
+    }
+};
+
 }  // namespace
 
 void register_dimension_operations(OperationRegistry& r) {
@@ -87,10 +97,8 @@ void register_dimension_operations(OperationRegistry& r) {
     r.add<ProjectList>({"get_projects", Access::needs("accounting_view")}, [](Database& db, const ProjectList& q) -> Json {
         return get_projects(db, q.cost_center_id, q.status);
     });
-    std::vector<Param> update_params{"project_id"};
-    for (Param& param : commerce::column_params("projects", kNotSettable)) update_params.push_back(std::move(param));
-    r.add({"update_project", update_params, Access::needs("accounting_view")}, [](Database& db, const Args& a) -> Json {
-        return update_project(db, a.integer("project_id"), commerce::given_columns(a, "projects", kNotSettable));
+    r.add<ProjectChange>({"update_project", Access::needs("accounting_view")}, [](Database& db, const ProjectChange& q) -> Json {
+        return update_project(db, q.project_id, q.columns);
     });
     r.add<ProjectProfitability>({"get_project_profitability_report", Access::needs("accounting_view")},
                                 [](Database& db, const ProjectProfitability& q) -> Json {

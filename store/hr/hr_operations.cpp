@@ -169,19 +169,25 @@ struct PayslipChange {
     }
 };
 
+// An employee's own columns, named by the table's definition, after the employee's id.
+struct EmployeeChange {
+    int64_t employee_id = 0;
+    Json columns;
+    static auto fields() {
+        return std::tuple{field("employee_id", &EmployeeChange::employee_id),
+                          given_keywords(commerce::column_params("hr_employees", kEmployeeColumnsNotSettable),
+                                         &EmployeeChange::columns)};
+    }
+};
+
 void register_employee_operations(OperationRegistry& r) {
     const Access view = Access::needs("hr_view"), manage = Access::needs("hr_manage");
     r.add<ActiveOnly>({"get_all_employees", view},
                       [](Database& db, const ActiveOnly& q) -> Json { return hr::get_all_employees(db, q.active_only); });
     r.add<EmployeeRequest>({"add_employee", manage},
                            [](Database& db, const EmployeeRequest& employee) -> Json { return hr::add_employee(db, employee); });
-    // Its columns are the table's own, so this one reads them by name from the table's definition.
-    std::vector<Param> update_params = {"employee_id"};
-    for (Param& param : commerce::column_params("hr_employees", kEmployeeColumnsNotSettable))
-        update_params.push_back(std::move(param));
-    r.add({"update_employee", update_params, manage}, [](Database& db, const Args& a) -> Json {
-        return hr::update_employee(db, a.integer("employee_id"),
-                                   commerce::given_columns(a, "hr_employees", kEmployeeColumnsNotSettable));
+    r.add<EmployeeChange>({"update_employee", manage}, [](Database& db, const EmployeeChange& q) -> Json {
+        return hr::update_employee(db, q.employee_id, q.columns);
     });
     r.add<EmployeeRemoval>({"delete_employee", manage}, [](Database& db, const EmployeeRemoval& q) -> Json {
         hr::delete_employee(db, q.employee_id, q.user_id);
