@@ -133,6 +133,16 @@ TEST(LiteralFile, ReadsNormalisedEntriesAndIgnoresWhatItCannotUse) {
     EXPECT_TRUE(read_literal_file(temp.path() / "broken.json").empty());
 }
 
+// The seeded chart of accounts reads in English through the shipped literal file, which fills only texts that
+// nothing else maps.
+TEST_F(LanguageTest, TheShippedLiteralFileNamesTheChartOfAccounts) {
+    set_language("en");
+    for (const auto& [arabic, english] :
+         {std::pair{"رأس المال", "Capital"}, {"إيرادات المبيعات", "Sales Revenue"}, {"البنك", "Bank"}})
+        EXPECT_EQ(tr(arabic), english) << arabic;
+    EXPECT_EQ(tr("المخزون"), "Inventory");  // the table's own word is kept
+}
+
 TEST(ShippedTable, HoldsEveryKeyWithTextsInBothLanguages) {
     const TranslationData& data = shipped_translations();
     EXPECT_EQ(data.table.size(), 626u);
