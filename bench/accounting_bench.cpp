@@ -153,6 +153,19 @@ const Period kPeriods[] = {{"2024-01-01", "2024-12-31"}, {"2023-07-01", "2023-12
 const std::string kPeriodStart = kPeriods[1].start;
 const std::string kPeriodEnd = kPeriods[1].end;
 
+// A plain query over a period's bounds (?1, ?2), every returned amount read and added up.
+void run_bare_query(benchmark::State& state, const Period& period, const char* sql) {
+    Connection& c = ledger_store(1000000).get_connection();
+    for (auto _ : state) {
+        Statement statement = c.cached(sql);
+        statement.bind_text(1, period.start).bind_text(2, period.end);
+        double sum = 0;
+        while (statement.step())
+            for (int column = 1; column < statement.column_count(); ++column) sum += statement.get_double(column);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+
 void BM_PeriodTrialBalance(benchmark::State& state) {
     Database& db = ledger_store(1000000);
     const Period& period = kPeriods[state.range(0)];
@@ -162,53 +175,29 @@ void BM_PeriodTrialBalance(benchmark::State& state) {
 // The period's movements per account in one plain join over the period's entries, written to use the date index
 // and the lines' covering index as the store's own queries do.
 void BM_BarePeriodGroupBy(benchmark::State& state) {
-    Connection& c = ledger_store(1000000).get_connection();
-    const Period& period = kPeriods[state.range(0)];
-    for (auto _ : state) {
-        Statement statement = c.cached(
-            "SELECT l.account_id, TOTAL(l.debit), TOTAL(l.credit) FROM journal_entries e CROSS JOIN "
-            "journal_entry_lines l ON l.entry_id = e.id WHERE e.entry_date >= ?1 AND substr(e.entry_date, 1, 10) <= ?2 "
-            "GROUP BY l.account_id");
-        statement.bind_text(1, period.start).bind_text(2, period.end);
-        double sum = 0;
-        while (statement.step()) sum += statement.get_double(1);
-        benchmark::DoNotOptimize(sum);
-    }
+    run_bare_query(state, kPeriods[state.range(0)],
+                   "SELECT l.account_id, TOTAL(l.debit), TOTAL(l.credit) FROM journal_entries e CROSS JOIN "
+                   "journal_entry_lines l ON l.entry_id = e.id WHERE e.entry_date >= ?1 AND substr(e.entry_date, 1, 10) <= ?2 "
+                   "GROUP BY l.account_id");
 }
 
 // The floor: the period's lines read through the same indexes and added up with no grouping at all.
 void BM_BarePeriodLines(benchmark::State& state) {
-    Connection& c = ledger_store(1000000).get_connection();
-    const Period& period = kPeriods[state.range(0)];
-    for (auto _ : state) {
-        Statement statement = c.cached(
-            "SELECT l.account_id, l.debit, l.credit FROM journal_entries e CROSS JOIN journal_entry_lines l "
-            "ON l.entry_id = e.id WHERE e.entry_date >= ?1 AND substr(e.entry_date, 1, 10) <= ?2");
-        statement.bind_text(1, period.start).bind_text(2, period.end);
-        double sum = 0;
-        while (statement.step()) sum += statement.get_double(1) - statement.get_double(2);
-        benchmark::DoNotOptimize(sum);
-    }
+    run_bare_query(state, kPeriods[state.range(0)],
+                   "SELECT l.account_id, l.debit, l.credit FROM journal_entries e CROSS JOIN journal_entry_lines l "
+                   "ON l.entry_id = e.id WHERE e.entry_date >= ?1 AND substr(e.entry_date, 1, 10) <= ?2");
 }
 
 // What a trial balance shows, in one plain aggregate: per account, the lines before the period (its opening) and
 // the period's movements.
 void BM_BareOpeningAndPeriod(benchmark::State& state) {
-    Connection& c = ledger_store(1000000).get_connection();
-    const Period& period = kPeriods[state.range(0)];
-    for (auto _ : state) {
-        Statement statement = c.cached(
-            "SELECT l.account_id, TOTAL(CASE WHEN substr(e.entry_date, 1, 10) < ?1 THEN l.debit END), "
-            "TOTAL(CASE WHEN substr(e.entry_date, 1, 10) < ?1 THEN l.credit END), "
-            "TOTAL(CASE WHEN substr(e.entry_date, 1, 10) >= ?1 THEN l.debit END), "
-            "TOTAL(CASE WHEN substr(e.entry_date, 1, 10) >= ?1 THEN l.credit END) "
-            "FROM journal_entries e CROSS JOIN journal_entry_lines l ON l.entry_id = e.id "
-            "WHERE e.entry_date <= ?2 || '~' AND substr(e.entry_date, 1, 10) <= ?2 GROUP BY l.account_id");
-        statement.bind_text(1, period.start).bind_text(2, period.end);
-        double sum = 0;
-        while (statement.step()) sum += statement.get_double(1) + statement.get_double(3);
-        benchmark::DoNotOptimize(sum);
-    }
+    run_bare_query(state, kPeriods[state.range(0)],
+                   "SELECT l.account_id, TOTAL(CASE WHEN substr(e.entry_date, 1, 10) < ?1 THEN l.debit END), "
+                   "TOTAL(CASE WHEN substr(e.entry_date, 1, 10) < ?1 THEN l.credit END), "
+                   "TOTAL(CASE WHEN substr(e.entry_date, 1, 10) >= ?1 THEN l.debit END), "
+                   "TOTAL(CASE WHEN substr(e.entry_date, 1, 10) >= ?1 THEN l.credit END) "
+                   "FROM journal_entries e CROSS JOIN journal_entry_lines l ON l.entry_id = e.id "
+                   "WHERE e.entry_date <= ?2 || '~' AND substr(e.entry_date, 1, 10) <= ?2 GROUP BY l.account_id");
 }
 
 void BM_IncomeStatement(benchmark::State& state) {
@@ -218,17 +207,10 @@ void BM_IncomeStatement(benchmark::State& state) {
 
 // The period's movement per account type: what the income statement adds up.
 void BM_BarePeriodByType(benchmark::State& state) {
-    Connection& c = ledger_store(1000000).get_connection();
-    for (auto _ : state) {
-        Statement statement = c.cached(
-            "SELECT a.account_type, TOTAL(l.debit - l.credit) FROM journal_entries e CROSS JOIN journal_entry_lines l "
-            "ON l.entry_id = e.id JOIN accounts a ON a.id = l.account_id "
-            "WHERE e.entry_date >= ?1 AND substr(e.entry_date, 1, 10) <= ?2 GROUP BY a.account_type");
-        statement.bind_text(1, kPeriodStart).bind_text(2, kPeriodEnd);
-        double sum = 0;
-        while (statement.step()) sum += statement.get_double(1);
-        benchmark::DoNotOptimize(sum);
-    }
+    run_bare_query(state, kPeriods[1],
+                   "SELECT a.account_type, TOTAL(l.debit - l.credit) FROM journal_entries e CROSS JOIN journal_entry_lines l "
+                   "ON l.entry_id = e.id JOIN accounts a ON a.id = l.account_id "
+                   "WHERE e.entry_date >= ?1 AND substr(e.entry_date, 1, 10) <= ?2 GROUP BY a.account_type");
 }
 
 void BM_GeneralLedger(benchmark::State& state) {
