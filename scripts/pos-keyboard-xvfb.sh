@@ -4,8 +4,8 @@
 # Enter adds the line, a second scan makes it quantity 2, Escape clears the cart; then a scan and F10 sell for
 # cash, and a scan, F12 (the payment dialog) and F12 again (cash) sell once more. The keys go to the window
 # through xdotool; the cart is read back from the customer-display file the till writes, and each sale from the
-# store: its line, its balanced journal entry, its drawer movement, and the till's word that no receipt printer
-# is set up.
+# store: its line, its balanced journal entry, its drawer movement, and for the paid sale the receipt sent to the
+# printer manager (with no printer here, the A4 copy it saves instead).
 # Usage: scripts/pos-keyboard-xvfb.sh [release|test]   (the build flavour to drive; default test)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -27,6 +27,7 @@ cleanup() {
 trap cleanup EXIT
 export ASAN_OPTIONS=detect_leaks=0
 export LOCALAPPDATA="$work/appdata"
+export HOME="$work"  # exports (the receipt's A4 copy when no printer answers) land here
 db="$work/orvesa_pos.db"
 call() { "$cli" --db "$db" call "$@"; }
 sql() { python3 -c 'import sqlite3,sys; print(sqlite3.connect(sys.argv[1]).execute(sys.argv[2]).fetchone()[0])' "$db" "$1"; }
@@ -50,12 +51,18 @@ sleep 1.5
 
 display_file="$LOCALAPPDATA/OrvesaPOS/customer_display_data.json"
 cart_state() { python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); print(d["state"], *["%g" % i["qty"] for i in d["items"]])' "$display_file" 2>/dev/null || echo none; }
-fail() { echo "FAILED: $1" >&2; tail -20 "$work/app.log" >&2; exit 1; }
+fail() {
+  echo "FAILED: $1" >&2
+  tail -20 "$work/app.log" >&2
+  tail -20 "$LOCALAPPDATA/OrvessaPOS/logs/errors.log" >&2 2>/dev/null || true
+  exit 1
+}
 expect() {  # waits up to 5 s for the cart state
   for _ in $(seq 50); do [ "$(cart_state)" = "$1" ] && { echo "ok: $2 ($1)"; return 0; }; sleep 0.1; done
   fail "$2: expected '$1', cart is '$(cart_state)'"
 }
-# Waits up to 10 s for invoice number $1 (counted) and checks its line, entry and drawer movement.
+# Waits up to 10 s for invoice number $1 (counted) and checks its line, entry and drawer movement; with "receipt"
+# as $3, also its receipt (fast cash prints none).
 expect_sale() {
   for _ in $(seq 100); do [ "$(sql "SELECT COUNT(*) FROM invoices")" -ge "$1" ] && break; sleep 0.1; done
   [ "$(sql "SELECT COUNT(*) FROM invoices")" -eq "$1" ] || fail "$2: expected $1 invoices, found $(sql "SELECT COUNT(*) FROM invoices")"
@@ -65,8 +72,13 @@ expect_sale() {
     || fail "$2: no balanced journal entry"
   [ "$(sql "SELECT ROUND(TOTAL(d.amount) - i.paid_amount, 4) FROM drawer_transactions d, invoices i WHERE i.id = $id AND d.reference_type = 'invoice' AND d.reference_id = $id")" = 0.0 ] \
     || fail "$2: the drawer movement differs from the cash taken"
-  grep -q "POS_RECEIPT: no receipt service installed" "$work/app.log" || fail "$2: the till did not say that nothing was printed"
-  echo "ok: $2 (invoice $id with its line, balanced entry and drawer movement)"
+  [ "${3:-}" = receipt ] || { echo "ok: $2 (invoice $id with its line, balanced entry and drawer movement)"; return 0; }
+  # No printer is set up here: the receipt goes through the printer manager, finds no spooler, and the invoice's A4
+  # copy is saved in the exports folder instead.
+  number=$(sql "SELECT invoice_number FROM invoices WHERE id = $id")
+  for _ in $(seq 100); do compgen -G "$HOME/Documents/Orvessa_Exports/invoice_full_${number}_*.pdf" >/dev/null && break; sleep 0.1; done
+  compgen -G "$HOME/Documents/Orvessa_Exports/invoice_full_${number}_*.pdf" >/dev/null || fail "$2: no receipt and no A4 copy of $number"
+  echo "ok: $2 (invoice $id with its line, balanced entry, drawer movement and its receipt's A4 copy)"
 }
 
 # Login from the keyboard as the demo cashier: the user name field has the focus.
@@ -104,5 +116,5 @@ expect "cart 1" "scanned for the payment dialog"
 xdotool key F12
 sleep 1
 xdotool key F12
-expect_sale $((invoices_before + 2)) "F12 opens the payment dialog and F12 there pays cash"
+expect_sale $((invoices_before + 2)) "F12 opens the payment dialog and F12 there pays cash" receipt
 echo "the counter sells from the keyboard alone"
