@@ -100,26 +100,11 @@ void BM_DemandForecast(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(analytics::get_ai_demand_forecast(db, 90, 14, 40));
 }
 
-// Quantity sold per branch and product over the last 14 days: the aggregate every planner starts from.
+// Quantity sold per branch and product over the last N days (14 for the planners, 90 for the forecast): the
+// aggregate every planner starts from.
 void BM_BareDailyRates(benchmark::State& state) {
     Connection& c = sales_store().get_connection();
-    std::string start = analytics::days_before_today(14);
-    for (auto _ : state) {
-        Statement statement = c.cached(
-            "SELECT i.branch_id, ii.product_id, TOTAL(ii.quantity) FROM invoices i JOIN invoice_items ii ON ii.invoice_id = i.id "
-            "WHERE i.invoice_type = 'sale' AND i.status <> 'draft' AND i.is_posted = 1 "
-            "AND DATE(i.created_at, 'localtime') >= ?1 GROUP BY i.branch_id, ii.product_id");
-        statement.bind_text(1, start);
-        double sum = 0;
-        while (statement.step()) sum += statement.get_double(2);
-        benchmark::DoNotOptimize(sum);
-    }
-}
-
-// The same over the forecast's 90 days.
-void BM_BareDailyRates90(benchmark::State& state) {
-    Connection& c = sales_store().get_connection();
-    std::string start = analytics::days_before_today(90);
+    std::string start = analytics::days_before_today(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         Statement statement = c.cached(
             "SELECT i.branch_id, ii.product_id, TOTAL(ii.quantity) FROM invoices i JOIN invoice_items ii ON ii.invoice_id = i.id "
@@ -139,13 +124,12 @@ BENCHMARK(BM_BareSalesAggregate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TransferPlan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReplenishmentPlan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DemandForecast)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareDailyRates)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareDailyRates90)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareDailyRates)->Arg(14)->Arg(90)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     return orvessa::bench::run_with_ratios(argc, argv,
                                            {{"BM_SalesSummary", "BM_BareSalesAggregate"},
-                                            {"BM_TransferPlan", "BM_BareDailyRates"},
-                                            {"BM_ReplenishmentPlan", "BM_BareDailyRates"},
-                                            {"BM_DemandForecast", "BM_BareDailyRates90"}});
+                                            {"BM_TransferPlan", "BM_BareDailyRates/14"},
+                                            {"BM_ReplenishmentPlan", "BM_BareDailyRates/14"},
+                                            {"BM_DemandForecast", "BM_BareDailyRates/90"}});
 }

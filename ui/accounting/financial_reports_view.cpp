@@ -62,9 +62,9 @@ public:
             row->addWidget(m_account);
             connect(m_account, &QComboBox::activated, this, [this] { load(); });
         }
-        auto* refresh = button(row, "report_refresh", "تحديث البيانات", "Refresh", "primary");
-        auto* pdf = button(row, "report_export_pdf", "تصدير PDF", "Export PDF", "plain");
-        auto* excel = button(row, "report_export_excel", "تصدير Excel", "Export Excel", "plain");
+        auto* refresh = row_button(row, "report_refresh", "تحديث البيانات", "Refresh", "primary");
+        auto* pdf = row_button(row, "report_export_pdf", "تصدير PDF", "Export PDF", "plain");
+        auto* excel = row_button(row, "report_export_excel", "تصدير Excel", "Export Excel", "plain");
         row->addStretch(1);
         body()->addLayout(row);
 
@@ -119,22 +119,8 @@ private:
     QDateEdit* date_field(const char* name, QDate value, const char* arabic, const char* english, QHBoxLayout* row) {
         auto* label = new QLabel(this);
         bind_pair(texts(), label, "text", arabic, english);
-        auto* field = new QDateEdit(value, this);
-        field->setObjectName(name);
-        field->setDisplayFormat("yyyy-MM-dd");
-        field->setCalendarPopup(true);
-        field->setFixedWidth(150);
         row->addWidget(label);
-        row->addWidget(field);
-        return field;
-    }
-    QPushButton* button(QHBoxLayout* row, const char* name, const char* arabic, const char* english, const char* variant) {
-        auto* b = new QPushButton(this);
-        b->setObjectName(name);
-        bind_pair(texts(), b, "text", arabic, english);
-        set_variant(b, variant);
-        row->addWidget(b);
-        return b;
+        return row_date_field(row, name, value);
     }
     std::string start() const { return utf8(m_from->date().toString("yyyy-MM-dd")); }
     std::string end() const { return utf8(m_to->date().toString("yyyy-MM-dd")); }

@@ -1,6 +1,8 @@
 // Worker calls with a busy bar, refusals in the snack bar, rights read once.
 #include "ui/backoffice/backoffice_screen.hpp"
 
+#include <QDateEdit>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -59,6 +61,24 @@ QPushButton* BackofficeScreen::action_button(const char* name, const char* arabi
     set_variant(button, variant);
     button->hide();
     return button;
+}
+
+QPushButton* BackofficeScreen::row_button(QHBoxLayout* row, const char* name, const char* arabic,
+                                         const char* english, const char* variant) {
+    QPushButton* button = action_button(name, arabic, english, variant);
+    button->show();
+    row->addWidget(button);
+    return button;
+}
+
+QDateEdit* BackofficeScreen::row_date_field(QHBoxLayout* row, const char* name, const QDate& value) {
+    auto* field = new QDateEdit(value, this);
+    field->setObjectName(name);
+    field->setDisplayFormat("yyyy-MM-dd");
+    field->setCalendarPopup(true);
+    field->setFixedWidth(150);
+    row->addWidget(field);
+    return field;
 }
 
 QLabel* BackofficeScreen::add_title(const std::string& arabic, const std::string& english) {

@@ -12,6 +12,9 @@
 #include "store/core/json.hpp"
 #include "ui/shell/screen.hpp"
 
+class QDate;
+class QDateEdit;
+class QHBoxLayout;
 class QProgressBar;
 class QPushButton;
 class QVBoxLayout;
@@ -57,6 +60,11 @@ protected:
     QLabel* add_title(const std::string& arabic, const std::string& english);
     // An action button in both languages, hidden until the screen knows the user may use it.
     QPushButton* action_button(const char* name, const char* arabic, const char* english, const char* variant);
+    // A button in both languages, shown at the end of `row`.
+    QPushButton* row_button(QHBoxLayout* row, const char* name, const char* arabic, const char* english,
+                            const char* variant);
+    // A day field ("yyyy-MM-dd", with a calendar) at the end of `row`.
+    QDateEdit* row_date_field(QHBoxLayout* row, const char* name, const QDate& value);
 
 private:
     void set_busy(int delta);

@@ -41,14 +41,14 @@ public:
         add_title("التقارير والتحليلات", "Reports and analyses");
         auto* row = new QHBoxLayout;
         QDate today_date = QDate::fromString(qs(today()), "yyyy-MM-dd");
-        m_from = date_field("analytics_from", today_date.addDays(-30), row);
-        m_to = date_field("analytics_to", today_date, row);
+        m_from = row_date_field(row, "analytics_from", today_date.addDays(-30));
+        m_to = row_date_field(row, "analytics_to", today_date);
         m_analysis = new QComboBox(this);
         m_analysis->setObjectName("analytics_choice");
         row->addWidget(m_analysis, 1);
-        auto* refresh = button(row, "analytics_refresh", "تحديث البيانات", "Refresh", "primary");
-        auto* pdf = button(row, "analytics_export_pdf", "تصدير PDF", "Export PDF", "plain");
-        auto* excel = button(row, "analytics_export_excel", "تصدير Excel", "Export Excel", "plain");
+        auto* refresh = row_button(row, "analytics_refresh", "تحديث البيانات", "Refresh", "primary");
+        auto* pdf = row_button(row, "analytics_export_pdf", "تصدير PDF", "Export PDF", "plain");
+        auto* excel = row_button(row, "analytics_export_excel", "تصدير Excel", "Export Excel", "plain");
         body()->addLayout(row);
 
         m_summary = new QLabel(this);
@@ -74,23 +74,6 @@ public:
     void on_reopen() override { load(); }
 
 private:
-    QDateEdit* date_field(const char* name, QDate value, QHBoxLayout* row) {
-        auto* field = new QDateEdit(value, this);
-        field->setObjectName(name);
-        field->setDisplayFormat("yyyy-MM-dd");
-        field->setCalendarPopup(true);
-        field->setFixedWidth(150);
-        row->addWidget(field);
-        return field;
-    }
-    QPushButton* button(QHBoxLayout* row, const char* name, const char* arabic, const char* english, const char* variant) {
-        auto* b = new QPushButton(this);
-        b->setObjectName(name);
-        bind_pair(texts(), b, "text", arabic, english);
-        set_variant(b, variant);
-        row->addWidget(b);
-        return b;
-    }
     const Analysis& chosen() const { return analyses().at(std::max(0, m_analysis->currentIndex())); }
 
     void load() {

@@ -2,7 +2,11 @@
 // open a section and wait for its worker reads.
 #pragma once
 #include <QDialog>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "tests/ui/ui_fixture.hpp"
@@ -51,6 +55,34 @@ protected:
         return true;
     }
     int64_t count(const std::string& sql, const Json& params = Json::array()) { return scalar(sql, params).get<int64_t>(); }
+};
+
+// Screenshots of the real window on the demonstration store, as the administrator, into the folder named by an
+// environment variable; skipped when it is unset.
+class ShotsTest : public BackofficeTest {
+protected:
+    explicit ShotsTest(const char* folder_variable) : m_folder_variable(folder_variable) {}
+    void SetUp() override {
+        const char* folder = std::getenv(m_folder_variable);
+        if (!folder || !*folder) GTEST_SKIP() << "set " << m_folder_variable << " to take the pictures";
+        out = folder;
+        BackofficeTest::SetUp();
+        demonstration_store();
+        as_role("admin");
+        window->resize(1280, 800);
+        window->move(0, 0);
+    }
+    void shoot(const std::string& name) {
+        QTest::qWait(500);
+        QPixmap shot = window->screen()->grabWindow(0, 0, 0, 1280, 800);  // the whole display: dialogs too
+        ASSERT_TRUE(shot.save(QString::fromStdString((out / name).string()), "PNG")) << name;
+    }
+    // The records the pictures show, written through the store before the administrator logs in.
+    virtual void demonstration_store() = 0;
+    std::filesystem::path out;
+
+private:
+    const char* m_folder_variable;
 };
 
 }  // namespace orvessa::testing

@@ -24,18 +24,9 @@ using namespace orvessa::testing;
 
 namespace {
 
-class BackofficeShots : public BackofficeTest {
+class BackofficeShots : public ShotsTest {
 protected:
-    void SetUp() override {
-        const char* folder = std::getenv("ORVESSA_BACKOFFICE_SHOTS");
-        if (!folder || !*folder) GTEST_SKIP() << "set ORVESSA_BACKOFFICE_SHOTS to take the pictures";
-        out = folder;
-        BackofficeTest::SetUp();
-        demonstration_store();
-        as_role("admin");
-        window->resize(1280, 800);
-        window->move(0, 0);
-    }
+    BackofficeShots() : ShotsTest("ORVESSA_BACKOFFICE_SHOTS") {}
     int64_t product(const std::string& name, const std::string& barcode, int64_t category, double price,
                     double wholesale, double cost, double stock, double minimum, const std::string& unit) {
         return call("add_product", Json::array(),
@@ -44,7 +35,7 @@ protected:
                      {"distributor_price", wholesale - 0.5}, {"stock_qty", stock}, {"min_stock_qty", minimum}})
             .get<int64_t>();
     }
-    void demonstration_store() {
+    void demonstration_store() override {
         Json categories = call("get_all_categories");
         int64_t drinks = categories[0]["id"].get<int64_t>(), meals = categories[1]["id"].get<int64_t>(),
                 sweets = categories[2]["id"].get<int64_t>(), supplies = categories[3]["id"].get<int64_t>();
@@ -72,17 +63,11 @@ protected:
         call("add_promotion", Json::array({"خصم 1 شيكل على كل شيء", "fixed", 1, "2026-03-10", "2026-03-20",
                                            Json::array(), true}));
     }
-    void shoot(const std::string& name) {
-        QTest::qWait(500);
-        QPixmap shot = window->screen()->grabWindow(0, 0, 0, 1280, 800);  // the whole display: dialogs too
-        ASSERT_TRUE(shot.save(QString::fromStdString((out / name).string()), "PNG")) << name;
-    }
     void in_language(const char* language) {
         ui::apply_language(language);
         QTest::qWait(200);
     }
 
-    std::filesystem::path out;
     int64_t cola = 0, water = 0;
 };
 

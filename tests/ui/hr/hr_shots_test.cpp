@@ -16,25 +16,16 @@ using namespace orvessa::testing;
 
 namespace {
 
-class HrShots : public BackofficeTest {
+class HrShots : public ShotsTest {
 protected:
-    void SetUp() override {
-        const char* folder = std::getenv("ORVESSA_HR_SHOTS");
-        if (!folder || !*folder) GTEST_SKIP() << "set ORVESSA_HR_SHOTS to take the pictures";
-        out = folder;
-        BackofficeTest::SetUp();
-        demonstration_store();
-        as_role("admin");
-        window->resize(1280, 800);
-        window->move(0, 0);
-    }
+    HrShots() : ShotsTest("ORVESSA_HR_SHOTS") {}
     int64_t employee(const char* name, const char* position, double salary, const char* bio) {
         return call("add_employee", Json::array(),
                     {{"name", name}, {"position", position}, {"salary", salary}, {"biometric_id", bio},
                      {"phone", "0599123456"}, {"hire_date", "2025-06-01"}})
             .get<int64_t>();
     }
-    void demonstration_store() {
+    void demonstration_store() override {
         int64_t rana = employee("رنا الخطيب", "محاسبة", 3200, "101");
         int64_t samer = employee("سامر عودة", "كاشير", 2600, "102");
         int64_t huda = employee("هدى ناصر", "مشرفة مبيعات", 2900, "103");
@@ -55,12 +46,6 @@ protected:
         Json slips = call("get_payroll", Json::array({3, 2026, rana}));
         call("update_payroll_status", Json::array({slips[0]["id"], "paid", "2026-03-15"}));
     }
-    void shoot(const std::string& name) {
-        QTest::qWait(500);
-        QPixmap shot = window->screen()->grabWindow(0, 0, 0, 1280, 800);
-        ASSERT_TRUE(shot.save(QString::fromStdString((out / name).string()), "PNG")) << name;
-    }
-    std::filesystem::path out;
 };
 
 TEST_F(HrShots, DashboardAttendanceAndPayrollInArabicAndEnglish) {

@@ -12,7 +12,7 @@
 #include <mutex>
 
 #include "store/system/demo_store.hpp"
-#include "tests/ui/ui_fixture.hpp"
+#include "tests/ui/pos/till_fixture.hpp"
 #include "ui/pos/checkout/checkout.hpp"
 #include "ui/pos/checkout/receipt_service.hpp"
 #include "ui/pos/pos_screen.hpp"
@@ -44,35 +44,20 @@ private:
     std::mutex m_mutex;
 };
 
-class CheckoutTest : public ShellTest {
+class CheckoutTest : public TillTest {
 protected:
     void SetUp() override {
-        ShellTest::SetUp();
+        TillTest::SetUp();
         demo = seed_demo_store(*db);
         ui::pos::set_receipt_service(nullptr);
     }
     void TearDown() override {
         ui::pos::set_receipt_service(nullptr);
-        ShellTest::TearDown();
+        TillTest::TearDown();
     }
 
     ui::POSV4Screen& open_till(const std::string& user, const std::string& password = kDemoPassword) {
-        open_window();
-        QApplication::setActiveWindow(window.get());
-        login(user, password);
-        if (auto* message = window->findChild<QDialog*>("founder_message")) message->reject();
-        QTest::keyClick(window.get(), Qt::Key_P, Qt::ControlModifier);
-        auto* screen = dynamic_cast<ui::POSV4Screen*>(context.main_layout->current_view_object());
-        EXPECT_NE(screen, nullptr);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->loading() && screen->promotions_loaded(); }, 10000));
-        ui::finish_background_work();
-        return *screen;
-    }
-    void scan(const std::string& code) {
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
-        QTest::keyClicks(target, QString::fromStdString(code));
-        QTest::keyClick(target, Qt::Key_Return);
-        ui::finish_background_work();
+        return log_in_to_till(user, password);
     }
     // A key as the cashier presses it: to whatever holds the focus (the till, or the dialog over it).
     void press(Qt::Key key) {

@@ -9,7 +9,7 @@
 #include <QPushButton>
 
 #include "store/catalog/weight_barcode.hpp"
-#include "tests/ui/ui_fixture.hpp"
+#include "tests/ui/pos/till_fixture.hpp"
 #include "ui/pos/pos_screen.hpp"
 #include "ui/shell/background.hpp"
 #include "ui/shell/main_layout.hpp"
@@ -20,7 +20,7 @@ using namespace orvessa::testing;
 
 namespace {
 
-class PosScreenTest : public ShellTest {
+class PosScreenTest : public TillTest {
 protected:
     int64_t product(const std::string& name, const std::string& barcode, Json extra = Json::object()) {
         Json kwargs = {{"name", name}, {"barcode", barcode}, {"category_id", nullptr}, {"unit", "قطعة"},
@@ -33,25 +33,7 @@ protected:
     ui::POSV4Screen& open_till() {
         finish_first_run();
         db->set_setting("tax_rate", "0");
-        open_window();
-        QApplication::setActiveWindow(window.get());
-        login("admin", "s3cret-Admin");
-        if (auto* message = window->findChild<QDialog*>("founder_message")) message->reject();
-        QTest::keyClick(window.get(), Qt::Key_P, Qt::ControlModifier);
-        EXPECT_EQ(context.main_layout->current_view(), "pos");
-        auto* screen = dynamic_cast<ui::POSV4Screen*>(context.main_layout->current_view_object());
-        EXPECT_NE(screen, nullptr);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->loading() && screen->promotions_loaded(); }, 10000));
-        ui::finish_background_work();
-        return *screen;
-    }
-
-    // A scanner: the characters with no pause between them, then Enter, into whatever has the focus.
-    void scan(const std::string& code) {
-        QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
-        QTest::keyClicks(target, QString::fromStdString(code));
-        QTest::keyClick(target, Qt::Key_Return);
-        ui::finish_background_work();
+        return log_in_to_till("admin", "s3cret-Admin");
     }
 
     QString snack_text() { return ui::snack_bar_for(window.get()).text(); }
