@@ -16,6 +16,7 @@
 #include "store/banking/banking_operations.hpp"
 #include "store/catalog/catalog.hpp"
 #include "store/hr/hr_operations.hpp"
+#include "store/insights/insights.hpp"
 #include "store/parties/party_operations.hpp"
 #include "store/pricing/pricing_operations.hpp"
 #include "store/purchasing/purchases.hpp"
@@ -58,6 +59,7 @@ void register_all_operations(OperationRegistry& registry) {
     register_integration_health_operations(registry);
     register_language_pack_operations(registry);
     register_hr_operations(registry);
+    register_insight_operations(registry);
 }
 
 }  // namespace orvessa

@@ -210,6 +210,8 @@ void update_product(Database& db, int64_t product_id, const ProductWrite& write)
     update_named_columns(connection, "products", product_id, fields, kNotSettable);
     if (target) bring_stock_to(connection, stock_branch, product_id, *target, false);
     tx.commit();
+    // A new price or stock must reach the till and the product lists at once, not when their memo runs out.
+    db.invalidate_product_caches();
     if (auto user = positive_id(write.user_id))
         log_audit(db, *user, "UPDATE", "products", product_id, before, fields, "تعديل بيانات منتج");
 }
