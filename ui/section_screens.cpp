@@ -4,6 +4,7 @@
 #include "ui/accounting/accounting_screens.hpp"
 #include "ui/checks/checks_screens.hpp"
 #include "ui/dashboard/dashboard_screens.hpp"
+#include "ui/insights/insight_screens.hpp"
 #include "ui/lan/lan_screens.hpp"
 #include "ui/pos/pos_registration.hpp"
 #include "ui/backoffice/backoffice_screens.hpp"
@@ -26,6 +27,7 @@ void register_section_screens() {
         register_reports_screens();
         register_checks_screens();
         register_dashboard_screens();
+        register_insight_screens();
         return true;
     }();
     (void)registered;
