@@ -70,7 +70,7 @@ std::string user_label(Connection& connection, const Json& user_id) {
     std::string id_text = user_id.is_number_integer() ? std::to_string(user_id.get<int64_t>()) : user_id.dump();
     if (!row) return "#" + id_text;
     for (const char* column : {"full_name", "username"})
-        if ((*row)[column].is_string() && !(*row)[column].get<std::string>().empty()) return (*row)[column];
+        if ((*row)[column].is_string() && !(*row)[column].get<std::string>().empty()) return (*row)[column].get<std::string>();
     return "#" + id_text;
 }
 

@@ -1,6 +1,7 @@
 #include "ui/insights/orvessa_eye_view.hpp"
 
 #include <QHBoxLayout>
+#include <algorithm>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
