@@ -9,7 +9,6 @@
 #include "store/analytics/analytics.hpp"
 #include "store/core/database.hpp"
 #include "store/core/money.hpp"
-#include "store/core/operation_registry.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/insights/insight_support.hpp"
 #include "store/insights/insights.hpp"
@@ -213,11 +212,7 @@ Json compute_copilot(Database& db, int days) {
 
 Json get_accounting_ai_copilot(Database& db, int days) {
     days = std::clamp(days, 7, 365);
-    Json key = Json::array({"get_accounting_ai_copilot", days});
-    if (auto cached = db.memo().get(key)) return *cached;
-    Json result = compute_copilot(db, days);
-    db.memo().set(key, result, memo_lifetime("get_accounting_ai_copilot"));
-    return result;
+    return memoised_per_days(db, "get_accounting_ai_copilot", days, compute_copilot);
 }
 
 }  // namespace orvessa::insights

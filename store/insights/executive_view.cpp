@@ -5,7 +5,6 @@
 
 #include "store/analytics/analytics.hpp"
 #include "store/core/database.hpp"
-#include "store/core/operation_registry.hpp"
 #include "store/insights/insight_support.hpp"
 #include "store/insights/insights.hpp"
 
@@ -42,11 +41,7 @@ Json compute_executive_view(Database& db, int days) {
 
 Json get_executive_command_center(Database& db, int days) {
     days = std::clamp(days, 7, 180);
-    Json key = Json::array({"get_executive_command_center", days});
-    if (auto cached = db.memo().get(key)) return *cached;
-    Json result = compute_executive_view(db, days);
-    db.memo().set(key, result, memo_lifetime("get_executive_command_center"));
-    return result;
+    return memoised_per_days(db, "get_executive_command_center", days, compute_executive_view);
 }
 
 }  // namespace orvessa::insights

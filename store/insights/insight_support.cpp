@@ -6,6 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "store/core/clock.hpp"
+#include "store/core/database.hpp"
+#include "store/core/operation_registry.hpp"
 #include "store/core/sqlite.hpp"
 
 namespace orvessa::insights {
@@ -62,6 +64,14 @@ std::string text_at(const Json& row, const char* key) {
 double number_at(const Json& row, const char* key) {
     auto found = row.find(key);
     return found != row.end() && found->is_number() ? found->get<double>() : 0.0;
+}
+
+Json memoised_per_days(Database& db, const char* operation, int days, Json (*compute)(Database&, int)) {
+    Json key = Json::array({operation, days});
+    if (auto cached = db.memo().get(key)) return *cached;
+    Json result = compute(db, days);
+    db.memo().set(key, result, memo_lifetime(operation));
+    return result;
 }
 
 std::string user_label(Connection& connection, const Json& user_id) {

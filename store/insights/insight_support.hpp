@@ -9,6 +9,7 @@
 
 namespace orvessa {
 class Connection;
+class Database;
 }
 
 namespace orvessa::insights {
@@ -38,6 +39,10 @@ std::string fixed(double value, int places);
 std::string text_at(const Json& row, const char* key);
 // A number column of a row; 0 when null or not a number.
 double number_at(const Json& row, const char* key);
+
+// The result of `compute(db, days)` kept `operation`'s memo lifetime per `days`, until a posting or stock change
+// clears it.
+Json memoised_per_days(Database& db, const char* operation, int days, Json (*compute)(Database&, int));
 
 // Who a user is in a message: the full name, else the user name, else "#id".
 std::string user_label(Connection& connection, const Json& user_id);
