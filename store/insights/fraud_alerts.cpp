@@ -24,9 +24,9 @@ void returns_per_user(Connection& connection, const std::string& since, std::vec
         std::string("SELECT s.user_id, s.sales, COALESCE(r.returns, 0) AS returns FROM (SELECT i.user_id, COUNT(*) AS "
                     "sales FROM invoices i WHERE ") +
             kNonDraftSale +
-            " AND DATE(i.created_at, 'localtime') >= ?1 GROUP BY i.user_id HAVING COUNT(*) >= 5) s LEFT JOIN "
-            "(SELECT user_id, COUNT(*) AS returns FROM returns WHERE DATE(created_at, 'localtime') >= ?1 GROUP BY "
-            "user_id) r ON r.user_id IS s.user_id ORDER BY s.user_id",
+            " AND i.user_id IS NOT NULL AND DATE(i.created_at, 'localtime') >= ?1 GROUP BY i.user_id HAVING COUNT(*) >= 5) "
+            "s LEFT JOIN (SELECT user_id, COUNT(*) AS returns FROM returns WHERE DATE(created_at, 'localtime') >= ?1 "
+            "GROUP BY user_id) r ON r.user_id = s.user_id ORDER BY s.user_id",
         Json::array({since}));
     for (const Json& row : rows) {
         int64_t sales = row["sales"], returns = row["returns"];

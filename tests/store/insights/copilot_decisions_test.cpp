@@ -102,7 +102,7 @@ TEST_F(DecisionTest, RegeneratingKeepsAppliedDecisionsAndTheTillReadsTheNewPrice
         if (row["id"] == thin) EXPECT_EQ(row["sell_price"], 10.92);
     for (const Json& row : call("get_all_products"))
         if (row["id"] == thin) EXPECT_EQ(row["sell_price"], 10.92);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM audit_log WHERE table_name = 'products' AND record_id = ?", {thin}), 0)
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM audit_logs WHERE table_name = 'products' AND record_id = ?", {thin}), 0)
         << "the local owner has no user id to audit";
     EXPECT_EQ(call("apply_ai_decision", {price_decision}),
               Json::array({false, "القرار غير موجود أو تمت معالجته مسبقاً"}));
@@ -130,7 +130,7 @@ TEST_F(DecisionTest, APriceDecisionNeedsTheRightToEditProductsAndValidData) {
     EXPECT_EQ(price(thin), 10);
     EXPECT_EQ(call_as(Actor::user(manager_id, "boss"), "apply_ai_decision", {decision})[0], true);
     EXPECT_EQ(scalar("SELECT applied_by FROM ai_decisions WHERE id = ?", {decision}), manager_id);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM audit_log WHERE table_name = 'products' AND record_id = ?", {thin}), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM audit_logs WHERE table_name = 'products' AND record_id = ?", {thin}), 1);
 
     insert("ai_decisions", {{"decision_type", "price_increase"}, {"product_id", thin}, {"title", "x"},
                             {"action_payload", R"({"target_price": 0})"}});

@@ -25,8 +25,8 @@ protected:
     void SetUp() override {
         BackofficeTest::SetUp();
         finish_first_run();
-        seed_demo_store(*db);
-        Json product = call("get_all_products")[0];
+        DemoStoreSummary demo = seed_demo_store(*db);
+        Json product = query("SELECT id, sell_price FROM products WHERE barcode = ?", Json::array({demo.cashier_barcode}))[0];
         // A taxed cash sale today and an expense of this month, so that the cards and charts are not empty.
         double price = product["sell_price"].get<double>();
         call("create_invoice", Json::array(),

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QTabWidget>
+#include <cstdio>
 
 #include "store/system/demo_store.hpp"
 #include "tests/ui/backoffice/backoffice_fixture.hpp"
@@ -30,8 +31,9 @@ protected:
     }
     void demonstration_store() override {
         seed_demo_store(*db);
-        Json products = call("get_all_products");
-        for (int i = 0; i < 4; ++i) sell(products[i * 7], 6 - i);
+        Json products = query("SELECT id, sell_price FROM products WHERE stock_qty > 20 AND COALESCE(is_weighted, 0) = 0 "
+                              "AND COALESCE(is_service, 0) = 0 ORDER BY id LIMIT 4");
+        for (size_t i = 0; i < products.size(); ++i) sell(products[i], 6.0 - static_cast<double>(i));
         // The six days before today, as the till would have left them.
         const double week[] = {420, 380, 510, 640, 590, 760};
         for (int back = 6; back >= 1; --back) {
