@@ -121,8 +121,9 @@ TEST_F(DashboardViewTest, GreetsAUserWithoutAFullNameAsUserInBothLanguages) {
 
 TEST_F(DashboardViewTest, TheChecksPanelShowsOnlyWhenChecksAreDueTomorrow) {
     EXPECT_EQ(window->findChild<QWidget*>("dashboard_checks"), nullptr);
+    // "Tomorrow" of the checks portfolio is the store's UTC date plus one: 2026-03-14 22:30 UTC gives 03-15.
     call("add_check", Json::array({{{"check_number", "CH-77"}, {"bank_name", "بنك"}, {"amount", 250},
-                                    {"due_date", "2026-03-16"}, {"type", "incoming"}}}));
+                                    {"due_date", "2026-03-15"}, {"type", "incoming"}}}));
     reopen();
     auto* panel = window->findChild<QWidget*>("dashboard_checks");
     ASSERT_NE(panel, nullptr);

@@ -50,7 +50,7 @@ protected:
                            "'2026-03-05 10:00:00')",
                            Json::array({category, amount}));
         call("add_check", Json::array({{{"check_number", "100245"}, {"bank_name", "بنك فلسطين"}, {"amount", 1250},
-                                        {"due_date", "2026-03-16"}, {"type", "incoming"}, {"drawer_name", "سامي"}}}));
+                                        {"due_date", "2026-03-15"}, {"type", "incoming"}, {"drawer_name", "سامي"}}}));
         Json cashier = scalar("SELECT id FROM users WHERE username = 'cashier'");
         for (int i = 0; i < 6; ++i) {
             conn().execute("INSERT INTO invoices (invoice_number, invoice_type, status, is_posted, subtotal, total, "
