@@ -1,6 +1,7 @@
 // Fraud alerts at and just below each threshold, the cash forecast with and without history, the governance
 // digest's tax gap and the customer segments.
 #include <functional>
+#include <map>
 #include <nlohmann/json.hpp>
 
 #include "tests/store/insights/insights_fixture.hpp"
@@ -15,8 +16,6 @@ struct AlertCase {
 };
 
 class FraudAlertTest : public InsightsTest, public ::testing::WithParamInterface<AlertCase> {
-    friend struct AlertSetups;
-
 public:
     using InsightsTest::drawer;
     using InsightsTest::give_back;
@@ -190,7 +189,7 @@ TEST_F(InsightsTest, CustomersFallIntoTheFirstMatchingSegment) {
     invoice({{"customer_id", owing}, {"total", 30}});
     Json rows = call("get_crm_ai_growth_actions", {90, 30});
     std::map<std::string, std::string> segments;
-    for (const Json& row : rows) segments[row["name"]] = row["segment"];
+    for (const Json& row : rows) segments[row["name"].get<std::string>()] = row["segment"].get<std::string>();
     EXPECT_EQ(segments, (std::map<std::string, std::string>{{"vip", "vip"}, {"lapsed", "churn_risk"},
                                                             {"owing", "receivable"}, {"points", "loyalty_ready"},
                                                             {"plain", "regular"}}));
