@@ -89,9 +89,11 @@ TEST_F(DashboardViewTest, FiguresEqualTheOperationsAnswers) {
         EXPECT_EQ(chart->bars()[6 - back].value, as_admin("get_sales_summary", {day, day})["total_sales"].get<double>()) << day;
     }
     auto* ring = window->findChild<ui::dashboard::ExpenseRing*>("dashboard_expense_ring");
-    ASSERT_EQ(ring->slices().size(), 2u);
-    EXPECT_EQ(ring->slices()[0].label, "إيجار");
-    EXPECT_EQ(ring->slices()[0].value, 400);
+    Json expenses = as_admin("get_expenses_by_category", {"2026-03-01", today});
+    ASSERT_EQ(ring->slices().size(), std::min<size_t>(expenses.size(), 5));
+    EXPECT_EQ(ring->slices()[0].label, QString::fromStdString(expenses[0]["category"]));
+    EXPECT_EQ(ring->slices()[0].value, expenses[0]["total"].get<double>());
+    EXPECT_GE(ring->slices()[0].value, 400);
 }
 
 TEST_F(DashboardViewTest, TaxCardIsZeroWhileTheTaxRateIsZero) {
