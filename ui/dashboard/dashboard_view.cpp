@@ -15,6 +15,7 @@
 #include "store/core/store.hpp"
 #include "ui/dashboard/dashboard_charts.hpp"
 #include "ui/dashboard/dashboard_figures.hpp"
+#include "ui/shell/main_layout.hpp"
 #include "ui/shell/snack_bar.hpp"
 #include "ui/shell/theme.hpp"
 #include "ui/shell/ui_text.hpp"
