@@ -99,10 +99,14 @@ TEST_F(DecisionTest, RegeneratingKeepsAppliedDecisionsAndTheTillReadsTheNewPrice
     EXPECT_EQ(price(thin), 10.92);
     Json till = call("get_pos_products_light");
     for (const Json& row : till) {
-        if (row["id"] == thin) EXPECT_EQ(row["sell_price"], 10.92);
+        if (row["id"] == thin) {
+            EXPECT_EQ(row["sell_price"], 10.92);
+        }
     }
     for (const Json& row : call("get_all_products")) {
-        if (row["id"] == thin) EXPECT_EQ(row["sell_price"], 10.92);
+        if (row["id"] == thin) {
+            EXPECT_EQ(row["sell_price"], 10.92);
+        }
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM audit_logs WHERE table_name = 'products' AND record_id = ?", {thin}), 0)
         << "the local owner has no user id to audit";
