@@ -132,10 +132,10 @@ TEST_F(DecisionTest, APriceDecisionNeedsTheRightToEditProductsAndValidData) {
     Json decision = call("generate_autonomous_profit_decisions")[0]["id"];
     int64_t cashier_id = call("add_user", {"till1", "pw-till", "Till One", "cashier", 1}).get<int64_t>();
     int64_t manager_id = call("add_user", {"boss", "pw-boss", "Boss", "manager", 1}).get<int64_t>();
-    EXPECT_THROW(call_as(Actor::user(cashier_id, "till1"), "apply_ai_decision", {decision}), PermissionDenied);
+    EXPECT_THROW(call_as(Actor::user(cashier_id, "till1"), "apply_ai_decision", Json::array({decision})), PermissionDenied);
     EXPECT_EQ(price(thin), 10);
-    EXPECT_EQ(call_as(Actor::user(manager_id, "boss"), "apply_ai_decision", {decision})[0], true);
-    EXPECT_EQ(scalar("SELECT applied_by FROM ai_decisions WHERE id = ?", {decision}), manager_id);
+    EXPECT_EQ(call_as(Actor::user(manager_id, "boss"), "apply_ai_decision", Json::array({decision}))[0], true);
+    EXPECT_EQ(scalar("SELECT applied_by FROM ai_decisions WHERE id = ?", Json::array({decision})), manager_id);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM audit_logs WHERE table_name = 'products' AND record_id = ?", {thin}), 1);
 
     insert("ai_decisions", {{"decision_type", "price_increase"}, {"product_id", thin}, {"title", "x"},

@@ -49,6 +49,11 @@ protected:
                        Json::array({first_sale, thin}));
     }
     QTableWidget* table(const char* name) { return window->findChild<QTableWidget*>(name); }
+    // A row is chosen on the table the user sees: a view never shown has no width to select in.
+    void show_decisions() {
+        window->findChild<QTabWidget*>("eye_tabs")->setCurrentIndex(3);
+        QTest::qWait(50);
+    }
     QString cell(const char* name, int row, int column) {
         QTableWidgetItem* item = table(name)->item(row, column);
         return item ? item->text() : QString("<none>");
@@ -69,10 +74,13 @@ TEST_F(InsightScreensTest, OrvessaEyeShowsAlertsForecastAndAppliesADecision) {
     settle(eye);
     ASSERT_EQ(table("eye_decisions")->rowCount(), 1);
     EXPECT_EQ(cell("eye_decisions", 0, 0), "رفع السعر");
+    show_decisions();
     table("eye_decisions")->selectRow(0);
     window->findChild<QPushButton*>("eye_apply")->click();
     settle(eye);
-    EXPECT_EQ(scalar("SELECT sell_price FROM products WHERE id = ?", Json::array({thin})), 10.92);
+    auto* snack = window->findChild<QLabel*>("snack_bar");
+    EXPECT_EQ(scalar("SELECT sell_price FROM products WHERE id = ?", Json::array({thin})), 10.92)
+        << (snack ? snack->text().toStdString() : std::string("no snack bar"));
     EXPECT_EQ(table("eye_decisions")->rowCount(), 0);
     EXPECT_EQ(scalar("SELECT applied_by FROM ai_decisions"), context.current_user->id);
 
@@ -93,6 +101,7 @@ TEST_F(InsightScreensTest, RejectingADecisionLeavesThePrice) {
     auto* eye = dynamic_cast<ui::insights::OrvessaEyeView*>(open_section("ai_reports"));
     window->findChild<QPushButton*>("eye_generate")->click();
     settle(eye);
+    show_decisions();
     table("eye_decisions")->selectRow(0);
     window->findChild<QPushButton*>("eye_reject")->click();
     settle(eye);
