@@ -75,7 +75,7 @@ TEST_F(InsightScreensTest, OrvessaEyeShowsAlertsForecastAndAppliesADecision) {
     ASSERT_EQ(table("eye_decisions")->rowCount(), 1);
     EXPECT_EQ(cell("eye_decisions", 0, 0), "رفع السعر");
     show_decisions();
-    table("eye_decisions")->selectRow(0);
+    table("eye_decisions")->setCurrentCell(0, 0);
     window->findChild<QPushButton*>("eye_apply")->click();
     settle(eye);
     auto* snack = window->findChild<QLabel*>("snack_bar");
@@ -102,7 +102,7 @@ TEST_F(InsightScreensTest, RejectingADecisionLeavesThePrice) {
     window->findChild<QPushButton*>("eye_generate")->click();
     settle(eye);
     show_decisions();
-    table("eye_decisions")->selectRow(0);
+    table("eye_decisions")->setCurrentCell(0, 0);
     window->findChild<QPushButton*>("eye_reject")->click();
     settle(eye);
     EXPECT_EQ(scalar("SELECT status FROM ai_decisions"), "rejected");
