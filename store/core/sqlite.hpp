@@ -87,4 +87,7 @@ private:
     int m_guard_depth = 0;
 };
 
+// The version of the SQLite library this program runs on.
+std::string sqlite_library_version();
+
 }  // namespace orvessa
