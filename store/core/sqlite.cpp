@@ -199,6 +199,4 @@ int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid
 int64_t Connection::changes() const { return sqlite3_changes64(m_db); }
 bool Connection::in_transaction() const { return sqlite3_get_autocommit(m_db) == 0; }
 
-std::string sqlite_library_version() { return sqlite3_libversion(); }
-
 }  // namespace orvessa

@@ -87,7 +87,4 @@ private:
     int m_guard_depth = 0;
 };
 
-// The version of the SQLite library this program runs on.
-std::string sqlite_library_version();
-
 }  // namespace orvessa

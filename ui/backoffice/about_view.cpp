@@ -12,7 +12,7 @@
 #include "ui/backoffice/backoffice_screens.hpp"
 #include "ui/common/theme.hpp"
 #include "ui/common/ui_text.hpp"
-#include "store/core/sqlite.hpp"
+#include "store/core/sqlite_version.hpp"
 
 namespace orvessa::ui {
 
