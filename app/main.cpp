@@ -203,8 +203,7 @@ int run_window(QApplication& app, const Options& options) {
         if (options.report_ready_time) {
             window.repaint();
             auto now = std::chrono::system_clock::now().time_since_epoch();
-            log::debug("READY_AT_NS", std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()
-                     );
+            log::debug("READY_AT_NS", std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
         }
         if (options.exit_after_startup) window.close();
     });

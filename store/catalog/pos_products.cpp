@@ -110,7 +110,6 @@ Json pos_product_to_json(const PosProduct& product) {
 
 PosProduct pos_product_from_json(const Json& row) {
     using commerce::as_text;
-    using commerce::row_flag;
     using commerce::row_number;
     PosProduct product;
     product.id = static_cast<int64_t>(row_number(row, "id"));

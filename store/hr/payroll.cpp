@@ -11,6 +11,7 @@
 #include "store/core/money.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/core/transaction.hpp"
+#include "store/core/row_values.hpp"
 #include "store/hr/hr_settings.hpp"
 
 namespace orvessa::hr {

@@ -21,6 +21,7 @@
 #include "store/core/number_text.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/core/transaction.hpp"
+#include "store/core/row_values.hpp"
 
 namespace orvessa {
 

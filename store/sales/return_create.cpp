@@ -20,12 +20,11 @@
 #include "store/core/number_text.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/core/transaction.hpp"
+#include "store/core/row_values.hpp"
 
 namespace orvessa {
 
 namespace {
-
-using sales::opt_json;
 
 // A given total this close to the lines' net or gross is taken as that amount with the invoice's tax.
 constexpr double kTaxAlignmentTolerance = 0.05;

@@ -53,6 +53,7 @@ TEST_F(LanWindowPathsTest, AClientLogsInByPasswordAndByCodeSellsAndReadsTheRecei
     Actor cashier = login(*remote, "till1", "pw-till");
 
     Json kwargs = {{"branch_id", 1},
+                   {"user_id", till_id},
                    {"customer_id", nullptr},
                    {"items", Json::array({{{"product_id", tea}, {"quantity", 2}, {"unit_price", 10}}})},
                    {"subtotal", 20},

@@ -222,7 +222,7 @@ void ProductsView::print_weight_label_for_selected() {
     int64_t id = m_model->product_id_at(m_table->currentIndex().row());
     run_calls({{"get_product_by_id", Json::array({id}), Json::object()}}, [this](const Json& results) {
         const Json& product = results[0];
-        if (!product.is_object() || !commerce::row_flag(product, "is_weighted")) {
+        if (!product.is_object() || !flag_of(product, "is_weighted")) {
             show_snack(this,
                        pair_text("باركود الوزن لمنتج يباع بالوزن فقط", "Weight barcodes are for products sold by weight"),
                        SnackKind::Warning);

@@ -14,14 +14,13 @@ namespace orvessa::ui::pos {
 
 using namespace pos;
 using commerce::as_text;
-using commerce::row_flag;
 using commerce::row_number;
 
 namespace {
 
 bool has_dimensions(const Json& record) {
     std::string mode = as_text(record.value("dimension_mode", Json(nullptr)));
-    return (mode == "length" || mode == "area" || mode == "volume") && !row_flag(record, "dimension_resolved");
+    return (mode == "length" || mode == "area" || mode == "volume") && !flag_of(record, "dimension_resolved");
 }
 
 // The stock the till knows for a record: the branch's when it carries one.
@@ -88,19 +87,19 @@ bool PosScreen::add_to_cart(AddRequest request) {
                 }
             }
         }
-        if (row_flag(record, "is_weighted") && !request.weighted) {
+        if (flag_of(record, "is_weighted") && !request.weighted) {
             open_weight(record, request);
             return false;
         }
-        if (row_flag(record, "has_open_price") && !request.manual_price) {
+        if (flag_of(record, "has_open_price") && !request.manual_price) {
             open_price(record, request);
             return false;
         }
-        if (row_flag(record, "has_serials") && as_text(record.value("serial_number", Json(nullptr))).empty()) {
+        if (flag_of(record, "has_serials") && as_text(record.value("serial_number", Json(nullptr))).empty()) {
             open_serials(record, request);
             return false;
         }
-        if (!row_flag(record, "is_service") && !request.confirmed && known_stock(record) <= 0) {
+        if (!flag_of(record, "is_service") && !request.confirmed && known_stock(record) <= 0) {
             Json alternatives;
             try {
                 alternatives = store.call(actor, "get_product_alternatives", Json::array({id}), Json::object());
