@@ -10,8 +10,8 @@
 #include <nlohmann/json.hpp>
 
 #include "i18n/language.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
 
 namespace orvessa::ui::dashboard {
 

@@ -6,8 +6,8 @@
 #include "devices/export/formatting.hpp"
 #include "store/core/errors.hpp"
 #include "store/core/store.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
 
 namespace orvessa::ui::dashboard {
 

@@ -15,11 +15,10 @@
 #include "store/core/store.hpp"
 #include "ui/dashboard/dashboard_charts.hpp"
 #include "ui/dashboard/dashboard_figures.hpp"
-#include "ui/shell/main_layout.hpp"
-#include "ui/shell/snack_bar.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
-#include "ui/shell/window_context.hpp"
+#include "ui/common/snack_bar.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
+#include "ui/common/window_context.hpp"
 
 namespace orvessa::ui::dashboard {
 
@@ -223,7 +222,7 @@ QWidget* DashboardView::quick_actions(QWidget* parent) {
         button->setMinimumHeight(48);
         std::string target = section;
         connect(button, &QPushButton::clicked, this, [this, target, text] {
-            if (context().main_layout && m_navigate) {
+            if (!context().main_layout.isNull() && m_navigate) {
                 m_navigate(target);
                 return;
             }

@@ -12,10 +12,10 @@
 #include "devices/export/formatting.hpp"
 #include "i18n/language.hpp"
 #include "i18n/qt/text_bindings.hpp"
-#include "ui/backoffice/table_fill.hpp"
+#include "ui/common/table_fill.hpp"
 #include "ui/insights/insight_tables.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
 
 namespace orvessa::ui::insights {
 

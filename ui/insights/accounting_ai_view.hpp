@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "ui/backoffice/backoffice_screen.hpp"
+#include "ui/common/backoffice_screen.hpp"
 
 class QLabel;
 class QSpinBox;

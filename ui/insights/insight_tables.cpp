@@ -8,9 +8,9 @@
 #include <QTableWidget>
 #include <nlohmann/json.hpp>
 
-#include "ui/backoffice/backoffice_screen.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/backoffice_screen.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
 
 namespace orvessa::ui::insights {
 

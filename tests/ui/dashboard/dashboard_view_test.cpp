@@ -13,7 +13,7 @@
 #include "ui/dashboard/dashboard_charts.hpp"
 #include "ui/dashboard/dashboard_figures.hpp"
 #include "ui/dashboard/dashboard_view.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/ui_text.hpp"
 
 using namespace orvessa;
 using namespace orvessa::testing;

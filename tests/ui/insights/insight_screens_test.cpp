@@ -14,8 +14,8 @@
 #include "ui/insights/accounting_ai_view.hpp"
 #include "ui/insights/insight_tables.hpp"
 #include "ui/insights/orvessa_eye_view.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
 
 using namespace orvessa;
 using namespace orvessa::testing;

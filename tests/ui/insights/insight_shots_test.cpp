@@ -10,7 +10,7 @@
 
 #include "store/system/demo_store.hpp"
 #include "tests/ui/backoffice/backoffice_fixture.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/ui_text.hpp"
 
 using namespace orvessa;
 using namespace orvessa::testing;
