@@ -4,6 +4,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPalette>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
@@ -103,15 +104,32 @@ void DashboardView::render() {
     m_scroll->setWidget(page);
 }
 
+namespace {
+
+void set_pixel_font(QLabel* label, int pixels, bool bold) {
+    QFont font = label->font();
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    label->setFont(font);
+}
+
+void set_text_colour(QLabel* label, const QColor& colour) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+}  // namespace
+
 QWidget* DashboardView::banner(QWidget* parent) {
     QFrame* frame = card(parent, "dashboard_banner");
     auto* row = new QHBoxLayout(frame);
     auto* icon = label(frame, QStringLiteral("🏪"));
-    icon->setStyleSheet("font-size: 32px;");
+    set_pixel_font(icon, 32, false);
     auto* words = new QVBoxLayout;
     const std::string full_name = context().current_user ? context().current_user->full_name : std::string();
     QLabel* hello = label(frame, greeting(full_name), "dashboard_welcome");
-    hello->setStyleSheet("font-size: 20px; font-weight: bold;");
+    set_pixel_font(hello, 20, true);
     words->addWidget(hello);
     words->addWidget(label(frame, key_text("have_nice_day"), "dashboard_nice_day", "caption"));
     row->addWidget(icon);
@@ -134,7 +152,7 @@ QWidget* DashboardView::figure_cards(QWidget* parent) {
         box->addLayout(top);
         QLabel* figure = label(frame, read ? value : QStringLiteral("…"), (std::string("dashboard_value_") + name).c_str(),
                                "figure");
-        if (colour.isValid()) figure->setStyleSheet("color: " + colour.name() + ";");
+        if (colour.isValid()) set_text_colour(figure, colour);
         box->addWidget(figure);
         row->addWidget(frame, 1);
     };
@@ -182,8 +200,11 @@ QWidget* DashboardView::checks_panel(QWidget* parent) {
     if (lines.empty()) return nullptr;
     QVBoxLayout* box = nullptr;
     QFrame* frame = titled_card(parent, "dashboard_checks", pair_text("تنبيه شيكات الغد", "Tomorrow Checks Alert"), box);
-    frame->setStyleSheet("QFrame#dashboard_checks { border: 1px solid " + theme_colours().notice_border.name() +
-                         "; background: " + theme_colours().notice_background.name() + "; }");
+    // The theme draws the card; the notice colours come through the palette, as no screen writes a style sheet.
+    QPalette notice = frame->palette();
+    notice.setColor(QPalette::Window, theme_colours().notice_background);
+    frame->setPalette(notice);
+    frame->setAutoFillBackground(true);
     for (const QString& line : lines) box->addWidget(label(frame, line, nullptr, "warning_text"));
     return frame;
 }
@@ -249,7 +270,10 @@ QWidget* DashboardView::lists(QWidget* parent) {
         line->addLayout(words, 1);
         if (!side.isEmpty()) {
             QLabel* right = label(owner, side);
-            if (side_colour.isValid()) right->setStyleSheet("color: " + side_colour.name() + "; font-weight: bold;");
+            if (side_colour.isValid()) {
+                set_text_colour(right, side_colour);
+                set_pixel_font(right, right->font().pixelSize() > 0 ? right->font().pixelSize() : 13, true);
+            }
             line->addWidget(right);
         }
         box->addLayout(line);

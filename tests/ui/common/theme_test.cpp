@@ -10,6 +10,7 @@
 #include "ui/shell/login_screen.hpp"
 #include "ui/shell/main_layout.hpp"
 #include "ui/common/snack_bar.hpp"
+#include "ui/common/backoffice_style.hpp"
 #include "ui/common/theme.hpp"
 
 using namespace orvessa;
@@ -56,7 +57,8 @@ QColor blended(const QColor& over, const QColor& under) {
 std::vector<std::string> self_styled(QWidget* root) {
     std::vector<std::string> found;
     for (QWidget* widget : root->findChildren<QWidget*>())
-        if (!widget->styleSheet().isEmpty())
+        // A back-office screen carries the house's one back-office sheet, not a sheet of its own.
+        if (!widget->styleSheet().isEmpty() && widget->styleSheet() != ui::backoffice_style_sheet())
             found.push_back(widget->metaObject()->className() + std::string("#") + widget->objectName().toStdString());
     return found;
 }
