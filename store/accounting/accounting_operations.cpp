@@ -127,7 +127,8 @@ struct EntryRequest : JournalEntryRequest {
                           parsed("branch_id", &R::branch_id, json_id, nullptr),
                           field("reference_type", &R::reference_type, nullptr),
                           field("reference_id", &R::reference_id, nullptr),
-                          field("skip_fiscal_validation", &R::skip_fiscal_validation, false),
+                          // Skipping the fiscal check is for the engine's own postings (year close, repairs), never a caller's.
+                          accepted("skip_fiscal_validation", false),
                           accepted("commit", true)};
     }
 };
