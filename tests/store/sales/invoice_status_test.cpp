@@ -92,7 +92,7 @@ TEST_F(InvoiceStatusTest, AVoidNeedsTheManagersApprovalOfThatInvoiceAndTakesTheS
     EXPECT_DOUBLE_EQ(scalar("SELECT TOTAL(amount) FROM drawer_transactions").get<double>(), 5);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM audit_logs WHERE action = 'INVOICE_VOID' AND user_id = ?", {till.user_id}), 2);
     EXPECT_EQ(refusal_code([&] { void_as(till, cash, approval(cash)); }), "invoice_already_closed");
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM journal_entries WHERE reference_type = 'return'"), 2) << "the books took both back";
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM journal_entries WHERE reference_type = 'return'"), 4) << "sale and cost reversed for both";
 }
 
 }  // namespace
