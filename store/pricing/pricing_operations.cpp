@@ -10,6 +10,7 @@
 #include "store/pricing/promotions_store.hpp"
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
+#include "store/core/common_requests.hpp"
 #include "store/core/typed_request.hpp"
 
 namespace orvessa {
@@ -116,8 +117,8 @@ struct PromotionRequest : NewPromotion {
         return std::tuple{field("name", &R::name),
                           field("discount_type", &R::discount_type),
                           field("discount_value", &R::discount_value),
-                          field("start_date", &R::start_date),
-                          field("end_date", &R::end_date),
+                          parsed("start_date", &R::start_date, calendar_date),
+                          parsed("end_date", &R::end_date, calendar_date),
                           parsed("product_ids", &R::product_ids, id_list),
                           field("apply_to_all", &R::apply_to_all, false)};
     }

@@ -5,6 +5,7 @@
 #include "store/stock/stock_registration.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
+#include "store/core/common_requests.hpp"
 #include "store/core/typed_request.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/core/transaction.hpp"
@@ -75,7 +76,7 @@ struct BatchAdd {
     Json notes;
     static auto fields() {
         using R = BatchAdd;
-        return std::tuple{field("product_id", &R::product_id), field("expiry_date", &R::expiry_date),
+        return std::tuple{field("product_id", &R::product_id), parsed("expiry_date", &R::expiry_date, calendar_date),
                           field("quantity", &R::quantity), field("batch_number", &R::batch_number, nullptr),
                           field("notes", &R::notes, nullptr)};
     }
