@@ -1,0 +1,66 @@
+// Hostile values at the store's door: a sale of nothing, dates that are no calendar day. Each is refused with
+// its code and leaves the store as it was.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/store/sales/sales_fixture.hpp"
+
+namespace orvessa::testing {
+namespace {
+
+class HostileValuesTest : public StockedSalesTest {
+protected:
+    Json counts() {
+        return query("SELECT (SELECT COUNT(*) FROM invoices) AS invoices, (SELECT COUNT(*) FROM journal_entries) AS entries, "
+                     "(SELECT TOTAL(amount) FROM drawer_transactions) AS drawer, (SELECT COUNT(*) FROM product_promotions) "
+                     "AS promotions, (SELECT COUNT(*) FROM product_batches) AS batches, (SELECT COUNT(*) FROM checks) AS checks");
+    }
+};
+
+TEST_F(HostileValuesTest, ASaleWithoutLinesIsRefusedWhateverItsTotal) {
+    const Actor till = Actor::user(call("add_user", {"till", "pw", "Till", "cashier", 1}).get<int64_t>(), "till");
+    const Json before = counts();
+    for (const Json& items : {Json::array(), Json::object(), Json("x"), Json(nullptr)}) {
+        Json kwargs = {{"branch_id", 1}, {"user_id", 1}, {"customer_id", nullptr}, {"items", items}, {"subtotal", 500},
+                       {"discount_type", nullptr}, {"discount_value", 0}, {"tax_rate", 0}, {"tax_amount", 0},
+                       {"total", 500}, {"paid_amount", 500}, {"payment_method", "cash"}};
+        EXPECT_EQ(refusal_code([&] { call_as(till, "create_invoice", Json::array(), kwargs); }), "empty_sale") << items.dump();
+        EXPECT_EQ(counts(), before) << items.dump();
+    }
+    EXPECT_TRUE(call_as(till, "create_invoice", Json::array(),
+                        {{"branch_id", 1}, {"user_id", 1}, {"customer_id", nullptr}, {"items", {line(tea, 1, 10)}},
+                         {"subtotal", 10}, {"discount_type", nullptr}, {"discount_value", 0}, {"tax_rate", 0},
+                         {"tax_amount", 0}, {"total", 10}, {"paid_amount", 10}, {"payment_method", "cash"}})
+                    .is_number_integer());
+}
+
+TEST_F(HostileValuesTest, DatesThatAreNoCalendarDayAreRefused) {
+    const int64_t promotion = call("add_promotion", {"P", "percentage", 5, "2026-03-01", "2026-03-31", {tea}}).get<int64_t>();
+    const Json before = counts();
+    struct Case {
+        const char* operation;
+        Json args;
+    };
+    const Json bad = "9999-99-99";
+    for (const Case& c : {Case{"add_promotion", {"P", "percentage", 5, "2026-03-01", bad, {tea}}},
+                          Case{"add_promotion", {"P", "percentage", 5, "2026-02-30", "2026-03-31", {tea}}},
+                          Case{"update_promotion", Json::array({promotion})},
+                          Case{"add_product_batch", {tea, bad, 5, "B1"}},
+                          Case{"add_check", {{{"check_number", "1"}, {"bank_name", "B"}, {"amount", 5}, {"due_date", bad}}}},
+                          Case{"get_invoices", {bad, "2026-03-31"}},
+                          Case{"get_all_returns", {"2026-03-01", "31/03/2026"}}}) {
+        Json kwargs = c.operation == std::string("update_promotion") ? Json{{"end_date", bad}} : Json::object();
+        EXPECT_EQ(refusal_code([&] { call(c.operation, c.args, kwargs); }), "invalid_date") << c.operation << c.args.dump();
+        EXPECT_EQ(counts(), before) << c.operation;
+    }
+    EXPECT_EQ(call("get_promotion", {promotion})["end_date"], "2026-03-31");
+    EXPECT_EQ(refusal_code([&] { call("add_check", {"not a check"}); }), "invalid_check");
+    EXPECT_EQ(counts(), before);
+    // The same operations take real days, and an empty bound is still no bound.
+    EXPECT_TRUE(call("add_product_batch", {tea, "2026-12-31", 5, "B1"}).is_number_integer());
+    EXPECT_EQ(call("get_invoices", {"", "2026-12-31"}).size(), 0u);
+}
+
+}  // namespace
+}  // namespace orvessa::testing
