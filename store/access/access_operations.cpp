@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "store/access/access_codes.hpp"
 #include "store/access/access_policy.hpp"
@@ -14,6 +15,7 @@
 #include "store/access/lan_devices.hpp"
 #include "store/access/permissions.hpp"
 #include "store/access/users.hpp"
+#include "store/core/errors.hpp"
 #include "store/core/database.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/core/typed_request.hpp"
@@ -286,7 +288,14 @@ struct AuditPage {
 };
 
 void register_audit_operations(OperationRegistry& r) {
-    r.add<AuditEntry>({"log_audit", Access::logged_in()}, [](Database& db, const AuditEntry& q) -> Json {
+    r.add<AuditEntry>({"log_audit", Access::logged_in()}, [](Database& db, const AuditEntry& q, const Args& a) -> Json {
+        // The store writes its own records; from a window only the events the window itself makes are taken,
+        // so that nobody can plant a record of something the store never did.
+        static const std::set<std::string, std::less<>> window_events = {"GEMINI_EXECUTE"};
+        const bool local_owner = a.actor() && a.actor()->is_local_owner();
+        if (!local_owner && !window_events.count(q.action))
+            throw UserError("audit_action_not_allowed", "لا يمكن تسجيل هذا الحدث من الواجهة: " + q.action,
+                            "This event cannot be recorded from outside the store: " + q.action);
         log_audit(db, q.user_id, q.action, q.table_name, q.record_id, q.old_values, q.new_values, q.description);
         return nullptr;
     });

@@ -24,10 +24,17 @@ namespace {
 
 [[noreturn]] void refuse_number() { throw invalid_number_error(); }
 
-// Arguments may nest (cart lines, payment splits): every number inside them must be finite.
+// Whole numbers name things too (ids, a barcode sent as a number): they get room up to 15 digits.
+constexpr double kLargestWholeArgument = 1e15;
+
+// Arguments may nest (cart lines, payment splits): every number inside them must be finite and in range.
 void require_finite(const Json& value) {
     if (value.is_number_float()) {
-        if (!std::isfinite(value.get<double>())) refuse_number();
+        const double number = value.get<double>();
+        if (!std::isfinite(number)) refuse_number();
+        if (std::fabs(number) > kLargestBusinessNumber) throw number_out_of_range_error();
+    } else if (value.is_number_integer()) {
+        if (std::fabs(value.get<double>()) > kLargestWholeArgument) throw number_out_of_range_error();
     } else if (value.is_structured()) {
         for (const auto& item : value) require_finite(item);
     }
@@ -61,6 +68,12 @@ double json_number(const Json& value) {
     return 0.0;
 }
 
+double argument_number(const Json& value) {
+    const double number = json_number(value);
+    if (std::fabs(number) > kLargestBusinessNumber) throw number_out_of_range_error();
+    return number;
+}
+
 Args::Args(const std::vector<Param>& params, std::vector<Json> values, const Actor* actor)
     : m_params(&params), m_values(std::move(values)), m_actor(actor) {}
 
@@ -92,7 +105,7 @@ std::optional<std::string> Args::opt_str(std::string_view name) const {
     return str(name);
 }
 
-double Args::num(std::string_view name) const { return json_number((*this)[name]); }
+double Args::num(std::string_view name) const { return argument_number((*this)[name]); }
 
 int64_t Args::integer(std::string_view name) const {
     const Json& value = (*this)[name];

@@ -35,13 +35,13 @@ void read(const Json& value, std::optional<std::string>& out) {
     }
 }
 
-void read(const Json& value, double& out) { out = json_number(value); }
+void read(const Json& value, double& out) { out = argument_number(value); }
 
 void read(const Json& value, std::optional<double>& out) {
     if (value.is_null()) {
         out.reset();
     } else {
-        out = json_number(value);
+        out = argument_number(value);
     }
 }
 
