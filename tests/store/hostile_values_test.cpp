@@ -62,5 +62,53 @@ TEST_F(HostileValuesTest, DatesThatAreNoCalendarDayAreRefused) {
     EXPECT_EQ(call("get_invoices", {"", "2026-12-31"}).size(), 0u);
 }
 
+// Figures past a trillion are no business figures: refused as given (number or text), and again when a sum of
+// figures each in range would pass it, so no running balance ever becomes infinite.
+TEST_F(HostileValuesTest, HugeFiguresAndForeignDrawerOrAuditRecordsAreRefused) {
+    const Actor till = Actor::user(call("add_user", {"till", "pw", "Till", "cashier", 1}).get<int64_t>(), "till");
+    const Actor boss = Actor::user(call("add_user", {"boss", "pw", "Boss", "admin", 1}).get<int64_t>(), "boss");
+    const int64_t cash = scalar("SELECT id FROM accounts WHERE code = '111'").get<int64_t>();
+    const int64_t sales = scalar("SELECT id FROM accounts WHERE code = '41'").get<int64_t>();
+    auto entry = [&](Json amounts) {
+        Json lines = Json::array();
+        for (const Json& amount : amounts) {
+            lines.push_back({{"account_id", cash}, {"debit", amount}});
+            lines.push_back({{"account_id", sales}, {"credit", amount}});
+        }
+        return Json{{"entry_date", "2026-03-15"}, {"description", "x"}, {"lines", lines}};
+    };
+    const Json before = counts();
+    const Json audits = scalar("SELECT COUNT(*) FROM audit_logs");
+    struct Case {
+        const Actor* actor;
+        const char* operation;
+        Json args;
+        Json kwargs;
+        const char* code;
+    };
+    const Case cases[] = {
+        {&till, "add_drawer_transaction", {till.user_id, 1, "pay_in", 1e308}, Json::object(), "number_out_of_range"},
+        {&till, "add_drawer_transaction", {till.user_id, 1, "pay_in", "1e300"}, Json::object(), "number_out_of_range"},
+        {&till, "add_drawer_transaction", {till.user_id, 1, "pay_in", 10}, {{"exchange_rate", 1e13}}, "number_out_of_range"},
+        {&till, "add_drawer_transaction", {till.user_id, 1, "sale", 1000}, Json::object(), "invalid_drawer_movement"},
+        {&till, "add_drawer_transaction", {till.user_id, 1, "pay_in", -50}, Json::object(), "invalid_drawer_movement"},
+        {&till, "add_drawer_transaction", {till.user_id, 1, "pay_out", 50}, Json::object(), "invalid_drawer_movement"},
+        {&boss, "create_journal_entry", Json::array(), entry({6e11, 6e11}), "number_out_of_range"},
+        {&boss, "add_promotion", {"P", "fixed", 1e300, "2026-03-01", "2026-03-31", {tea}}, Json::object(), "number_out_of_range"},
+        {&till, "log_audit", {till.user_id, "SYSTEM_RESET", "settings"}, Json::object(), "audit_action_not_allowed"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(refusal_code([&] { call_as(*c.actor, c.operation, c.args, c.kwargs); }), c.code) << c.operation << c.args.dump();
+        EXPECT_EQ(counts(), before) << c.operation << c.args.dump();
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM audit_logs"), audits);
+    // What the window itself does still goes through, and a large but real figure is booked.
+    EXPECT_TRUE(call_as(till, "add_drawer_transaction", {till.user_id, 1, "pay_in", 50}).is_number_integer());
+    EXPECT_TRUE(call_as(till, "add_drawer_transaction", {till.user_id, 1, "pay_out", -20}).is_number_integer());
+    call_as(till, "log_audit", {till.user_id, "GEMINI_EXECUTE", "categories"});
+    EXPECT_TRUE(call_as(boss, "create_journal_entry", Json::array(), entry({4e11, 5e11})).is_array());
+    EXPECT_DOUBLE_EQ(scalar("SELECT current_balance FROM accounts WHERE code = '111'").get<double>(), 9e11);
+}
+
 }  // namespace
 }  // namespace orvessa::testing
