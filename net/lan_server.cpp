@@ -14,6 +14,7 @@
 #include <semaphore>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "net/deadline_io.hpp"
 #include "store/access/lan_devices.hpp"
@@ -41,6 +42,7 @@ Json error_response(const std::string& message, const std::string& code = {}, co
 struct Accepted {
     tcp protocol;
     tcp::socket::native_handle_type handle;
+    std::string address;  // the peer's, counted against its share of the slots
 };
 
 struct Session {
@@ -78,6 +80,8 @@ struct LANServer::Impl {
     size_t idle = 0;     // threads waiting for a connection and not yet handed one
     std::deque<Accepted> waiting;
     std::condition_variable work_ready;
+    std::unordered_map<std::string, size_t> per_address;  // connections being served, by peer address
+    std::unordered_set<std::string> approved_addresses;   // addresses a signed request of an approved device came from
 
     std::atomic<size_t> buffered{0};
     std::counting_semaphore<2> large_parses{2};
@@ -102,18 +106,25 @@ struct LANServer::Impl {
     // One thread serves one connection at a time. A thread that finished its connection waits a while for the
     // next one instead of ending, so that its SQLite connection and prepared statements stay warm.
     void admit(tcp::socket peer) {
-        Accepted accepted{tcp::v4(), -1};
+        Accepted accepted{tcp::v4(), -1, {}};
         try {
             accepted.protocol = peer.local_endpoint().protocol();
+            accepted.address = peer.remote_endpoint().address().to_string();
         } catch (...) {
             return;  // the peer is already gone
         }
         std::unique_lock lock(state_mutex);
-        if (active >= options.max_connections) {
+        // Idle connections from one machine, or from machines nobody approved, never take the last slots.
+        const size_t open_slots = options.max_connections > active ? options.max_connections - active : 0;
+        const bool approved = approved_addresses.count(accepted.address) > 0;
+        const size_t from_address = per_address.count(accepted.address) ? per_address[accepted.address] : 0;
+        if (open_slots == 0 || from_address >= options.max_connections_per_address ||
+            (!approved && open_slots <= options.reserved_for_approved)) {
             refuse_busy(peer);
             return;
         }
         ++active;
+        ++per_address[accepted.address];
         accepted.handle = peer.release();
         if (idle > 0) {
             --idle;  // that waiting thread is now spoken for
@@ -130,6 +141,7 @@ struct LANServer::Impl {
             std::lock_guard relock(state_mutex);
             --threads;
             --active;
+            release_address(accepted.address);
             state_changed.notify_all();
         }
     }
@@ -145,11 +157,12 @@ struct LANServer::Impl {
                     ::close(accepted.handle);
                     throw;
                 }
-                serve(io, socket);
+                serve(io, socket, accepted.address);
             } catch (...) {
             }
             std::unique_lock lock(state_mutex);
             --active;
+            release_address(accepted.address);
             state_changed.notify_all();
             ++idle;
             work_ready.wait_for(lock, options.idle_thread_keep, [&] { return !waiting.empty() || stopping; });
@@ -162,6 +175,19 @@ struct LANServer::Impl {
             accepted = waiting.front();
             waiting.pop_front();
         }
+    }
+
+    // Under state_mutex.
+    void release_address(const std::string& address) {
+        auto found = per_address.find(address);
+        if (found != per_address.end() && --found->second == 0) per_address.erase(found);
+    }
+
+    void remember_approved(const std::string& address) {
+        if (address.empty()) return;
+        std::lock_guard lock(state_mutex);
+        if (approved_addresses.size() >= 4096) approved_addresses.clear();  // bounded; devices earn it back at once
+        approved_addresses.insert(address);
     }
 
     static void refuse_busy(tcp::socket& peer) {
@@ -179,8 +205,11 @@ struct LANServer::Impl {
         ~BufferedBytes() { total -= held; }
     };
 
-    void serve(asio::io_context& io, tcp::socket& socket) {
-        Clock::time_point deadline = Clock::now() + options.io_timeout;
+    void serve(asio::io_context& io, tcp::socket& socket, const std::string& address) {
+        const Clock::time_point accepted_at = Clock::now();
+        const Clock::time_point deadline = accepted_at + options.io_timeout;
+        // Until its first bytes a connection gets only a short while: an idle one must not hold a slot long.
+        const Clock::time_point first_bytes = std::min(deadline, accepted_at + options.first_bytes_timeout);
         std::string request;
         std::array<char, 65536> chunk;
         BufferedBytes held{buffered};
@@ -188,8 +217,8 @@ struct LANServer::Impl {
         for (;;) {
             asio::error_code error;
             size_t n = 0;
-            bool done = run_until(io, socket, deadline, [&](auto handler) { socket.async_read_some(asio::buffer(chunk), handler); },
-                                  error, n);
+            bool done = run_until(io, socket, request.empty() ? first_bytes : deadline,
+                                  [&](auto handler) { socket.async_read_some(asio::buffer(chunk), handler); }, error, n);
             if (!done) return;  // the request did not arrive in time: closed without an answer
             if (n) {
                 if (request.size() + n > options.max_request_bytes) {
@@ -213,13 +242,13 @@ struct LANServer::Impl {
             response = std::move(*refusal);
         } else if (request.size() > options.large_request_bytes) {
             if (large_parses.try_acquire_for(options.io_timeout)) {
-                response = handle(request);
+                response = handle(request, address);
                 large_parses.release();
             } else {
                 response = error_response("server_busy", "server_busy");
             }
         } else {
-            response = handle(request);
+            response = handle(request, address);
         }
         std::string().swap(request);
         std::string text = wire_text(response);
@@ -235,9 +264,9 @@ struct LANServer::Impl {
 
     // ---- one request ----
 
-    Json handle(std::string_view text) noexcept {
+    Json handle(std::string_view text, const std::string& address = {}) noexcept {
         try {
-            return handle_checked(text);
+            return handle_checked(text, address);
         } catch (const PermissionDenied& e) {
             return with_english(error_response(e.what(), e.code(), "permission"), e.english());
         } catch (const UserError& e) {
@@ -258,7 +287,7 @@ struct LANServer::Impl {
         return response;
     }
 
-    Json handle_checked(std::string_view text) {
+    Json handle_checked(std::string_view text, const std::string& address) {
         if (!nesting_within(text, options.max_depth)) return error_response("request_too_deep", "request_too_deep");
         Json request = Json::parse(text);  // a parse error answers its text
         if (!request.is_object()) return error_response("invalid_request", "invalid_request");
@@ -278,6 +307,7 @@ struct LANServer::Impl {
 
         std::string nonce;
         if (std::optional<Json> refused = authenticate(request, machine_id, *device->secret, nonce)) return *refused;
+        remember_approved(address);
 
         Json response;
         Actor actor = Actor::anonymous(machine_id);

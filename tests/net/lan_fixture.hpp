@@ -22,10 +22,11 @@ struct RawAnswer {
 // server closes or `wait` passes.
 RawAnswer raw_exchange(uint16_t port, const std::string& bytes, bool half_close = true,
                        std::chrono::milliseconds wait = std::chrono::seconds(10));
-// A connected socket that sends nothing (closed by the destructor).
+// A connected socket that sends nothing (closed by the destructor); `source` picks another loopback address
+// (127.0.0.2, ...) to stand for another machine.
 class SilentPeer {
 public:
-    explicit SilentPeer(uint16_t port);
+    explicit SilentPeer(uint16_t port, const char* source = nullptr);
     ~SilentPeer();
     SilentPeer(const SilentPeer&) = delete;
     SilentPeer& operator=(const SilentPeer&) = delete;
