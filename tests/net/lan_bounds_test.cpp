@@ -85,7 +85,7 @@ TEST_F(LanBoundsTest, IdleConnectionsOfOneMachineNeverStarveTheApprovedDevices) 
     options.max_connections = 8;
     options.max_connections_per_address = 3;
     options.reserved_for_approved = 2;
-    options.first_bytes_timeout = 2s;
+    options.first_bytes_timeout = 4s;
     options.io_timeout = 120s;
     start_server(options);
     auto remote = approved_client("WS-KEPT");

@@ -95,7 +95,7 @@ net::LanServerOptions LanTest::server_options() const {
     // kept for approved devices are tested on their own, with peers from other loopback addresses.
     options.max_connections_per_address = 1000;
     options.reserved_for_approved = 0;
-    options.first_bytes_timeout = options.io_timeout;
+    options.first_bytes_timeout = std::chrono::hours(1);  // the request deadline alone
     return options;
 }
 
