@@ -198,6 +198,10 @@ int run_remote(const std::string& address, const fs::path& folder, const std::op
     net::RemoteOptions options;
     options.port = port;
     options.register_now = command == "register" || secret.empty();
+    options.server_key = config.value("lan_server_key", std::string());
+    options.on_server_key = [&](const std::string& key) {
+        update_local_config(folder, [&](Json& c) { c["lan_server_key"] = key; });
+    };
     net::RemoteDatabase remote(host, machine_id, secret, [&](const std::string& issued) {
         update_local_config(folder, [&](Json& c) { c["lan_device_secret"] = issued; });
     }, options);

@@ -17,7 +17,9 @@
 #include <unordered_set>
 
 #include "net/deadline_io.hpp"
+#include "net/lan_channel.hpp"
 #include "store/access/lan_devices.hpp"
+#include "store/access/lan_server_key.hpp"
 #include "store/access/sodium_tools.hpp"
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
@@ -64,6 +66,12 @@ struct LANServer::Impl {
 
     Database& db;
     LanServerOptions options;
+    LanServerKey server_key;  // loaded before the first connection is accepted
+    std::once_flag server_key_loaded;
+
+    void ensure_server_key() {
+        std::call_once(server_key_loaded, [this] { server_key = lan_server_key(db); });
+    }
 
     asio::io_context accept_io;
     tcp::acceptor acceptor{accept_io};
@@ -237,21 +245,33 @@ struct LANServer::Impl {
             if (error) return;
         }
         if (!refusal && request.empty()) return;  // an empty request is closed without an answer
+        // A sealed request is opened with the server's key; its answer is sealed back to the same client.
+        std::optional<ChannelKeys> channel;
+        if (!refusal && is_sealed(request)) {
+            ChannelKeys keys;
+            std::optional<std::string> opened = open_request(server_key.public_key, server_key.secret_key, request, keys);
+            if (opened) {
+                request = std::move(*opened);
+                channel = keys;
+            } else {
+                refusal = error_response("bad_channel", "bad_channel");
+            }
+        }
         Json response;
         if (refusal) {
             response = std::move(*refusal);
         } else if (request.size() > options.large_request_bytes) {
             if (large_parses.try_acquire_for(options.io_timeout)) {
-                response = handle(request, address);
+                response = handle(request, address, channel.has_value());
                 large_parses.release();
             } else {
                 response = error_response("server_busy", "server_busy");
             }
         } else {
-            response = handle(request, address);
+            response = handle(request, address, channel.has_value());
         }
         std::string().swap(request);
-        std::string text = wire_text(response);
+        std::string text = channel ? seal_message(*channel, wire_text(response)) : wire_text(response);
         asio::error_code error;
         size_t n = 0;
         if (!run_until(io, socket, Clock::now() + options.io_timeout,
@@ -264,9 +284,9 @@ struct LANServer::Impl {
 
     // ---- one request ----
 
-    Json handle(std::string_view text, const std::string& address = {}) noexcept {
+    Json handle(std::string_view text, const std::string& address, bool sealed) noexcept {
         try {
-            return handle_checked(text, address);
+            return handle_checked(text, address, sealed);
         } catch (const PermissionDenied& e) {
             return with_english(error_response(e.what(), e.code(), "permission"), e.english());
         } catch (const UserError& e) {
@@ -287,7 +307,7 @@ struct LANServer::Impl {
         return response;
     }
 
-    Json handle_checked(std::string_view text, const std::string& address) {
+    Json handle_checked(std::string_view text, const std::string& address, bool sealed) {
         if (!nesting_within(text, options.max_depth)) return error_response("request_too_deep", "request_too_deep");
         Json request = Json::parse(text);  // a parse error answers its text
         if (!request.is_object()) return error_response("invalid_request", "invalid_request");
@@ -295,6 +315,10 @@ struct LANServer::Impl {
         const std::string* machine = text_at(request, "machine_id");
         std::string machine_id = machine ? *machine : std::string();
 
+        // The one clear exchange: the server's public key, for a client to pin before anything else.
+        if (action && *action == "server_key") return {{"status", "success"}, {"server_key", server_key.public_hex()}};
+        // Passwords, device secrets and sessions travel only sealed.
+        if (!sealed) return error_response("encryption_required", "encryption_required");
         if (action && *action == "register") return register_device(request);
 
         std::optional<LanDevice> device;
@@ -541,6 +565,7 @@ void LANServer::start() {
     }
     try {
         if (m->stopping) throw std::runtime_error("the server was stopped");
+        m->ensure_server_key();
         tcp::endpoint endpoint(asio::ip::make_address(m->options.host), m->options.port);
         m->acceptor.open(endpoint.protocol());
         m->acceptor.set_option(tcp::acceptor::reuse_address(true));
@@ -599,6 +624,9 @@ size_t LANServer::session_count() const {
     return m->sessions.size();
 }
 
-Json LANServer::handle_request(std::string_view request_text) { return m->handle(request_text); }
+Json LANServer::handle_request(std::string_view request_text) {
+    m->ensure_server_key();
+    return m->handle(request_text, {}, true);  // in-process: nothing crosses a network
+}
 
 }  // namespace orvessa::net

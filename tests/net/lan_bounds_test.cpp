@@ -190,7 +190,7 @@ TEST_F(LanBoundsTest, HostileAndBrokenRequestsNeverCrashTheServerNorChangeTheSto
     EXPECT_EQ(store_state(), before);
     expect_served(*remote);
     // The genuine request still works (it was never sent whole).
-    EXPECT_EQ(raw_exchange(port(), genuine).json()["status"], "success");
+    EXPECT_EQ(sealed_exchange(genuine).json()["status"], "success");
 }
 
 TEST_F(LanBoundsTest, RegistrationsCannotFillTheDeviceTable) {

@@ -9,6 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "net/lan_channel.hpp"
+#include "store/access/lan_server_key.hpp"
+
 namespace orvessa::testing {
 namespace {
 
@@ -150,6 +153,16 @@ Actor LanTest::login(net::RemoteDatabase& remote, const std::string& username, c
 
 std::string LanTest::secret_of(const std::string& machine_id) {
     return scalar("SELECT secret FROM lan_devices WHERE machine_id = ?", Json::array({machine_id})).get<std::string>();
+}
+
+RawAnswer LanTest::sealed_exchange(const std::string& text) {
+    net::ChannelKeys keys;
+    std::optional<std::string> sealed = net::seal_request(lan_server_key(*db).public_hex(), text, keys);
+    if (!sealed) return {};
+    RawAnswer answer = raw_exchange(port(), *sealed);
+    std::optional<std::string> opened = net::open_message(keys, answer.bytes);
+    answer.bytes = opened ? *opened : std::string();
+    return answer;
 }
 
 std::string LanTest::signed_request(Json request, const std::string& machine_id, int64_t ts) {

@@ -56,6 +56,9 @@ protected:
     // A request signed as the device would sign it (for raw forgeries and replays).
     std::string signed_request(Json request, const std::string& machine_id, int64_t ts = 0);
     std::string secret_of(const std::string& machine_id);
+    // One exchange sealed to this server's key, as a client sends it; the answer opened (bytes "" when it was
+    // not sealed back to this exchange).
+    RawAnswer sealed_exchange(const std::string& text);
     uint16_t port() const { return m_server->port(); }
 
     std::unique_ptr<net::LANServer> m_server;
