@@ -19,6 +19,7 @@
 #include "store/core/database.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/core/typed_request.hpp"
+#include "store/core/existing_rows.hpp"
 
 namespace orvessa {
 namespace {
@@ -176,6 +177,9 @@ void register_device_operations(OperationRegistry& r) {
     r.add<MachineId>({"get_device_permissions", Access::logged_in()},
                      [](Database& db, const MachineId& q) -> Json { return get_device_permissions(db, q.machine_id); });
     r.add<DevicePermissions>({"update_device_permissions", Access::needs("users_manage")}, [](Database& db, const DevicePermissions& q) -> Json {
+        if (!q.permissions.is_object())
+            throw UserError("invalid_permissions", "صلاحيات الجهاز غير صالحة", "The device permissions must be a record of flags");
+        require_existing_row(db, "device_permissions", q.machine_id, "machine_id");
         update_device_permissions(db, q.machine_id, q.permissions);
         return nullptr;
     });

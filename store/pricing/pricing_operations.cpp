@@ -12,6 +12,7 @@
 #include "store/core/errors.hpp"
 #include "store/core/common_requests.hpp"
 #include "store/core/typed_request.hpp"
+#include "store/core/existing_rows.hpp"
 
 namespace orvessa {
 
@@ -155,10 +156,12 @@ void register_promotions(OperationRegistry& r) {
     r.add<PromotionRequest>({"add_promotion", Access::needs("promotions_manage")},
                             [](Database& db, const PromotionRequest& promotion) -> Json { return add_promotion(db, promotion); });
     r.add<PromotionChange>({"update_promotion", Access::needs("promotions_manage")}, [](Database& db, const PromotionChange& q) -> Json {
+        require_existing_row(db, "product_promotions", q.promotion_id);
         update_promotion(db, q.promotion_id, q.columns, q.product_ids);
         return nullptr;
     });
     r.add<PromotionId>({"delete_promotion", Access::needs("promotions_manage")}, [](Database& db, const PromotionId& q) -> Json {
+        require_existing_row(db, "product_promotions", q.promotion_id);
         delete_promotion(db, q.promotion_id);
         return nullptr;
     });

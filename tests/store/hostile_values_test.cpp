@@ -110,5 +110,46 @@ TEST_F(HostileValuesTest, HugeFiguresAndForeignDrawerOrAuditRecordsAreRefused) {
     EXPECT_DOUBLE_EQ(scalar("SELECT current_balance FROM accounts WHERE code = '111'").get<double>(), 9e11);
 }
 
+// An operation on an id that names nothing says so instead of answering "done"; a value of the wrong kind is
+// refused rather than stored as text.
+TEST_F(HostileValuesTest, UnknownIdsAndMisshapenKeysAreRefused) {
+    const int64_t promotion = call("add_promotion", {"P", "percentage", 5, "2026-03-01", "2026-03-31", {tea}}).get<int64_t>();
+    const int64_t cash = scalar("SELECT id FROM accounts WHERE code = '111'").get<int64_t>();
+    const Json before = query("SELECT (SELECT COUNT(*) FROM accounts) AS accounts, (SELECT COUNT(*) FROM account_mapping) "
+                              "AS mappings, (SELECT group_concat(account_type) FROM accounts) AS types, "
+                              "(SELECT COUNT(*) FROM product_promotions) AS promotions");
+    struct Case {
+        const char* operation;
+        Json args;
+        Json kwargs;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"delete_employee", {987654}, Json::object(), "not_found"},
+        {"update_account", {987654, "9", "x", "asset"}, Json::object(), "not_found"},
+        {"update_account", {cash, "111", "Cash", "treasure"}, Json::object(), "invalid_account_type"},
+        {"add_account", {"77", "Gold", "treasure"}, Json::object(), "invalid_account_type"},
+        {"update_promotion", {987654}, {{"name", "x"}}, "not_found"},
+        {"delete_promotion", {987654}, Json::object(), "not_found"},
+        {"update_device_permissions", {"NO-SUCH-WS", {{"can_access_pos", 1}}}, Json::object(), "not_found"},
+        {"update_device_permissions", {"NO-SUCH-WS", nullptr}, Json::object(), "invalid_permissions"},
+        {"set_mapping_account", {Json::array({"pos_cash"}), cash}, Json::object(), "invalid_mapping_key"},
+        {"set_mapping_account", {"pos cash; --", cash}, Json::object(), "invalid_mapping_key"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(refusal_code([&] { call(c.operation, c.args, c.kwargs); }), c.code) << c.operation << c.args.dump();
+        EXPECT_EQ(query("SELECT (SELECT COUNT(*) FROM accounts) AS accounts, (SELECT COUNT(*) FROM account_mapping) AS "
+                        "mappings, (SELECT group_concat(account_type) FROM accounts) AS types, "
+                        "(SELECT COUNT(*) FROM product_promotions) AS promotions"),
+                  before)
+            << c.operation;
+    }
+    EXPECT_EQ(call("update_account", {cash, "111", "Cash", " Asset "}), true);
+    EXPECT_EQ(scalar("SELECT account_type FROM accounts WHERE id = ?", {cash}), "asset");
+    EXPECT_EQ(call("set_mapping_account", {"pos_cash", cash}), true);
+    call("delete_promotion", {promotion});
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM product_promotions"), 0);
+}
+
 }  // namespace
 }  // namespace orvessa::testing
