@@ -131,7 +131,7 @@ TEST_F(HostileValuesTest, UnknownIdsAndMisshapenKeysAreRefused) {
         {"add_account", {"77", "Gold", "treasure"}, Json::object(), "invalid_account_type"},
         {"update_promotion", {987654}, {{"name", "x"}}, "not_found"},
         {"delete_promotion", {987654}, Json::object(), "not_found"},
-        {"update_device_permissions", {"NO-SUCH-WS", {{"can_access_pos", 1}}}, Json::object(), "not_found"},
+        {"update_device_permissions", {"NO-SUCH-WS", {{"can_pos", 1}}}, Json::object(), "not_found"},
         {"update_device_permissions", {"NO-SUCH-WS", nullptr}, Json::object(), "invalid_permissions"},
         {"set_mapping_account", {Json::array({"pos_cash"}), cash}, Json::object(), "invalid_mapping_key"},
         {"set_mapping_account", {"pos cash; --", cash}, Json::object(), "invalid_mapping_key"},
