@@ -12,6 +12,7 @@
 #include "store/access/branches.hpp"
 #include "store/access/code_login.hpp"
 #include "store/access/devices.hpp"
+#include "store/access/login_throttle.hpp"
 #include "store/access/lan_devices.hpp"
 #include "store/access/permissions.hpp"
 #include "store/access/users.hpp"
@@ -55,11 +56,14 @@ struct AccessCodeState {
 };
 
 void register_login_operations(OperationRegistry& r) {
-    r.add<Credentials>({"verify_login", Access::anyone()}, [](Database& db, const Credentials& q) -> Json {
-        return verify_login(db, q.username, q.password);
+    r.add<Credentials>({"verify_login", Access::anyone()}, [](Database& db, const Credentials& q, const Args& a) -> Json {
+        return throttled_login(db, q.username, a.actor() ? a.actor()->workstation : std::string(),
+                               [&] { return verify_login(db, q.username, q.password); });
     });
-    r.add<Code>({"verify_login_with_access_code", Access::anyone()},
-                [](Database& db, const Code& q) -> Json { return verify_login_with_access_code(db, q.code); });
+    r.add<Code>({"verify_login_with_access_code", Access::anyone()}, [](Database& db, const Code& q, const Args& a) -> Json {
+        return throttled_login(db, std::string(), a.actor() ? a.actor()->workstation : std::string(),
+                               [&] { return verify_login_with_access_code(db, q.code); });
+    });
     r.add<NewAccessCode>({"generate_access_code", Access::needs("users_manage")}, [](Database& db, const NewAccessCode& q) -> Json {
         return generate_access_code(db, q.role, q.label);
     });
