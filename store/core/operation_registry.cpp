@@ -27,7 +27,8 @@ namespace {
 // Whole numbers name things too (ids, a barcode sent as a number): they get room up to 15 digits.
 constexpr double kLargestWholeArgument = 1e15;
 
-// Arguments may nest (cart lines, payment splits): every number inside them must be finite and in range.
+// Arguments may nest (cart lines, payment splits): every number inside them must be finite and in range, and
+// every text free of NUL.
 void require_finite(const Json& value) {
     if (value.is_number_float()) {
         const double number = value.get<double>();
@@ -35,6 +36,10 @@ void require_finite(const Json& value) {
         if (std::fabs(number) > kLargestBusinessNumber) throw number_out_of_range_error();
     } else if (value.is_number_integer()) {
         if (std::fabs(value.get<double>()) > kLargestWholeArgument) throw number_out_of_range_error();
+    } else if (value.is_string()) {
+        // A NUL cuts a text short in SQL and in search expressions: no text of the store holds one.
+        if (value.get_ref<const std::string&>().find('\0') != std::string::npos)
+            throw UserError("invalid_text", "النص يحتوي على محرف غير مسموح", "The text holds a NUL character");
     } else if (value.is_structured()) {
         for (const auto& item : value) require_finite(item);
     }

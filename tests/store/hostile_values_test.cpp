@@ -96,6 +96,7 @@ TEST_F(HostileValuesTest, HugeFiguresAndForeignDrawerOrAuditRecordsAreRefused) {
         {&boss, "create_journal_entry", Json::array(), entry({6e11, 6e11}), "number_out_of_range"},
         {&boss, "add_promotion", {"P", "fixed", 1e300, "2026-03-01", "2026-03-31", {tea}}, Json::object(), "number_out_of_range"},
         {&till, "log_audit", {till.user_id, "SYSTEM_RESET", "settings"}, Json::object(), "audit_action_not_allowed"},
+        {&till, "get_all_products", Json::array(), {{"search_text", std::string("te\0a", 4)}}, "invalid_text"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(refusal_code([&] { call_as(*c.actor, c.operation, c.args, c.kwargs); }), c.code) << c.operation << c.args.dump();
