@@ -116,16 +116,13 @@ TEST_F(HostileValuesTest, HugeFiguresAndForeignDrawerOrAuditRecordsAreRefused) {
 TEST_F(HostileValuesTest, UnknownIdsAndMisshapenKeysAreRefused) {
     const int64_t promotion = call("add_promotion", {"P", "percentage", 5, "2026-03-01", "2026-03-31", {tea}}).get<int64_t>();
     const int64_t cash = scalar("SELECT id FROM accounts WHERE code = '111'").get<int64_t>();
-    const Json before = query("SELECT (SELECT COUNT(*) FROM accounts) AS accounts, (SELECT COUNT(*) FROM account_mapping) "
-                              "AS mappings, (SELECT group_concat(account_type) FROM accounts) AS types, "
-                              "(SELECT COUNT(*) FROM product_promotions) AS promotions");
-    struct Case {
-        const char* operation;
-        Json args;
-        Json kwargs;
-        const char* code;
+    auto books = [&] {
+        return query("SELECT (SELECT COUNT(*) FROM accounts) AS accounts, (SELECT COUNT(*) FROM account_mapping) AS "
+                     "mappings, (SELECT group_concat(account_type) FROM accounts) AS types, "
+                     "(SELECT COUNT(*) FROM product_promotions) AS promotions");
     };
-    const Case cases[] = {
+    const Json before = books();
+    const RefusedCall cases[] = {
         {"delete_employee", {987654}, Json::object(), "not_found"},
         {"update_account", {987654, "9", "x", "asset"}, Json::object(), "not_found"},
         {"update_account", {cash, "111", "Cash", "treasure"}, Json::object(), "invalid_account_type"},
@@ -137,13 +134,9 @@ TEST_F(HostileValuesTest, UnknownIdsAndMisshapenKeysAreRefused) {
         {"set_mapping_account", {Json::array({"pos_cash"}), cash}, Json::object(), "invalid_mapping_key"},
         {"set_mapping_account", {"pos cash; --", cash}, Json::object(), "invalid_mapping_key"},
     };
-    for (const Case& c : cases) {
+    for (const RefusedCall& c : cases) {
         EXPECT_EQ(refusal_code([&] { call(c.operation, c.args, c.kwargs); }), c.code) << c.operation << c.args.dump();
-        EXPECT_EQ(query("SELECT (SELECT COUNT(*) FROM accounts) AS accounts, (SELECT COUNT(*) FROM account_mapping) AS "
-                        "mappings, (SELECT group_concat(account_type) FROM accounts) AS types, "
-                        "(SELECT COUNT(*) FROM product_promotions) AS promotions"),
-                  before)
-            << c.operation;
+        EXPECT_EQ(books(), before) << c.operation;
     }
     EXPECT_EQ(call("update_account", {cash, "111", "Cash", " Asset "}), true);
     EXPECT_EQ(scalar("SELECT account_type FROM accounts WHERE id = ?", {cash}), "asset");

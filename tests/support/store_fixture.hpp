@@ -26,6 +26,14 @@ void copy_initialized_template(Database& target);
 // The code of the UserError (or PermissionDenied) that `attempt` throws; "" when it runs through.
 std::string refusal_code(const std::function<void()>& attempt);
 
+// One row of a table of refused calls: the operation, its arguments and the refusal's code.
+struct RefusedCall {
+    const char* operation;
+    Json args;
+    Json kwargs;
+    const char* code;
+};
+
 class StoreTest : public ::testing::Test {
 protected:
     void SetUp() override;
