@@ -11,9 +11,10 @@ namespace orvessa {
 
 bool is_guarded_setting(std::string_view key) {
     // Keys that let someone log in, move the data elsewhere or reach an outside account.
-    static constexpr std::array<std::string_view, 6> exact = {
-        "customer_id_persistent_code", "customer_code_login_role", "backup_path",
-        "custom_db_path",              "lan_server_enabled",       "biometric_ip",
+    static constexpr std::array<std::string_view, 7> exact = {
+        "customer_id_persistent_code", "customer_code_login_role", "customer_code_restore_pending",
+        "backup_path",                 "custom_db_path",           "lan_server_enabled",
+        "biometric_ip",
     };
     for (std::string_view guarded : exact)
         if (key == guarded) return true;
