@@ -84,12 +84,12 @@ TEST_F(InvoiceStatusTest, AVoidNeedsTheManagersApprovalOfThatInvoiceAndTakesTheS
     EXPECT_EQ(voided["status"], "cancelled");
     EXPECT_EQ(invoice(credit)["status"], "cancelled");
     EXPECT_DOUBLE_EQ(customer_balance(customer), -5) << "the unpaid 15 is taken off the account, the 5 paid stays as credit";
-    EXPECT_DOUBLE_EQ(scalar("SELECT TOTAL(amount) FROM drawer_transactions").get<double>(), 35) << "no cash paid out";
+    EXPECT_DOUBLE_EQ(scalar("SELECT TOTAL(amount) FROM drawer_transactions").get<double>(), 30) << "no cash paid out";
 
     Json second = void_as(till, cash, approval(cash));
     EXPECT_TRUE(second["return_id"].is_number_integer());
     EXPECT_DOUBLE_EQ(branch_qty(tea, 1), 50);
-    EXPECT_DOUBLE_EQ(scalar("SELECT TOTAL(amount) FROM drawer_transactions").get<double>(), 5);
+    EXPECT_DOUBLE_EQ(scalar("SELECT TOTAL(amount) FROM drawer_transactions").get<double>(), 0) << "the cash went back";
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM audit_logs WHERE action = 'INVOICE_VOID' AND user_id = ?", {till.user_id}), 2);
     EXPECT_EQ(refusal_code([&] { void_as(till, cash, approval(cash)); }), "invoice_already_closed");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM journal_entries WHERE reference_type = 'return'"), 4) << "sale and cost reversed for both";
