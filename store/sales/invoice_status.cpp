@@ -1,6 +1,7 @@
 // Invoice status changes and the void of a posted invoice.
 #include "store/sales/invoice_status.hpp"
 
+#include <algorithm>
 #include <array>
 #include <nlohmann/json.hpp>
 #include <string_view>
