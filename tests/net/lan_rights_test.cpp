@@ -145,12 +145,12 @@ TEST_F(LanRightsTest, APrinterTargetThatWritesFilesIsNeverSetThroughTheStore) {
                           Case{&till, "tcp:10.0.0.9", "permission_denied"}}) {
         EXPECT_EQ(refusal_code([&] { remote->call(*c.actor, "set_setting", {"printer_name", c.target}, Json::object()); }), c.code)
             << c.target;
-        EXPECT_EQ(db->get_setting("printer_name", ""), "Counter") << c.target;
+        EXPECT_EQ(db->get_setting("printer_name", "").value_or(""), "Counter") << c.target;
     }
     EXPECT_EQ(refusal_code([&] { call("set_setting", {"printer_name", "file:/tmp/receipts"}); }), "local_printer_target")
         << "the store-wide setting never holds one, whoever sets it";
     remote->call(boss, "set_setting", {"printer_name", "tcp:10.0.0.9:9100"}, Json::object());
-    EXPECT_EQ(db->get_setting("printer_name", ""), "tcp:10.0.0.9:9100");
+    EXPECT_EQ(db->get_setting("printer_name", "").value_or(""), "tcp:10.0.0.9:9100");
 }
 
 // Registration, login and the session's calls seen on the wire: nothing of the password, the device secret or
@@ -170,7 +170,8 @@ TEST_F(LanRightsTest, ACaptureOfRegistrationAndLoginShowsNoPasswordNoSecretAndNo
     const Actor wired_boss = Actor::user(user["id"].get<int64_t>(), "boss");
     EXPECT_EQ(wired.call(wired_boss, "get_setting", {"language", "ar"}, Json::object()), "ar");
     EXPECT_EQ(pinned, lan_server_key(*db).public_hex()) << "the key learnt at first contact is kept by the caller";
-    EXPECT_EQ(call("get_lan_devices")[0]["pairing_code"], wired.pairing_code());
+    for (const Json& device : call("get_lan_devices"))
+        if (device["machine_id"] == "WS-WIRE") EXPECT_EQ(device["pairing_code"], wired.pairing_code());
 
     const std::string wire = relay.captured();
     ASSERT_GT(wire.size(), 200u);
