@@ -54,8 +54,9 @@ TEST_F(InvoiceStatusTest, OnlyDocumentedMovesAreTakenAndARefusalChangesNothing) 
 
     // A draft moved nothing: it closes as it is. A posted invoice whose goods all came back closes too.
     EXPECT_EQ(call_as(till, "update_invoice_status", {draft, "cancelled"}), true);
-    call("create_return", Json::array(), {{"invoice_id", posted}, {"branch_id", 1}, {"user_id", 1}, {"customer_id", nullptr}, {"items", {line(tea, 2, 10)}},
-                                          {"total", 20}, {"refund_method", "cash"}});
+    call("create_return", Json::array(),
+         {{"invoice_id", posted}, {"branch_id", 1}, {"user_id", 1}, {"customer_id", nullptr},
+          {"items", {line(tea, 2, 10)}}, {"total", 20}, {"refund_method", "cash"}});
     EXPECT_EQ(call_as(till, "update_invoice_status", {posted, "returned"}), true);
     EXPECT_EQ(invoice(posted)["status"], "returned");
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM audit_logs WHERE action = 'INVOICE_STATUS' AND user_id = ?", {till.user_id}), 2);
