@@ -4,8 +4,8 @@
 #include <nlohmann/json.hpp>
 
 #include "store/accounting/json_util.hpp"
+#include "store/core/calendar_dates.hpp"
 #include "store/core/clock.hpp"
-#include "store/core/common_requests.hpp"
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
 #include "store/core/typed_request.hpp"

@@ -8,6 +8,7 @@
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
+#include "store/core/number_bounds.hpp"
 #include "store/core/text.hpp"
 #include "store/core/typed_request.hpp"
 #include "store/core/sqlite.hpp"

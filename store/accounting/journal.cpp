@@ -8,6 +8,7 @@
 #include "store/access/audit.hpp"
 #include "store/accounting/fiscal_years.hpp"
 #include "store/accounting/json_util.hpp"
+#include "store/core/number_bounds.hpp"
 #include "store/core/number_text.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"

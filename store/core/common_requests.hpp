@@ -8,12 +8,6 @@
 
 namespace orvessa {
 
-// A day as a request names it: "YYYY-MM-DD", or with a time ("YYYY-MM-DD HH:MM[:SS]"). Other text, such as
-// "9999-99-99", is refused with the code invalid_date rather than read by its leading digits.
-std::string calendar_date(const Json& value);
-// The same, where null or "" means no date.
-std::optional<std::string> optional_calendar_date(const Json& value);
-
 // Two optional days bounding what a list or a report reads; a request may add its own fields after `bounds()`.
 struct OptionalPeriod {
     std::optional<std::string> start_date;

@@ -26,15 +26,6 @@ inline UserError invalid_number_error() {
     return UserError("invalid_number", "القيمة الرقمية غير صالحة", "The number is not valid (infinite or not a number)");
 }
 
-// The largest amount, quantity or rate the store takes or books (a trillion): far above any shop's figures, far
-// below where a double loses its cents or a product of two figures becomes infinite.
-inline constexpr double kLargestBusinessNumber = 1e12;
-
-// A finite number beyond kLargestBusinessNumber, given or reached by a product or a sum.
-inline UserError number_out_of_range_error() {
-    return UserError("number_out_of_range", "القيمة الرقمية أكبر من المسموح", "The number is larger than the store accepts");
-}
-
 // The acting user may not run this operation; nothing was changed.
 class PermissionDenied : public UserError {
 public:

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "store/core/errors.hpp"
+#include "store/core/number_bounds.hpp"
 #include "store/core/text.hpp"
 
 namespace orvessa {

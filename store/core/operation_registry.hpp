@@ -140,8 +140,6 @@ void register_all_operations(OperationRegistry& registry);
 bool json_flag(const Json& value);
 // Forgiving number reading: text that is no number reads as 0, but "inf", "nan" and overflow are refused.
 double json_number(const Json& value);
-// json_number for an argument: also refuses a figure beyond kLargestBusinessNumber ("1e308" sent as text).
-double argument_number(const Json& value);
 // Throws the store's refusal for a value that is infinite or not a number.
 void require_finite_number(double value);
 

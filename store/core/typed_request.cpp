@@ -1,9 +1,10 @@
 // The conversions a typed request reads its fields with: the same forgiving readers as `Args`.
 #include "store/core/typed_request.hpp"
 
+#include "store/core/calendar_dates.hpp"
 #include "store/core/clock.hpp"
-#include "store/core/common_requests.hpp"
 #include "store/core/errors.hpp"
+#include "store/core/number_bounds.hpp"
 #include "store/core/text.hpp"
 
 namespace orvessa {

@@ -4,13 +4,13 @@
 #include <nlohmann/json.hpp>
 
 #include "store/catalog/catalog_requests.hpp"
+#include "store/core/calendar_dates.hpp"
 #include "store/pricing/currencies_table.hpp"
 #include "store/schema/named_fields.hpp"
 #include "store/pricing/pricing_rules.hpp"
 #include "store/pricing/promotions_store.hpp"
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
-#include "store/core/common_requests.hpp"
 #include "store/core/typed_request.hpp"
 #include "store/core/existing_rows.hpp"
 

@@ -5,10 +5,10 @@
 #include <nlohmann/json.hpp>
 
 #include "store/catalog/catalog_support.hpp"
+#include "store/core/calendar_dates.hpp"
 #include "store/schema/named_fields.hpp"
 #include "store/pricing/promotions_support.hpp"
 #include "store/core/clock.hpp"
-#include "store/core/common_requests.hpp"
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
 #include "store/core/operation_registry.hpp"

@@ -58,7 +58,7 @@ using ::orvessa::commit_money_document;
 // "YYYY-MM-DD" at local midnight, `day_offset` days later, as a UTC timestamp: lists filter stored UTC times
 // by local calendar days through ranges the created_at indexes serve.
 std::string local_midnight_utc(const std::string& date, int day_offset);
-// A bound that names a day ("YYYY-MM-DD", maybe with a time); absent or empty is no bound, other text is refused.
+// A bound that names a day (at least "YYYY-MM-DD").
 bool is_day(const std::optional<std::string>& text);
 
 // A member of a map argument; null when the map or the member is missing.

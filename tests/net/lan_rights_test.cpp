@@ -15,6 +15,7 @@
 #include "store/access/lan_server_key.hpp"
 #include "store/core/errors.hpp"
 #include "tests/net/lan_fixture.hpp"
+#include "tests/support/refusals.hpp"
 
 namespace orvessa::testing {
 namespace {

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/store/sales/sales_fixture.hpp"
+#include "tests/support/refusals.hpp"
 
 namespace orvessa::testing {
 namespace {

@@ -10,20 +10,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "store/core/errors.hpp"
-
 namespace orvessa::testing {
 
 TimePoint fixed_test_time() { return parse_utc("2026-03-14 22:30:00"); }
-
-std::string refusal_code(const std::function<void()>& attempt) {
-    try {
-        attempt();
-    } catch (const UserError& error) {
-        return error.code();
-    }
-    return "";
-}
 
 namespace {
 

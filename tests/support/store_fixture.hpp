@@ -2,9 +2,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <memory>
-#include <string>
 #include <nlohmann/json.hpp>
 
 #include "store/core/clock.hpp"
@@ -22,17 +20,6 @@ inline constexpr const char* kTestZone = "<+03>-3";
 // copied from a template initialized once per process and zone (StoreTest::SetUp makes it). The copy goes
 // through target's own connection, so the Database is in the state initialize leaves it in.
 void copy_initialized_template(Database& target);
-
-// The code of the UserError (or PermissionDenied) that `attempt` throws; "" when it runs through.
-std::string refusal_code(const std::function<void()>& attempt);
-
-// One row of a table of refused calls: the operation, its arguments and the refusal's code.
-struct RefusedCall {
-    const char* operation;
-    Json args;
-    Json kwargs;
-    const char* code;
-};
 
 class StoreTest : public ::testing::Test {
 protected:

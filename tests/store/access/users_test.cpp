@@ -4,6 +4,7 @@
 #include "store/access/passwords.hpp"
 #include "store/access/users.hpp"
 #include "store/core/errors.hpp"
+#include "tests/support/refusals.hpp"
 #include "tests/support/store_fixture.hpp"
 
 namespace orvessa::testing {

@@ -3,6 +3,7 @@
 
 #include "store/core/errors.hpp"
 #include "tests/store/catalog/commerce_fixture.hpp"
+#include "tests/support/refusals.hpp"
 
 namespace orvessa::testing {
 namespace {

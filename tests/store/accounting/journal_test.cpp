@@ -6,6 +6,7 @@
 #include "store/core/errors.hpp"
 #include "store/core/transaction.hpp"
 #include "tests/store/accounting/accounting_fixture.hpp"
+#include "tests/support/refusals.hpp"
 
 using namespace orvessa;
 using orvessa::testing::AccountingTest;

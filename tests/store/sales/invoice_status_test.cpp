@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/store/sales/sales_fixture.hpp"
+#include "tests/support/refusals.hpp"
 
 namespace orvessa::testing {
 namespace {
