@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "store/core/json.hpp"
+#include <nlohmann/json.hpp>  // the rows hold their arguments by value
 
 namespace orvessa::testing {
 
