@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "store/access/audit.hpp"
-#include "store/accounting/manager_approvals.hpp"
+#include "store/approvals/manager_approvals.hpp"
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
 #include "store/core/money.hpp"
