@@ -118,7 +118,7 @@ protected:
 };
 
 TEST_F(LanRightsTest, TheFiscalCheckIsNeverSkippedForARemoteCaller) {
-    conn().execute("INSERT INTO period_close_runs (period_start, period_end, status) VALUES ('2026-02-01', '2026-02-28', 'closed')");
+    conn().exec("INSERT INTO period_close_runs (period_start, period_end, status) VALUES ('2026-02-01', '2026-02-28', 'closed')");
     struct Case {
         Actor* actor;
         const char* date;

@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>  // the rows hold their arguments by value
 
+#include "store/core/json.hpp"
+
 namespace orvessa::testing {
 
 // The code of the UserError (or PermissionDenied) that `attempt` throws; "" when it runs through.

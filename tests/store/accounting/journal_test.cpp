@@ -136,7 +136,7 @@ TEST_F(JournalTest, OperationReturnsIdAndNumberAndReadersFindTheEntry) {
 // Skipping the fiscal check belongs to the engine's own postings: whoever calls through the registry, with
 // whatever flag, posts only into an open period of an open year.
 TEST_F(JournalTest, NoCallerSkipsTheFiscalCheckThroughTheRegistry) {
-    conn().execute("INSERT INTO period_close_runs (period_start, period_end, status) VALUES ('2026-02-01', '2026-02-28', 'closed')");
+    conn().exec("INSERT INTO period_close_runs (period_start, period_end, status) VALUES ('2026-02-01', '2026-02-28', 'closed')");
     const Actor clerk = Actor::user(add_user("clerk", "accountant"), "clerk");
     const Actor boss = Actor::user(add_user("boss", "admin"), "boss");
     const Actor till = Actor::user(add_user("till", "cashier"), "till");
