@@ -17,6 +17,7 @@
 #include "app/store_choice.hpp"
 #include "app/workstation_id.hpp"
 #include "devices/biometric/zk_terminal_client.hpp"
+#include "devices/printing/workstation_printer.hpp"
 #include "i18n/language.hpp"
 #include "net/lan_server_switch.hpp"
 #include "i18n/qt/text_bindings.hpp"
@@ -111,6 +112,7 @@ int run_window(QApplication& app, const Options& options) {
     } stop_store_users;
     // The till prints receipts and opens the drawer through the devices this workstation's settings name.
     ui::pos::set_receipt_service(ui::pos::make_printer_receipt_service(db));
+    devices::set_workstation_printer(devices::read_workstation_printer(options.data_folder));
 
     // 4. Permissions (the server seeds its own).
     if (choice.local) db.call(Actor::local_owner(), "init_default_permissions", Json::array(), Json::object());

@@ -37,6 +37,11 @@ StoreChoice choose_store(const std::filesystem::path& data_folder, const std::fi
     std::string secret;
     if (auto found = config.find("lan_device_secret"); found != config.end() && found->is_string()) secret = *found;
 
+    if (auto found = config.find("lan_server_key"); found != config.end() && found->is_string())
+        remote_options.server_key = *found;
+    remote_options.on_server_key = [data_folder](const std::string& key) {
+        update_local_config(data_folder, [&](Json& c) { c["lan_server_key"] = key; });
+    };
     remote_options.register_now = false;
     auto remote = std::make_unique<net::RemoteDatabase>(
         host, machine_id, secret,

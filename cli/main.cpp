@@ -13,6 +13,7 @@
 #include "app/workstation_id.hpp"
 #include "devices/biometric/zk_terminal_client.hpp"
 #include "cli/receipt_commands.hpp"
+#include "devices/printing/workstation_printer.hpp"
 #include "net/lan_server.hpp"
 #include "net/remote_database.hpp"
 #include "store/core/backup.hpp"
@@ -42,7 +43,8 @@ const char* const kUsageText =
     "  demo-seed                            fill a new store with a demo shop and print how to log in\n"
     "  serve-lan [--host H] [--port N]      serve the store to approved LAN devices (port 5000) until stopped\n"
     "  print-receipt INVOICE_ID [--printer TARGET]  print an invoice as the till does (TARGET: tcp:HOST[:PORT],\n"
-    "                 a device or file path, or a spooler queue); prints the outcome as JSON\n"
+    "                 a device or file path, or a spooler queue; without it, `printer_name` of this machine's\n"
+    "                 local_config.json, else the store's setting); prints the outcome as JSON\n"
     "  receipt-bytes INVOICE_ID [--png FILE]  write the invoice's raw receipt stream (ESC/POS) to standard output,\n"
     "                 or a picture of what the receipt printer prints from it\n"
     "  --remote HOST[:PORT]  act as a LAN client of that server: `register` announces this machine (its\n"
@@ -196,6 +198,10 @@ int run_remote(const std::string& address, const fs::path& folder, const std::op
     net::RemoteOptions options;
     options.port = port;
     options.register_now = command == "register" || secret.empty();
+    options.server_key = config.value("lan_server_key", std::string());
+    options.on_server_key = [&](const std::string& key) {
+        update_local_config(folder, [&](Json& c) { c["lan_server_key"] = key; });
+    };
     net::RemoteDatabase remote(host, machine_id, secret, [&](const std::string& issued) {
         update_local_config(folder, [&](Json& c) { c["lan_device_secret"] = issued; });
     }, options);
@@ -283,7 +289,11 @@ int main(int argc, char** argv) {
         if (command == "call" || receipt_command) {
             Actor actor = Actor::local_owner();
             if (as_user && !sign_in(db, *as_user, actor)) return kRefused;
-            if (command == "print-receipt") return print_receipt_command(db, actor, rest);
+            if (command == "print-receipt") {
+                devices::set_workstation_printer(
+                    devices::read_workstation_printer(data_dir.empty() ? data_folder() : fs::path(data_dir)));
+                return print_receipt_command(db, actor, rest);
+            }
             if (command == "receipt-bytes") return receipt_bytes_command(db, actor, rest);
             return call_operation(db, actor, rest);
         }

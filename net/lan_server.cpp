@@ -13,9 +13,12 @@
 #include <semaphore>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "net/deadline_io.hpp"
+#include "net/lan_channel.hpp"
 #include "store/access/lan_devices.hpp"
+#include "store/access/lan_server_key.hpp"
 #include "store/access/sodium_tools.hpp"
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
@@ -42,6 +45,7 @@ Json error_response(const std::string& message, const std::string& code = {}, co
 struct Accepted {
     tcp protocol;
     tcp::socket::native_handle_type handle;
+    std::string address;  // the peer's, counted against its share of the slots
 };
 
 struct Session {
@@ -63,6 +67,12 @@ struct LANServer::Impl {
 
     Database& db;
     LanServerOptions options;
+    LanServerKey server_key;  // loaded before the first connection is accepted
+    std::once_flag server_key_loaded;
+
+    void ensure_server_key() {
+        std::call_once(server_key_loaded, [this] { server_key = lan_server_key(db); });
+    }
 
     asio::io_context accept_io;
     tcp::acceptor acceptor{accept_io};
@@ -79,6 +89,8 @@ struct LANServer::Impl {
     size_t idle = 0;     // threads waiting for a connection and not yet handed one
     std::deque<Accepted> waiting;
     std::condition_variable work_ready;
+    std::unordered_map<std::string, size_t> per_address;  // connections being served, by peer address
+    std::unordered_set<std::string> approved_addresses;   // addresses a signed request of an approved device came from
 
     std::atomic<size_t> buffered{0};
     std::counting_semaphore<2> large_parses{2};
@@ -103,18 +115,25 @@ struct LANServer::Impl {
     // One thread serves one connection at a time. A thread that finished its connection waits a while for the
     // next one instead of ending, so that its SQLite connection and prepared statements stay warm.
     void admit(tcp::socket peer) {
-        Accepted accepted{tcp::v4(), -1};
+        Accepted accepted{tcp::v4(), -1, {}};
         try {
             accepted.protocol = peer.local_endpoint().protocol();
+            accepted.address = peer.remote_endpoint().address().to_string();
         } catch (...) {
             return;  // the peer is already gone
         }
         std::unique_lock lock(state_mutex);
-        if (active >= options.max_connections) {
+        // Idle connections from one machine, or from machines nobody approved, never take the last slots.
+        const size_t open_slots = options.max_connections > active ? options.max_connections - active : 0;
+        const bool approved = approved_addresses.count(accepted.address) > 0;
+        const size_t from_address = per_address.count(accepted.address) ? per_address[accepted.address] : 0;
+        if (open_slots == 0 || from_address >= options.max_connections_per_address ||
+            (!approved && open_slots <= options.reserved_for_approved)) {
             refuse_busy(peer);
             return;
         }
         ++active;
+        ++per_address[accepted.address];
         accepted.handle = peer.release();
         if (idle > 0) {
             --idle;  // that waiting thread is now spoken for
@@ -131,6 +150,7 @@ struct LANServer::Impl {
             std::lock_guard relock(state_mutex);
             --threads;
             --active;
+            release_address(accepted.address);
             state_changed.notify_all();
         }
     }
@@ -146,11 +166,12 @@ struct LANServer::Impl {
                     ::close(accepted.handle);
                     throw;
                 }
-                serve(io, socket);
+                serve(io, socket, accepted.address);
             } catch (...) {
             }
             std::unique_lock lock(state_mutex);
             --active;
+            release_address(accepted.address);
             state_changed.notify_all();
             ++idle;
             work_ready.wait_for(lock, options.idle_thread_keep, [&] { return !waiting.empty() || stopping; });
@@ -163,6 +184,19 @@ struct LANServer::Impl {
             accepted = waiting.front();
             waiting.pop_front();
         }
+    }
+
+    // Under state_mutex.
+    void release_address(const std::string& address) {
+        auto found = per_address.find(address);
+        if (found != per_address.end() && --found->second == 0) per_address.erase(found);
+    }
+
+    void remember_approved(const std::string& address) {
+        if (address.empty()) return;
+        std::lock_guard lock(state_mutex);
+        if (approved_addresses.size() >= 4096) approved_addresses.clear();  // bounded; devices earn it back at once
+        approved_addresses.insert(address);
     }
 
     static void refuse_busy(tcp::socket& peer) {
@@ -180,8 +214,11 @@ struct LANServer::Impl {
         ~BufferedBytes() { total -= held; }
     };
 
-    void serve(asio::io_context& io, tcp::socket& socket) {
-        Clock::time_point deadline = Clock::now() + options.io_timeout;
+    void serve(asio::io_context& io, tcp::socket& socket, const std::string& address) {
+        const Clock::time_point accepted_at = Clock::now();
+        const Clock::time_point deadline = accepted_at + options.io_timeout;
+        // Until its first bytes a connection gets only a short while: an idle one must not hold a slot long.
+        const Clock::time_point first_bytes = std::min(deadline, accepted_at + options.first_bytes_timeout);
         std::string request;
         std::array<char, 65536> chunk;
         BufferedBytes held{buffered};
@@ -189,8 +226,8 @@ struct LANServer::Impl {
         for (;;) {
             asio::error_code error;
             size_t n = 0;
-            bool done = run_until(io, socket, deadline, [&](auto handler) { socket.async_read_some(asio::buffer(chunk), handler); },
-                                  error, n);
+            bool done = run_until(io, socket, request.empty() ? first_bytes : deadline,
+                                  [&](auto handler) { socket.async_read_some(asio::buffer(chunk), handler); }, error, n);
             if (!done) return;  // the request did not arrive in time: closed without an answer
             if (n) {
                 if (request.size() + n > options.max_request_bytes) {
@@ -209,21 +246,33 @@ struct LANServer::Impl {
             if (error) return;
         }
         if (!refusal && request.empty()) return;  // an empty request is closed without an answer
+        // A sealed request is opened with the server's key; its answer is sealed back to the same client.
+        std::optional<ChannelKeys> channel;
+        if (!refusal && is_sealed(request)) {
+            ChannelKeys keys;
+            std::optional<std::string> opened = open_request(server_key.public_key, server_key.secret_key, request, keys);
+            if (opened) {
+                request = std::move(*opened);
+                channel = keys;
+            } else {
+                refusal = error_response("bad_channel", "bad_channel");
+            }
+        }
         Json response;
         if (refusal) {
             response = std::move(*refusal);
         } else if (request.size() > options.large_request_bytes) {
             if (large_parses.try_acquire_for(options.io_timeout)) {
-                response = handle(request);
+                response = handle(request, address, channel.has_value());
                 large_parses.release();
             } else {
                 response = error_response("server_busy", "server_busy");
             }
         } else {
-            response = handle(request);
+            response = handle(request, address, channel.has_value());
         }
         std::string().swap(request);
-        std::string text = wire_text(response);
+        std::string text = channel ? seal_message(*channel, wire_text(response)) : wire_text(response);
         asio::error_code error;
         size_t n = 0;
         if (!run_until(io, socket, Clock::now() + options.io_timeout,
@@ -236,9 +285,9 @@ struct LANServer::Impl {
 
     // ---- one request ----
 
-    Json handle(std::string_view text) noexcept {
+    Json handle(std::string_view text, const std::string& address, bool sealed) noexcept {
         try {
-            return handle_checked(text);
+            return handle_checked(text, address, sealed);
         } catch (const PermissionDenied& e) {
             return with_english(error_response(e.what(), e.code(), "permission"), e.english());
         } catch (const UserError& e) {
@@ -259,7 +308,7 @@ struct LANServer::Impl {
         return response;
     }
 
-    Json handle_checked(std::string_view text) {
+    Json handle_checked(std::string_view text, const std::string& address, bool sealed) {
         if (!nesting_within(text, options.max_depth)) return error_response("request_too_deep", "request_too_deep");
         Json request = Json::parse(text);  // a parse error answers its text
         if (!request.is_object()) return error_response("invalid_request", "invalid_request");
@@ -267,6 +316,10 @@ struct LANServer::Impl {
         const std::string* machine = text_at(request, "machine_id");
         std::string machine_id = machine ? *machine : std::string();
 
+        // The one clear exchange: the server's public key, for a client to pin before anything else.
+        if (action && *action == "server_key") return {{"status", "success"}, {"server_key", server_key.public_hex()}};
+        // Passwords, device secrets and sessions travel only sealed.
+        if (!sealed) return error_response("encryption_required", "encryption_required");
         if (action && *action == "register") return register_device(request);
 
         std::optional<LanDevice> device;
@@ -279,6 +332,7 @@ struct LANServer::Impl {
 
         std::string nonce;
         if (std::optional<Json> refused = authenticate(request, machine_id, *device->secret, nonce)) return *refused;
+        remember_approved(address);
 
         Json response;
         Actor actor = Actor::anonymous(machine_id);
@@ -509,6 +563,7 @@ void LANServer::start() {
     }
     try {
         if (m->stopping) throw std::runtime_error("the server was stopped");
+        m->ensure_server_key();
         tcp::endpoint endpoint(asio::ip::make_address(m->options.host), m->options.port);
         m->acceptor.open(endpoint.protocol());
         m->acceptor.set_option(tcp::acceptor::reuse_address(true));
@@ -567,6 +622,9 @@ size_t LANServer::session_count() const {
     return m->sessions.size();
 }
 
-Json LANServer::handle_request(std::string_view request_text) { return m->handle(request_text); }
+Json LANServer::handle_request(std::string_view request_text) {
+    m->ensure_server_key();
+    return m->handle(request_text, {}, true);  // in-process: nothing crosses a network
+}
 
 }  // namespace orvessa::net

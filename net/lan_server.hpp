@@ -25,6 +25,9 @@ struct LanServerOptions {
     size_t large_request_bytes = 1u << 20;    // requests above this are parsed at most two at a time
     std::chrono::milliseconds io_timeout{10000};  // the whole request must arrive within it; so must the answer leave
     size_t max_connections = 32;                  // connections served at once; more are answered "server_busy"
+    size_t max_connections_per_address = 8;       // one machine cannot take every slot
+    size_t reserved_for_approved = 8;             // slots only addresses of approved, signed devices may use
+    std::chrono::milliseconds first_bytes_timeout{2000};  // a connection that sends nothing this long is closed
     std::chrono::milliseconds idle_thread_keep{30000};  // a serving thread waits this long for the next connection
     int max_depth = 64;                           // nesting of arrays and objects in a request
     std::chrono::seconds max_clock_skew{300};     // a request's timestamp may differ this much from the server's

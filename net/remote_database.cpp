@@ -1,4 +1,4 @@
-// RemoteDatabase: one TCP connection per operation, half-close framing, 8-second bounds, signed requests.
+// RemoteDatabase: one TCP connection per operation, half-close framing, 8-second bounds, sealed and signed requests.
 #include "net/remote_database.hpp"
 
 #include <asio.hpp>
@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "net/deadline_io.hpp"
+#include "net/lan_channel.hpp"
 #include "store/access/lan_devices.hpp"
 #include "store/core/errors.hpp"
 
@@ -50,7 +51,8 @@ RemoteDatabase::RemoteDatabase(std::string admin_ip, std::string machine_id, std
       m_db_path("remote://" + m_admin_ip),
       m_options(std::move(options)),
       m_on_secret(std::move(on_secret)),
-      m_secret(std::move(secret)) {
+      m_secret(std::move(secret)),
+      m_server_key(m_options.server_key) {
     if (m_options.device_name.empty()) m_options.device_name = default_device_name();
     if (m_options.register_now) register_device();
 }
@@ -62,7 +64,12 @@ bool RemoteDatabase::has_secret() const {
 
 std::string RemoteDatabase::pairing_code() const {
     std::lock_guard lock(m_mutex);
-    return lan_pairing_code(m_secret);
+    return lan_pairing_code(m_secret, m_server_key);
+}
+
+std::string RemoteDatabase::server_key() const {
+    std::lock_guard lock(m_mutex);
+    return m_server_key;
 }
 
 Json RemoteDatabase::register_device() {
@@ -210,25 +217,75 @@ Json RemoteDatabase::exchange_once(const Json& request, const std::string& secre
 }
 
 Json RemoteDatabase::transport(const std::string& text) {
+    Json failure;
+    const std::string server = pinned_server_key(failure);
+    if (server.empty()) return failure;
+    ChannelKeys keys;
+    std::optional<std::string> sealed = seal_request(server, text, keys);
+    if (!sealed) return client_failure("invalid_server_key");
+    std::optional<std::string> answer = send_and_receive(*sealed, failure);
+    if (!answer) return failure;
+    const bool clear = !is_sealed(*answer);
+    if (!clear) {
+        std::optional<std::string> opened = open_message(keys, *answer);
+        // Not sealed by the holder of the pinned key: another machine answers at the server's address.
+        if (!opened) return client_failure("server_key_mismatch");
+        answer = std::move(opened);
+    }
+    Json response = Json::parse(*answer, nullptr, false);
+    if (response.is_discarded() || !response.is_object()) return client_failure("invalid_response");
+    // A clear answer is an error at most (busy, too large): anyone on the way could have written it.
+    if (clear && response.value("status", "") == "success") return client_failure("unsealed_answer");
+    return response;
+}
+
+std::string RemoteDatabase::pinned_server_key(Json& failure) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_server_key.empty()) return m_server_key;
+    }
+    std::optional<std::string> answer = send_and_receive(wire_text(Json{{"action", "server_key"}}), failure);
+    if (!answer) return "";
+    Json response = Json::parse(*answer, nullptr, false);
+    const Json* key = response.is_object() && response.contains("server_key") ? &response["server_key"] : nullptr;
+    if (!key || !key->is_string() || key->get<std::string>().size() != 64) {
+        failure = response.is_object() && response.value("status", "") == "error" ? response : client_failure("no_server_key");
+        return "";
+    }
+    std::string learnt = key->get<std::string>();
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_server_key.empty()) m_server_key = learnt;
+        learnt = m_server_key;
+    }
+    if (m_options.on_server_key) m_options.on_server_key(learnt);
+    return learnt;
+}
+
+std::optional<std::string> RemoteDatabase::send_and_receive(const std::string& bytes, Json& failure) {
     asio::io_context io;
     tcp::socket socket(io);
     asio::error_code error;
     auto timeout = m_options.timeout;
+    auto fail = [&](const std::string& message) -> std::optional<std::string> {
+        failure = client_failure(message);
+        return std::nullopt;
+    };
 
     tcp::resolver resolver(io);
     tcp::resolver::results_type endpoints = resolver.resolve(m_admin_ip, std::to_string(m_options.port), error);
-    if (error) return client_failure(error.message());
+    if (error) return fail(error.message());
 
     size_t sent = 0;
     if (!run_until(io, socket, Clock::now() + timeout,
                    [&](auto handler) { asio::async_connect(socket, endpoints, handler); }, error, sent))
-        return client_failure("timed out");
-    if (error) return client_failure(error.message());
+        return fail("timed out");
+    if (error) return fail(error.message());
 
     if (!run_until(io, socket, Clock::now() + timeout,
-                   [&](auto handler) { asio::async_write(socket, asio::buffer(text), handler); }, error, sent))
-        return client_failure("timed out");
-    if (error) return client_failure(error.message());
+                   [&](auto handler) { asio::async_write(socket, asio::buffer(bytes), handler); }, error, sent))
+        return fail("timed out");
+    if (error) return fail(error.message());
     socket.shutdown(tcp::socket::shutdown_send, error);  // half-close: the end of the request
 
     std::string answer;
@@ -237,16 +294,14 @@ Json RemoteDatabase::transport(const std::string& text) {
         size_t received = 0;
         if (!run_until(io, socket, Clock::now() + timeout,
                        [&](auto handler) { socket.async_read_some(asio::buffer(chunk), handler); }, error, received))
-            return client_failure("timed out");
+            return fail("timed out");
         answer.append(chunk.data(), received);
-        if (answer.size() > m_options.max_response_bytes) return client_failure("response_too_large");
+        if (answer.size() > m_options.max_response_bytes) return fail("response_too_large");
         if (error == asio::error::eof) break;
-        if (error) return client_failure(error.message());
+        if (error) return fail(error.message());
     }
-    if (answer.empty()) return client_failure("empty_response");
-    Json response = Json::parse(answer, nullptr, false);
-    if (response.is_discarded()) return client_failure("invalid_response");
-    return response;
+    if (answer.empty()) return fail("empty_response");
+    return answer;
 }
 
 }  // namespace orvessa::net

@@ -1,4 +1,4 @@
-// RemoteDatabase: the store of a LAN client; every operation is one signed exchange with the server.
+// RemoteDatabase: the store of a LAN client; every operation is one sealed, signed exchange with the server.
 #pragma once
 #include <atomic>
 #include <chrono>
@@ -27,6 +27,10 @@ struct RemoteOptions {
     size_t max_response_bytes = 512u << 20;
     bool register_now = true;  // construction sends the registration
     std::string device_name;   // empty: COMPUTERNAME, else HOSTNAME, else "POS-Client"
+    // The server's public key pinned from local_config.json (`lan_server_key`); empty before the first contact,
+    // which learns it and tells `on_server_key` to keep it. Every later exchange is sealed to that key only.
+    std::string server_key;
+    std::function<void(const std::string&)> on_server_key;
 };
 
 class RemoteDatabase : public Store {
@@ -66,7 +70,8 @@ public:
     [[noreturn]] void get_connection();
 
     bool has_secret() const;
-    std::string pairing_code() const;  // of the secret held, "" without one
+    std::string pairing_code() const;  // of the secret held and the pinned server key, "" without a secret
+    std::string server_key() const;    // pinned, "" before the first contact
 
     // One exchange, signed when a secret is held; never throws.
     Json exchange(Json request);
@@ -75,6 +80,10 @@ public:
 private:
     Json exchange_once(const Json& request, const std::string& secret, std::string& nonce);
     Json transport(const std::string& text);
+    // One connection: sends the bytes, half-closes, reads the whole answer; nullopt with `failure` set otherwise.
+    std::optional<std::string> send_and_receive(const std::string& bytes, Json& failure);
+    // The pinned key, learnt from the server on first contact; "" with `failure` set when it cannot be had.
+    std::string pinned_server_key(Json& failure);
     std::optional<std::string> session_for(const Actor& actor);
 
     std::string m_admin_ip;
@@ -85,6 +94,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::string m_secret;
+    std::string m_server_key;
     std::map<int64_t, std::string> m_sessions;  // user id -> session token
     std::atomic<int64_t> m_clock_offset{0};    // server time minus ours, learnt from a stale_request answer
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "devices/printing/workstation_printer.hpp"
 #include "i18n/arabic_text.hpp"
 #include "i18n/language.hpp"
 #include "store/core/store.hpp"
@@ -19,7 +20,7 @@ bool ReceiptSettings::prints_a4() const {
 ReceiptSettings ReceiptSettings::read(Store& store) {
     ReceiptSettings s;
     auto text = [&](const char* key, const std::string& fallback) { return store.get_setting(key, fallback).value_or(fallback); };
-    s.printer_name = i18n::trim(text("printer_name", ""));
+    s.printer_name = effective_printer_target(i18n::trim(text("printer_name", "")));
     s.printer_type = text("printer_type", s.printer_type);
     s.drawer_kick_enabled = text("drawer_kick_enabled", "1") == "1";
     s.auto_open_drawer = text("auto_open_drawer_on_cash_sale", "1") == "1";

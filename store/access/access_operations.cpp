@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "store/access/access_codes.hpp"
 #include "store/access/access_policy.hpp"
@@ -12,12 +13,15 @@
 #include "store/access/code_login.hpp"
 #include "store/access/devices.hpp"
 #include "store/access/first_run.hpp"
+#include "store/access/login_throttle.hpp"
 #include "store/access/lan_devices.hpp"
 #include "store/access/permissions.hpp"
 #include "store/access/users.hpp"
+#include "store/core/errors.hpp"
 #include "store/core/database.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/core/typed_request.hpp"
+#include "store/core/existing_rows.hpp"
 
 namespace orvessa {
 namespace {
@@ -53,11 +57,14 @@ struct AccessCodeState {
 };
 
 void register_login_operations(OperationRegistry& r) {
-    r.add<Credentials>({"verify_login", Access::anyone()}, [](Database& db, const Credentials& q) -> Json {
-        return verify_login(db, q.username, q.password);
+    r.add<Credentials>({"verify_login", Access::anyone()}, [](Database& db, const Credentials& q, const Args& a) -> Json {
+        return throttled_login(db, q.username, a.actor() ? a.actor()->workstation : std::string(),
+                               [&] { return verify_login(db, q.username, q.password); });
     });
-    r.add<Code>({"verify_login_with_access_code", Access::anyone()},
-                [](Database& db, const Code& q) -> Json { return verify_login_with_access_code(db, q.code); });
+    r.add<Code>({"verify_login_with_access_code", Access::anyone()}, [](Database& db, const Code& q, const Args& a) -> Json {
+        return throttled_login(db, std::string(), a.actor() ? a.actor()->workstation : std::string(),
+                               [&] { return verify_login_with_access_code(db, q.code); });
+    });
     r.add<NewAccessCode>({"generate_access_code", Access::needs("users_manage")}, [](Database& db, const NewAccessCode& q) -> Json {
         return generate_access_code(db, q.role, q.label);
     });
@@ -175,6 +182,9 @@ void register_device_operations(OperationRegistry& r) {
     r.add<MachineId>({"get_device_permissions", Access::logged_in()},
                      [](Database& db, const MachineId& q) -> Json { return get_device_permissions(db, q.machine_id); });
     r.add<DevicePermissions>({"update_device_permissions", Access::needs("users_manage")}, [](Database& db, const DevicePermissions& q) -> Json {
+        if (!q.permissions.is_object())
+            throw UserError("invalid_permissions", "صلاحيات الجهاز غير صالحة", "The device permissions must be a record of flags");
+        require_existing_row(db, "device_permissions", q.machine_id, "machine_id");
         update_device_permissions(db, q.machine_id, q.permissions);
         return nullptr;
     });
@@ -287,7 +297,14 @@ struct AuditPage {
 };
 
 void register_audit_operations(OperationRegistry& r) {
-    r.add<AuditEntry>({"log_audit", Access::logged_in()}, [](Database& db, const AuditEntry& q) -> Json {
+    r.add<AuditEntry>({"log_audit", Access::logged_in()}, [](Database& db, const AuditEntry& q, const Args& a) -> Json {
+        // The store writes its own records; from a window only the events the window itself makes are taken,
+        // so that nobody can plant a record of something the store never did.
+        static const std::set<std::string, std::less<>> window_events = {"GEMINI_EXECUTE"};
+        const bool local_owner = a.actor() && a.actor()->is_local_owner();
+        if (!local_owner && !window_events.count(q.action))
+            throw UserError("audit_action_not_allowed", "لا يمكن تسجيل هذا الحدث من الواجهة: " + q.action,
+                            "This event cannot be recorded from outside the store: " + q.action);
         log_audit(db, q.user_id, q.action, q.table_name, q.record_id, q.old_values, q.new_values, q.description);
         return nullptr;
     });

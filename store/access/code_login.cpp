@@ -19,6 +19,7 @@ namespace {
 
 constexpr const char* kClientCodeKey = "customer_id_persistent_code";
 constexpr const char* kClientRoleKey = "customer_code_login_role";
+constexpr const char* kClientCodePendingKey = "customer_code_restore_pending";
 
 std::string code_user_full_name(const std::string& role) {
     if (role == "admin") return "دخول كود - مسؤول";
@@ -82,7 +83,10 @@ Json verify_login_with_access_code(Database& db, const std::string& code) {
     if (auto role = active_access_code_role(db, typed)) return code_login_result(db, *role);
 
     std::string client_code = ascii_upper(trim_text(db.get_setting(kClientCodeKey).value_or("")));
-    if (!client_code.empty() && client_code == typed) return code_login_result(db, client_code_login_role(db));
+    // A client code written by a setup link is the account's only once its restore has brought the data back.
+    const bool verified = db.get_setting(kClientCodePendingKey).value_or("") != "1";
+    if (!client_code.empty() && client_code == typed && verified)
+        return code_login_result(db, client_code_login_role(db));
     return nullptr;
 }
 

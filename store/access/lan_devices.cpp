@@ -4,6 +4,7 @@
 #include <cctype>
 #include <nlohmann/json.hpp>
 
+#include "store/access/lan_server_key.hpp"
 #include "store/access/sodium_tools.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
@@ -21,9 +22,9 @@ Json result(bool ok, const std::string& message) { return Json{{"success", ok}, 
 
 }  // namespace
 
-std::string lan_pairing_code(const std::string& secret) {
+std::string lan_pairing_code(const std::string& secret, const std::string& server_key) {
     if (secret.empty()) return "";
-    std::string digest = sha256_hex("orvessa-lan-pairing|" + secret).substr(0, 8);
+    std::string digest = sha256_hex("orvessa-lan-pairing|" + secret + "|" + server_key).substr(0, 8);
     for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return digest.substr(0, 4) + "-" + digest.substr(4);
 }
@@ -33,6 +34,7 @@ LanRegistration register_lan_device(Database& db, const std::string& machine_id,
     if (machine_id.empty() || machine_id.size() > kMaxIdLength)
         throw UserError("invalid_machine_id", "معرّف الجهاز غير صالح", "The machine id is not valid");
     std::string name = device_name.substr(0, kMaxIdLength);
+    const std::string server = lan_server_key(db).public_hex();
     Connection& connection = db.get_connection();
     WriteTransaction transaction(connection);
     auto known = connection.query_one("SELECT status, secret FROM lan_devices WHERE machine_id = ?",
@@ -40,7 +42,7 @@ LanRegistration register_lan_device(Database& db, const std::string& machine_id,
     LanRegistration registration;
     if (known) {
         registration.status = (*known)["status"].is_string() ? (*known)["status"].get<std::string>() : "pending";
-        if ((*known)["secret"].is_string()) registration.pairing_code = lan_pairing_code((*known)["secret"]);
+        if ((*known)["secret"].is_string()) registration.pairing_code = lan_pairing_code((*known)["secret"], server);
         transaction.commit();
         return registration;
     }
@@ -55,7 +57,7 @@ LanRegistration register_lan_device(Database& db, const std::string& machine_id,
                        Json::array({machine_id, name, utc_timestamp(), secret}));
     transaction.commit();
     registration.status = "pending";
-    registration.pairing_code = lan_pairing_code(secret);
+    registration.pairing_code = lan_pairing_code(secret, server);
     registration.secret = std::move(secret);
     return registration;
 }
@@ -71,11 +73,12 @@ std::optional<LanDevice> find_lan_device(Database& db, const std::string& machin
 }
 
 Json get_lan_devices(Database& db) {
+    const std::string server = lan_server_key(db).public_hex();
     Json rows = db.get_connection().query(
         "SELECT id, machine_id, device_name, status, last_seen, secret FROM lan_devices ORDER BY last_seen DESC, id DESC",
         Json::array());
     for (Json& row : rows) {
-        row["pairing_code"] = row["secret"].is_string() ? lan_pairing_code(row["secret"]) : "";
+        row["pairing_code"] = row["secret"].is_string() ? lan_pairing_code(row["secret"], server) : "";
         row.erase("secret");
     }
     return rows;
@@ -84,6 +87,7 @@ Json get_lan_devices(Database& db) {
 Json set_lan_device_status(Database& db, const std::string& machine_id, const std::string& status) {
     if (status != "approved" && status != "pending" && status != "blocked")
         throw UserError("invalid_status", "حالة الجهاز غير صالحة", "Unknown device status");
+    const std::string server = lan_server_key(db).public_hex();
     Connection& connection = db.get_connection();
     WriteTransaction transaction(connection);
     auto known = connection.query_one("SELECT secret FROM lan_devices WHERE machine_id = ?", Json::array({machine_id}));
@@ -92,7 +96,7 @@ Json set_lan_device_status(Database& db, const std::string& machine_id, const st
     if (status == "approved" && !(*known)["secret"].is_string()) {
         std::string secret = random_hex(kSecretBytes);
         connection.execute("UPDATE lan_devices SET secret = ? WHERE machine_id = ?", Json::array({secret, machine_id}));
-        answer["pairing_code"] = lan_pairing_code(secret);
+        answer["pairing_code"] = lan_pairing_code(secret, server);
         answer["device_secret"] = std::move(secret);
     }
     connection.execute("UPDATE lan_devices SET status = ? WHERE machine_id = ?", Json::array({status, machine_id}));
@@ -109,6 +113,7 @@ Json delete_lan_device(Database& db, const std::string& machine_id) {
 }
 
 Json issue_lan_device_secret(Database& db, const std::string& machine_id) {
+    const std::string server = lan_server_key(db).public_hex();
     Connection& connection = db.get_connection();
     WriteTransaction transaction(connection);
     std::string secret = random_hex(kSecretBytes);
@@ -116,7 +121,7 @@ Json issue_lan_device_secret(Database& db, const std::string& machine_id) {
         return result(false, "الجهاز غير موجود");
     transaction.commit();
     Json answer = result(true, "تم إصدار مفتاح جديد للجهاز");
-    answer["pairing_code"] = lan_pairing_code(secret);
+    answer["pairing_code"] = lan_pairing_code(secret, server);
     answer["device_secret"] = std::move(secret);
     return answer;
 }

@@ -35,7 +35,8 @@ Json delete_lan_device(Database& db, const std::string& machine_id);
 // A new secret for a device whose client lost its own (shown once, to be typed into the client's config).
 Json issue_lan_device_secret(Database& db, const std::string& machine_id);
 
-// Fingerprint of a secret that both machines can show: 8 upper-case hexadecimal digits as "XXXX-XXXX".
-std::string lan_pairing_code(const std::string& secret);
+// Fingerprint of a device secret and of the server key the client pinned, which both machines show as
+// 8 upper-case hexadecimal digits "XXXX-XXXX": equal codes mean nobody stood between them at registration.
+std::string lan_pairing_code(const std::string& secret, const std::string& server_key);
 
 }  // namespace orvessa

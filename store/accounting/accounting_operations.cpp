@@ -1,6 +1,9 @@
 // The accounting operations as the store exposes them: JSON in and out, typed calls inside.
 #include "store/accounting/accounting_operations.hpp"
 
+#include <algorithm>
+#include <cctype>
+
 #include "store/accounting/account_mappings.hpp"
 #include "store/accounting/accounts.hpp"
 #include "store/controls/audit_snapshot.hpp"
@@ -9,13 +12,16 @@
 #include "store/accounting/journal.hpp"
 #include "store/controls/journal_repairs.hpp"
 #include "store/core/row_values.hpp"
+#include "store/core/text.hpp"
 #include "store/controls/live_audit.hpp"
 #include "store/approvals/manager_approvals.hpp"
 #include "store/accounting/trial_balance.hpp"
 #include "store/core/common_requests.hpp"
 #include "store/core/database.hpp"
+#include "store/core/errors.hpp"
 #include "store/core/typed_request.hpp"
 #include "store/core/sqlite.hpp"
+#include "store/core/existing_rows.hpp"
 
 namespace orvessa {
 
@@ -78,11 +84,20 @@ struct MappingsQuery {
     static auto fields() { return std::tuple{parsed("operation_keys", &MappingsQuery::operation_keys, key_list, nullptr)}; }
 };
 
+// A mapping's key is a plain name ("pos_cash"): anything else (a list, an object) would be stored as its text.
+std::string mapping_key(const Json& value) {
+    std::string key = value.is_string() ? trim_text(value.get<std::string>()) : std::string();
+    const bool plain = !key.empty() && key.size() <= 64 &&
+                       std::all_of(key.begin(), key.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; });
+    if (!plain) throw UserError("invalid_mapping_key", "مفتاح الربط المحاسبي غير صالح", "The mapping key must be a plain name");
+    return key;
+}
+
 struct MappingChange {
     std::string operation_key;
     std::optional<int64_t> account_id;
     static auto fields() {
-        return std::tuple{field("operation_key", &MappingChange::operation_key),
+        return std::tuple{parsed("operation_key", &MappingChange::operation_key, mapping_key),
                           parsed("account_id", &MappingChange::account_id, json_id)};
     }
 };
@@ -126,7 +141,8 @@ struct EntryRequest : JournalEntryRequest {
                           parsed("branch_id", &R::branch_id, json_id, nullptr),
                           field("reference_type", &R::reference_type, nullptr),
                           field("reference_id", &R::reference_id, nullptr),
-                          field("skip_fiscal_validation", &R::skip_fiscal_validation, false),
+                          // Skipping the fiscal check is for the engine's own postings (year close, repairs), never a caller's.
+                          accepted("skip_fiscal_validation", false),
                           accepted("commit", true)};
     }
 };
@@ -221,6 +237,7 @@ void register_chart(OperationRegistry& r) {
     r.add<AccountWithOpening>({"add_account", Access::needs("accounting_view")},
                               [](Database& db, const AccountWithOpening& account) -> Json { return add_account(db, account); });
     r.add<AccountUpdate>({"update_account", Access::needs("accounting_view")}, [](Database& db, const AccountUpdate& account) -> Json {
+        require_existing_row(db, "accounts", account.account_id);
         update_account(db, account.account_id, account);
         return true;
     });

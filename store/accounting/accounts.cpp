@@ -34,7 +34,22 @@ std::optional<int64_t> get_account_id_by_code(Database& db, const std::string& c
     return statement.get_int(0);
 }
 
-int64_t add_account(Database& db, const AccountFields& fields) {
+namespace {
+
+// The five kinds every statement sorts accounts by; an account of another kind would fall out of all of them.
+std::string checked_account_type(const std::string& given) {
+    static const char* const kTypes[] = {"asset", "liability", "equity", "revenue", "expense"};
+    const std::string type = ascii_lower(trim_text(given));
+    for (const char* known : kTypes)
+        if (type == known) return type;
+    throw UserError("invalid_account_type", "Invalid account type");
+}
+
+}  // namespace
+
+int64_t add_account(Database& db, const AccountFields& given) {
+    AccountFields fields = given;
+    fields.account_type = checked_account_type(given.account_type);
     Connection& connection = db.get_connection();
     WriteTransaction transaction(connection);
     int64_t level = 1;
@@ -52,7 +67,9 @@ int64_t add_account(Database& db, const AccountFields& fields) {
     return id;
 }
 
-void update_account(Database& db, int64_t account_id, const AccountFields& fields) {
+void update_account(Database& db, int64_t account_id, const AccountFields& given) {
+    AccountFields fields = given;
+    fields.account_type = checked_account_type(given.account_type);
     Connection& connection = db.get_connection();
     WriteTransaction transaction(connection);
     connection.execute("UPDATE accounts SET code = ?, name = ?, account_type = ?, parent_id = ?, notes = ? WHERE id = ?",
@@ -67,10 +84,7 @@ Json add_or_update_account_by_code(Database& db, AccountFields fields) {
     fields.account_type = ascii_lower(trim_text(fields.account_type));
     if (fields.notes && trim_text(*fields.notes).empty()) fields.notes.reset();
     if (fields.code.empty() || fields.name.empty()) throw UserError("required_field", "Account code and name are required");
-    static const char* const kTypes[] = {"asset", "liability", "equity", "revenue", "expense"};
-    bool known = false;
-    for (const char* type : kTypes) known = known || fields.account_type == type;
-    if (!known) throw UserError("invalid_account_type", "Invalid account type");
+    fields.account_type = checked_account_type(fields.account_type);
 
     Json result = Json::object();
     if (auto existing = get_account_id_by_code(db, fields.code)) {

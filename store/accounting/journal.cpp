@@ -8,6 +8,7 @@
 #include "store/access/audit.hpp"
 #include "store/fiscal/fiscal_years.hpp"
 #include "store/core/row_values.hpp"
+#include "store/core/number_bounds.hpp"
 #include "store/core/number_text.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
@@ -129,6 +130,9 @@ PostedEntry create_journal_entry(Database& db, const JournalEntryRequest& reques
     }
     total_debit = round_cost(total_debit);
     total_credit = round_cost(total_credit);
+    // Amounts reach here after products and sums (quantity x price x rate): a figure past the store's range
+    // would make running balances infinite.
+    if (!(total_debit <= kLargestBusinessNumber) || !(total_credit <= kLargestBusinessNumber)) throw number_out_of_range_error();
     if (!money_equal(total_debit, total_credit))
         throw UserError("unbalanced_entry", "قيد غير متوازن: المدين (" + amount_text(total_debit) + ") لا يساوي الدائن (" +
                         amount_text(total_credit) + ")");

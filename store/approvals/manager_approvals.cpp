@@ -23,7 +23,8 @@ namespace orvessa {
 namespace {
 
 const char* const kBuiltInActions[] = {"production_cancel", "base_currency_change", "bank_reconciliation_post",
-                                       "period_close", "inventory_control_adjustment", "invoice_reset"};
+                                       "period_close", "inventory_control_adjustment", "invoice_reset",
+                                       "invoice_void"};
 
 std::string new_token() {
     if (sodium_init() < 0) throw std::runtime_error("libsodium could not start");

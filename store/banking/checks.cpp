@@ -4,8 +4,10 @@
 #include <nlohmann/json.hpp>
 
 #include "store/core/row_values.hpp"
+#include "store/core/calendar_dates.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
+#include "store/core/errors.hpp"
 #include "store/core/typed_request.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/core/transaction.hpp"
@@ -27,12 +29,14 @@ std::string text_or(const Json& data, const char* name, const char* fallback) {
 }
 
 CheckRecord check_from_json(const Json& data) {
+    if (!data.is_object())  // anything else would insert a check of empty fields
+        throw UserError("invalid_check", "بيانات الشيك غير صالحة", "The check data must be a record of its fields");
     CheckRecord check;
     check.check_number = json_text(column_value(data, "check_number"));
     check.bank_name = json_text(column_value(data, "bank_name"));
     check.branch_name = opt_text(data, "branch_name");
     check.amount = json_number(column_value(data, "amount"));
-    check.due_date = json_text(column_value(data, "due_date"));
+    check.due_date = optional_calendar_date(column_value(data, "due_date")).value_or("");
     check.type = text_or(data, "type", "incoming");
     check.status = text_or(data, "status", "pending");
     check.drawer_name = opt_text(data, "drawer_name");

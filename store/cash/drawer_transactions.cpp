@@ -1,11 +1,14 @@
 // Drawer movements, each tied to the shift its user has open.
 #include "store/cash/drawer_transactions.hpp"
 
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include "store/core/row_values.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
+#include "store/core/errors.hpp"
+#include "store/core/number_bounds.hpp"
 #include "store/core/text.hpp"
 #include "store/core/typed_request.hpp"
 #include "store/core/sqlite.hpp"
@@ -26,6 +29,9 @@ std::optional<int64_t> active_shift_id(Database& db, std::optional<int64_t> user
 }
 
 int64_t add_drawer_transaction(Database& db, const DrawerTransaction& movement) {
+    const double rate = movement.exchange_rate > 0 ? movement.exchange_rate : 1.0;
+    if (!(std::fabs(movement.amount) <= kLargestBusinessNumber) || !(std::fabs(movement.amount * rate) <= kLargestBusinessNumber))
+        throw number_out_of_range_error();  // the drawer's balance sums these: it must stay a number
     Connection& connection = db.get_connection();
     WriteTransaction transaction(connection);
     Statement insert = connection.cached(
@@ -64,11 +70,26 @@ struct DrawerMovement : DrawerTransaction {
     }
 };
 
+// Sales, returns, purchases, expenses, vouchers and shifts write their own movements; a caller from outside
+// the store writes only the drawer screen's manual deposit (in) and withdrawal (out).
+void require_manual_movement(const DrawerMovement& movement, const Args& args) {
+    if (args.actor() && args.actor()->is_local_owner()) return;
+    const bool in = movement.type == "pay_in" && movement.amount > 0;
+    const bool out = movement.type == "pay_out" && movement.amount < 0;
+    if (!in && !out)
+        throw UserError("invalid_drawer_movement",
+                        "حركة الدرج اليدوية إما إيداع (pay_in) بمبلغ موجب أو سحب (pay_out) بمبلغ سالب",
+                        "A manual drawer movement is a pay_in of a positive amount or a pay_out of a negative one");
+}
+
 }  // namespace
 
 void register_drawer_transaction_operations(OperationRegistry& registry) {
     registry.add<DrawerMovement>({"add_drawer_transaction", Access::needs("pos_access")},
-                                 [](Database& db, const DrawerMovement& movement) -> Json { return add_drawer_transaction(db, movement); });
+                                 [](Database& db, const DrawerMovement& movement, const Args& args) -> Json {
+                                     require_manual_movement(movement, args);
+                                     return add_drawer_transaction(db, movement);
+                                 });
 }
 
 }  // namespace orvessa

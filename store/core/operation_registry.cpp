@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "store/core/errors.hpp"
+#include "store/core/number_bounds.hpp"
 #include "store/core/text.hpp"
 
 namespace orvessa {
@@ -14,10 +15,22 @@ namespace {
 
 [[noreturn]] void refuse_number() { throw invalid_number_error(); }
 
-// Arguments may nest (cart lines, payment splits): every number inside them must be finite.
+// Whole numbers name things too (ids, a barcode sent as a number): they get room up to 15 digits.
+constexpr double kLargestWholeArgument = 1e15;
+
+// Arguments may nest (cart lines, payment splits): every number inside them must be finite and in range, and
+// every text free of NUL.
 void require_finite(const Json& value) {
     if (value.is_number_float()) {
-        if (!std::isfinite(value.get<double>())) refuse_number();
+        const double number = value.get<double>();
+        if (!std::isfinite(number)) refuse_number();
+        if (std::fabs(number) > kLargestBusinessNumber) throw number_out_of_range_error();
+    } else if (value.is_number_integer()) {
+        if (std::fabs(value.get<double>()) > kLargestWholeArgument) throw number_out_of_range_error();
+    } else if (value.is_string()) {
+        // A NUL cuts a text short in SQL and in search expressions: no text of the store holds one.
+        if (value.get_ref<const std::string&>().find('\0') != std::string::npos)
+            throw UserError("invalid_text", "النص يحتوي على محرف غير مسموح", "The text holds a NUL character");
     } else if (value.is_structured()) {
         for (const auto& item : value) require_finite(item);
     }
@@ -27,6 +40,12 @@ void require_finite(const Json& value) {
 
 void require_finite_number(double value) {
     if (!std::isfinite(value)) refuse_number();
+}
+
+double argument_number(const Json& value) {
+    const double number = json_number(value);
+    if (std::fabs(number) > kLargestBusinessNumber) throw number_out_of_range_error();
+    return number;
 }
 
 Args::Args(const std::vector<Param>& params, std::vector<Json> values, const Actor* actor)
@@ -60,7 +79,7 @@ std::optional<std::string> Args::opt_str(std::string_view name) const {
     return str(name);
 }
 
-double Args::num(std::string_view name) const { return json_number((*this)[name]); }
+double Args::num(std::string_view name) const { return argument_number((*this)[name]); }
 
 int64_t Args::integer(std::string_view name) const {
     const Json& value = (*this)[name];

@@ -1,8 +1,10 @@
 // Data folder, database path resolution and local_config.json.
 #include "store/core/paths.hpp"
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -46,10 +48,21 @@ void update_local_config(const fs::path& folder, const std::function<void(Json&)
     fs::path target = folder / "local_config.json";
     fs::path temporary = folder / "local_config.json.tmp";
     {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) throw std::runtime_error("cannot write " + temporary.string());
-        out << config.dump(indent, ' ', false);
-        if (!out.flush()) throw std::runtime_error("cannot write " + temporary.string());
+        // The file holds the device secret: readable by this user only, from its first byte.
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0) throw std::runtime_error("cannot write " + temporary.string());
+        const std::string text = config.dump(indent, ' ', false);
+        size_t written = 0;
+        while (written < text.size()) {
+            const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            written += static_cast<size_t>(n);
+        }
+        const bool closed = ::close(fd) == 0;
+        if (written != text.size() || !closed) throw std::runtime_error("cannot write " + temporary.string());
     }
     // Rename is atomic: a reader sees the old file or the new one, never half of it.
     fs::rename(temporary, target);

@@ -4,15 +4,17 @@
 #include <array>
 
 #include "store/core/database.hpp"
+#include "store/core/errors.hpp"
 #include "store/core/typed_request.hpp"
 
 namespace orvessa {
 
 bool is_guarded_setting(std::string_view key) {
     // Keys that let someone log in, move the data elsewhere or reach an outside account.
-    static constexpr std::array<std::string_view, 6> exact = {
-        "customer_id_persistent_code", "customer_code_login_role", "backup_path",
-        "custom_db_path",              "lan_server_enabled",       "biometric_ip",
+    static constexpr std::array<std::string_view, 7> exact = {
+        "customer_id_persistent_code", "customer_code_login_role", "customer_code_restore_pending",
+        "backup_path",                 "custom_db_path",           "lan_server_enabled",
+        "biometric_ip",
     };
     for (std::string_view guarded : exact)
         if (key == guarded) return true;
@@ -25,10 +27,25 @@ bool is_guarded_setting(std::string_view key) {
     return false;
 }
 
+bool is_local_printer_target(std::string_view target) {
+    const size_t start = target.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos) return false;
+    target.remove_prefix(start);
+    return target.substr(0, 5) == "file:" || target.front() == '/';
+}
+
 namespace {
 
 void require_for_key(Database& db, const Args& a, const std::string& key) {
     if (is_guarded_setting(key)) require_access(db, a, Access::needs("users_manage"), key);
+}
+
+void require_shared_value(const std::string& key, const std::optional<std::string>& value) {
+    if (key == "printer_name" && value && is_local_printer_target(*value))
+        throw UserError("local_printer_target",
+                        "لا يمكن تعيين طابعة ملف أو جهاز من الإعدادات المشتركة؛ تُعيَّن في local_config.json على الجهاز نفسه",
+                        "A file or device printer cannot be set in the shared settings; set it in this "
+                        "workstation's local_config.json");
 }
 
 struct SettingRead {
@@ -65,6 +82,7 @@ void register_settings_operations(OperationRegistry& registry) {
     registry.add<SettingWrite>({"set_setting", Access::needs("settings_access")},
                                [](Database& db, const SettingWrite& q, const Args& a) -> Json {
                                    require_for_key(db, a, q.key);
+                                   require_shared_value(q.key, q.value);
                                    db.set_setting(q.key, q.value);
                                    return nullptr;
                                });

@@ -1,7 +1,28 @@
 // The conversions a typed request reads its fields with: the same forgiving readers as `Args`.
 #include "store/core/typed_request.hpp"
 
+#include "store/core/calendar_dates.hpp"
+#include "store/core/clock.hpp"
+#include "store/core/errors.hpp"
+#include "store/core/number_bounds.hpp"
 #include "store/core/text.hpp"
+
+namespace orvessa {
+
+std::string calendar_date(const Json& value) {
+    std::string text = value_text(value);
+    if (!is_calendar_date_time(text))
+        throw UserError("invalid_date", "تاريخ غير صالح: \"" + text + "\" (الصيغة YYYY-MM-DD)",
+                        "Not a valid date (YYYY-MM-DD): \"" + text + "\"");
+    return text;
+}
+
+std::optional<std::string> optional_calendar_date(const Json& value) {
+    if (request_fields::is_blank_text(value)) return std::nullopt;
+    return calendar_date(value);
+}
+
+}  // namespace orvessa
 
 namespace orvessa::request_fields {
 
@@ -15,13 +36,13 @@ void read(const Json& value, std::optional<std::string>& out) {
     }
 }
 
-void read(const Json& value, double& out) { out = json_number(value); }
+void read(const Json& value, double& out) { out = argument_number(value); }
 
 void read(const Json& value, std::optional<double>& out) {
     if (value.is_null()) {
         out.reset();
     } else {
-        out = json_number(value);
+        out = argument_number(value);
     }
 }
 

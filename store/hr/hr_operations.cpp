@@ -12,6 +12,7 @@
 #include "store/hr/loans.hpp"
 #include "store/hr/payroll.hpp"
 #include "store/schema/named_fields.hpp"
+#include "store/core/existing_rows.hpp"
 
 namespace orvessa {
 
@@ -190,6 +191,7 @@ void register_employee_operations(OperationRegistry& r) {
         return hr::update_employee(db, q.employee_id, q.columns);
     });
     r.add<EmployeeRemoval>({"delete_employee", manage}, [](Database& db, const EmployeeRemoval& q) -> Json {
+        require_existing_row(db, "hr_employees", q.employee_id);
         hr::delete_employee(db, q.employee_id, q.user_id);
         return true;
     });

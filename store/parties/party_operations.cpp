@@ -286,7 +286,8 @@ void register_gift_cards_and_points(OperationRegistry& r) {
     });
     r.add<PointsAward>({"add_loyalty_points", Access::needs("customers_manage")},
                        [](Database& db, const PointsAward& q) -> Json { return add_loyalty_points(db, q.customer_id, q.points); });
-    r.add<PointsMove>({"redeem_loyalty_points", Access::needs("pos_access")},
+    // At the till points are spent inside the sale (create_counter_sale); on their own they are an account change.
+    r.add<PointsMove>({"redeem_loyalty_points", Access::needs("customers_manage")},
                       [](Database& db, const PointsMove& q) -> Json { return redeem_loyalty_points(db, q.customer_id, q.points); });
 }
 

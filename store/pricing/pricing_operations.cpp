@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "store/catalog/catalog_requests.hpp"
+#include "store/core/calendar_dates.hpp"
 #include "store/pricing/currencies_table.hpp"
 #include "store/schema/named_fields.hpp"
 #include "store/pricing/pricing_rules.hpp"
@@ -11,6 +12,7 @@
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
 #include "store/core/typed_request.hpp"
+#include "store/core/existing_rows.hpp"
 
 namespace orvessa {
 
@@ -116,8 +118,8 @@ struct PromotionRequest : NewPromotion {
         return std::tuple{field("name", &R::name),
                           field("discount_type", &R::discount_type),
                           field("discount_value", &R::discount_value),
-                          field("start_date", &R::start_date),
-                          field("end_date", &R::end_date),
+                          parsed("start_date", &R::start_date, calendar_date),
+                          parsed("end_date", &R::end_date, calendar_date),
                           parsed("product_ids", &R::product_ids, id_list),
                           field("apply_to_all", &R::apply_to_all, false)};
     }
@@ -154,10 +156,12 @@ void register_promotions(OperationRegistry& r) {
     r.add<PromotionRequest>({"add_promotion", Access::needs("promotions_manage")},
                             [](Database& db, const PromotionRequest& promotion) -> Json { return add_promotion(db, promotion); });
     r.add<PromotionChange>({"update_promotion", Access::needs("promotions_manage")}, [](Database& db, const PromotionChange& q) -> Json {
+        require_existing_row(db, "product_promotions", q.promotion_id);
         update_promotion(db, q.promotion_id, q.columns, q.product_ids);
         return nullptr;
     });
     r.add<PromotionId>({"delete_promotion", Access::needs("promotions_manage")}, [](Database& db, const PromotionId& q) -> Json {
+        require_existing_row(db, "product_promotions", q.promotion_id);
         delete_promotion(db, q.promotion_id);
         return nullptr;
     });

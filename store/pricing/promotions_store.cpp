@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "store/catalog/catalog_support.hpp"
+#include "store/core/calendar_dates.hpp"
 #include "store/schema/named_fields.hpp"
 #include "store/pricing/promotions_support.hpp"
 #include "store/core/clock.hpp"
@@ -132,6 +133,8 @@ void update_promotion(Database& db, int64_t promotion_id, const Json& fields,
                       const std::optional<std::vector<int64_t>>& product_ids) {
     require_table_columns("product_promotions", fields, kNotSettable);
     Json values = fields;
+    for (const char* day : {"start_date", "end_date"})
+        if (values.contains(day)) values[day] = calendar_date(values[day]);
     if (values.contains("apply_to_all")) values["apply_to_all"] = json_flag(values["apply_to_all"]) ? 1 : 0;
     if (values.contains("discount_type") && is_bundle_type(as_text(values["discount_type"])))
         values["apply_to_all"] = 0;

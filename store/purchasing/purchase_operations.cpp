@@ -79,7 +79,7 @@ void register_purchase_operations(OperationRegistry& r) {
         auto [id, number] = create_purchase(db, request);
         return Json::array({id, number});
     });
-    r.add<PurchaseId>({"get_purchase_items", Access::logged_in()},
+    r.add<PurchaseId>({"get_purchase_items", Access::needs("suppliers_view")},  // what the supplier was paid
                       [](Database& db, const PurchaseId& q) -> Json { return get_purchase_items(db, q.purchase_id); });
 }
 

@@ -1,11 +1,13 @@
-// Delivery orders: a payment received at the door posts a draft, or books the cash against a posted invoice.
+// Delivery orders: only the documented delivery states; a payment received at the door posts a draft, or books the cash against a posted invoice.
 #include "store/sales/delivery_orders.hpp"
 
 #include <nlohmann/json.hpp>
 
 #include "store/sales/invoice_collection.hpp"
 #include "store/sales/invoice_internal.hpp"
+#include "store/sales/invoice_status.hpp"
 #include "store/core/database.hpp"
+#include "store/core/errors.hpp"
 #include "store/core/money.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/core/transaction.hpp"
@@ -36,6 +38,8 @@ void collect_rest_in_cash(Database& db, const sales::InvoiceFacts& invoice) {
 }  // namespace
 
 bool update_invoice_shipping(Database& db, int64_t invoice_id, const std::string& status, bool payment_received) {
+    if (!is_shipping_state(status))
+        throw UserError("invalid_shipping_status", "حالة التوصيل غير معروفة: " + status, "Unknown delivery status: " + status);
     try {
         WriteTransaction transaction(db, payment_received ? Durability::Full : Durability::Normal);
         Connection& connection = db.get_connection();
@@ -63,18 +67,6 @@ bool update_invoice_shipping(Database& db, int64_t invoice_id, const std::string
         log::debug("Error updating shipping status", error.what());
         return false;
     }
-    return true;
-}
-
-bool update_invoice_status(Database& db, int64_t invoice_id, const std::string& status) {
-    try {
-        if (db.get_connection().execute("UPDATE invoices SET status = ? WHERE id = ?",
-                                        Json::array({status, invoice_id})) == 0)
-            return false;
-    } catch (const std::exception&) {
-        return false;
-    }
-    db.invalidate_reporting_caches();
     return true;
 }
 

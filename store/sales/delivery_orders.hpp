@@ -1,4 +1,4 @@
-// Delivery orders and order statuses: shipping progress and the money received at the door.
+// Delivery orders: shipping progress and the money received at the door.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -7,8 +7,8 @@ namespace orvessa {
 
 class Database;
 
-// True, or false after rolling everything back (the error is logged).
+// True, or false after rolling everything back (the error is logged). A state outside the delivery states
+// (invoice_status.hpp) is refused with a UserError.
 bool update_invoice_shipping(Database& db, int64_t invoice_id, const std::string& status, bool payment_received);
-bool update_invoice_status(Database& db, int64_t invoice_id, const std::string& status);
 
 }  // namespace orvessa

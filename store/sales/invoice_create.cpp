@@ -107,6 +107,9 @@ void record_cash_in_drawer(Database& db, const InvoiceRequest& request, const In
 }  // namespace
 
 void check_sale_allowed(Database& db, const InvoiceRequest& request) {
+    // A sale of nothing with a total of its own would post revenue and cash that no goods explain.
+    if (request.items.empty())
+        throw UserError("empty_sale", "لا يمكن حفظ فاتورة بدون أصناف", "A sale needs at least one line");
     for (const InvoiceLineInput& item : request.items)
         if (!(item.quantity > 0))  // a negative line would put stock back with no return and no entry
             throw UserError("invalid_quantity", "كمية الصنف في الفاتورة يجب أن تكون أكبر من صفر",

@@ -7,6 +7,7 @@
 #include "store/sales/invoice_internal.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
+#include "store/core/errors.hpp"
 #include "store/core/money.hpp"
 #include "store/core/operation_registry.hpp"
 #include "store/core/transaction.hpp"
@@ -28,7 +29,14 @@ std::string local_midnight_utc(const std::string& date, int day_offset) {
     return format_utc(std::chrono::system_clock::from_time_t(moment), "%Y-%m-%d %H:%M:%S");
 }
 
-bool is_day(const std::optional<std::string>& text) { return text && text->size() >= 10; }
+bool is_day(const std::optional<std::string>& text) {
+    if (!text || text->empty()) return false;
+    // "9999-99-99" would otherwise be read by its leading digits and filter on a day that does not exist.
+    if (text->size() < 10 || !is_calendar_date(std::string_view(*text).substr(0, 10)))
+        throw UserError("invalid_date", "تاريخ غير صالح: \"" + *text + "\" (الصيغة YYYY-MM-DD)",
+                        "Not a valid date (YYYY-MM-DD): \"" + *text + "\"");
+    return true;
+}
 
 const Json& member(const Json& map, const char* name) {
     static const Json none;

@@ -9,6 +9,7 @@
 #include "store/sales/invoice_internal.hpp"
 #include "store/sales/invoice_queries.hpp"
 #include "store/sales/invoice_reset.hpp"
+#include "store/sales/invoice_status.hpp"
 #include "store/core/database.hpp"
 #include "store/core/typed_request.hpp"
 #include "store/sales/sale_request.hpp"
@@ -156,6 +157,14 @@ struct StatusUpdate {
     }
 };
 
+struct VoidRequest : InvoiceVoid {
+    static auto fields() {
+        using R = VoidRequest;
+        return std::tuple{field("invoice_id", &R::invoice_id), field("approval_token", &R::approval_token, nullptr),
+                          parsed("user_id", &R::user_id, opt_id, nullptr).acting(), field("reason", &R::reason, nullptr)};
+    }
+};
+
 struct InvoiceReset {
     bool archive = true;
     std::optional<std::string> approval_token;
@@ -219,7 +228,14 @@ void register_sales_operations(OperationRegistry& r) {
         return update_invoice_shipping(db, q.invoice_id, q.status, q.payment_received);
     });
     r.add<StatusUpdate>({"update_invoice_status", Access::needs("pos_access")},
-                        [](Database& db, const StatusUpdate& q) -> Json { return update_invoice_status(db, q.invoice_id, q.status); });
+                        [](Database& db, const StatusUpdate& q, const Args& a) -> Json {
+                            const Actor* caller = a.actor();
+                            std::optional<int64_t> user;
+                            if (caller && caller->is_user()) user = caller->user_id;
+                            return update_invoice_status(db, q.invoice_id, q.status, user);
+                        });
+    r.add<VoidRequest>({"void_invoice", Access::needs("pos_access")},
+                       [](Database& db, const VoidRequest& q) -> Json { return void_invoice(db, q); });
     r.add<InvoiceReset>({"reset_invoices", Access::needs("invoice_reset")}, [](Database& db, const InvoiceReset& q) -> Json {
         return reset_invoices(db, q.archive, q.approval_token, q.user_id);
     });

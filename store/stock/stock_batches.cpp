@@ -2,6 +2,7 @@
 #include <nlohmann/json.hpp>
 
 #include "store/catalog/catalog_support.hpp"
+#include "store/core/calendar_dates.hpp"
 #include "store/stock/stock_registration.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
@@ -75,7 +76,7 @@ struct BatchAdd {
     Json notes;
     static auto fields() {
         using R = BatchAdd;
-        return std::tuple{field("product_id", &R::product_id), field("expiry_date", &R::expiry_date),
+        return std::tuple{field("product_id", &R::product_id), parsed("expiry_date", &R::expiry_date, calendar_date),
                           field("quantity", &R::quantity), field("batch_number", &R::batch_number, nullptr),
                           field("notes", &R::notes, nullptr)};
     }

@@ -77,6 +77,47 @@ TEST_F(LanBoundsTest, BeyondTheConnectionCapPeersAreToldTheServerIsBusyAndServed
     expect_served(*remote);
 }
 
+// One machine holding idle connections gets its share and no more; machines nobody approved never take the
+// slots kept for approved devices; a connection that sends nothing is closed long before the request deadline.
+TEST_F(LanBoundsTest, IdleConnectionsOfOneMachineNeverStarveTheApprovedDevices) {
+    stop_server();
+    net::LanServerOptions options = server_options();
+    options.max_connections = 8;
+    options.max_connections_per_address = 3;
+    options.reserved_for_approved = 2;
+    options.first_bytes_timeout = 4s;
+    options.io_timeout = 120s;
+    start_server(options);
+    auto remote = approved_client("WS-KEPT");
+    expect_served(*remote);  // its address (127.0.0.1) is now that of an approved device
+
+    auto open_from = [&](const char* source, int count) {
+        std::vector<std::unique_ptr<SilentPeer>> peers;
+        for (int i = 0; i < count; ++i) peers.push_back(std::make_unique<SilentPeer>(port(), source));
+        std::this_thread::sleep_for(200ms);
+        return peers;
+    };
+    auto held = [](std::vector<std::unique_ptr<SilentPeer>>& peers) {
+        int count = 0;
+        for (auto& peer : peers) count += peer->closed_by_server(100ms) ? 0 : 1;
+        return count;
+    };
+    auto first = open_from("127.0.0.2", 5);
+    EXPECT_EQ(held(first), 3) << "one machine gets its share; the rest are told the server is busy";
+    auto second = open_from("127.0.0.3", 3);
+    EXPECT_EQ(held(second), 3);
+    auto third = open_from("127.0.0.4", 1);
+    EXPECT_EQ(held(third), 0) << "the last two slots are kept for approved devices";
+    expect_served(*remote);
+    expect_served(*remote);
+
+    for (auto* peers : {&first, &second})
+        for (auto& peer : *peers) EXPECT_TRUE(peer->closed_by_server(30s)) << "silent peers end at the first-bytes deadline";
+    std::this_thread::sleep_for(100ms);
+    auto later = open_from("127.0.0.4", 1);
+    EXPECT_EQ(held(later), 1) << "once the idle ones are gone, the new machine is let in";
+}
+
 TEST_F(LanBoundsTest, HostileAndBrokenRequestsNeverCrashTheServerNorChangeTheStore) {
     auto remote = approved_client("WS-FUZZ");
     Json before = store_state();
@@ -149,7 +190,7 @@ TEST_F(LanBoundsTest, HostileAndBrokenRequestsNeverCrashTheServerNorChangeTheSto
     EXPECT_EQ(store_state(), before);
     expect_served(*remote);
     // The genuine request still works (it was never sent whole).
-    EXPECT_EQ(raw_exchange(port(), genuine).json()["status"], "success");
+    EXPECT_EQ(sealed_exchange(genuine).json()["status"], "success");
 }
 
 TEST_F(LanBoundsTest, RegistrationsCannotFillTheDeviceTable) {

@@ -9,11 +9,23 @@
 
 #include <nlohmann/json.hpp>
 
+#include "net/lan_channel.hpp"
+#include "store/access/lan_server_key.hpp"
+
 namespace orvessa::testing {
 namespace {
 
-int connect_loopback(uint16_t port) {
+int connect_loopback(uint16_t port, const char* source = nullptr) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (source) {  // all of 127/8 is this machine: another source address looks like another machine
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        ::inet_pton(AF_INET, source, &from.sin_addr);
+        if (::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0) {
+            ::close(fd);
+            return -1;
+        }
+    }
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
@@ -60,7 +72,7 @@ RawAnswer raw_exchange(uint16_t port, const std::string& bytes, bool half_close,
     return answer;
 }
 
-SilentPeer::SilentPeer(uint16_t port) : m_fd(connect_loopback(port)) {}
+SilentPeer::SilentPeer(uint16_t port, const char* source) : m_fd(connect_loopback(port, source)) {}
 SilentPeer::~SilentPeer() {
     if (m_fd >= 0) ::close(m_fd);
 }
@@ -82,6 +94,11 @@ net::LanServerOptions LanTest::server_options() const {
     options.port = 0;
     options.quiet = true;
     options.io_timeout = std::chrono::milliseconds(1500);
+    // Every peer of these tests comes from the same loopback address: the share of one address and the slots
+    // kept for approved devices are tested on their own, with peers from other loopback addresses.
+    options.max_connections_per_address = 1000;
+    options.reserved_for_approved = 0;
+    options.first_bytes_timeout = std::chrono::hours(1);  // the request deadline alone
     return options;
 }
 
@@ -136,6 +153,16 @@ Actor LanTest::login(net::RemoteDatabase& remote, const std::string& username, c
 
 std::string LanTest::secret_of(const std::string& machine_id) {
     return scalar("SELECT secret FROM lan_devices WHERE machine_id = ?", Json::array({machine_id})).get<std::string>();
+}
+
+RawAnswer LanTest::sealed_exchange(const std::string& text) {
+    net::ChannelKeys keys;
+    std::optional<std::string> sealed = net::seal_request(lan_server_key(*db).public_hex(), text, keys);
+    if (!sealed) return {};
+    RawAnswer answer = raw_exchange(port(), *sealed);
+    std::optional<std::string> opened = net::open_message(keys, answer.bytes);
+    answer.bytes = opened ? *opened : std::string();
+    return answer;
 }
 
 std::string LanTest::signed_request(Json request, const std::string& machine_id, int64_t ts) {

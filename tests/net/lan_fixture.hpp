@@ -22,10 +22,11 @@ struct RawAnswer {
 // server closes or `wait` passes.
 RawAnswer raw_exchange(uint16_t port, const std::string& bytes, bool half_close = true,
                        std::chrono::milliseconds wait = std::chrono::seconds(10));
-// A connected socket that sends nothing (closed by the destructor).
+// A connected socket that sends nothing (closed by the destructor); `source` picks another loopback address
+// (127.0.0.2, ...) to stand for another machine.
 class SilentPeer {
 public:
-    explicit SilentPeer(uint16_t port);
+    explicit SilentPeer(uint16_t port, const char* source = nullptr);
     ~SilentPeer();
     SilentPeer(const SilentPeer&) = delete;
     SilentPeer& operator=(const SilentPeer&) = delete;
@@ -55,6 +56,9 @@ protected:
     // A request signed as the device would sign it (for raw forgeries and replays).
     std::string signed_request(Json request, const std::string& machine_id, int64_t ts = 0);
     std::string secret_of(const std::string& machine_id);
+    // One exchange sealed to this server's key, as a client sends it; the answer opened (bytes "" when it was
+    // not sealed back to this exchange).
+    RawAnswer sealed_exchange(const std::string& text);
     uint16_t port() const { return m_server->port(); }
 
     std::unique_ptr<net::LANServer> m_server;

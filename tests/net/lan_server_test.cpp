@@ -139,13 +139,13 @@ TEST_F(LanServerTest, CallsRunWithTheRightsOfTheSessionsUser) {
     }
     // A session belongs to the device it was opened on: a token taken to another device is worth nothing there.
     auto other = approved_client("WS-OTHER");
-    Json opened = raw_exchange(port(), signed_request({{"action", "call"}, {"method", "verify_login"},
+    Json opened = sealed_exchange(signed_request({{"action", "call"}, {"method", "verify_login"},
                                                        {"args", {"boss", "pw-boss"}}}, "WS-S"))
                       .json();
     ASSERT_TRUE(opened["session"].is_string()) << opened.dump();
     Json with_token = {{"action", "call"}, {"method", "get_all_users"}, {"session", opened["session"]}};
-    EXPECT_EQ(raw_exchange(port(), signed_request(with_token, "WS-S")).json()["status"], "success");
-    EXPECT_EQ(raw_exchange(port(), signed_request(with_token, "WS-OTHER")).json()["message"], "session_expired");
+    EXPECT_EQ(sealed_exchange(signed_request(with_token, "WS-S")).json()["status"], "success");
+    EXPECT_EQ(sealed_exchange(signed_request(with_token, "WS-OTHER")).json()["message"], "session_expired");
     EXPECT_EQ(other->exchange({{"action", "call"}, {"method", "get_all_users"}, {"session", "made-up"}})["message"],
               "session_expired");
     // Logging out ends the session.
@@ -159,31 +159,31 @@ TEST_F(LanServerTest, ForgedStaleAndReplayedRequestsAreRefused) {
     // Right machine id, no signature.
     Json bare = request;
     bare["machine_id"] = "WS-F";
-    EXPECT_EQ(raw_exchange(port(), bare.dump()).json()["message"], "bad_signature");
+    EXPECT_EQ(sealed_exchange(bare.dump()).json()["message"], "bad_signature");
     // Right machine id, signed with a wrong secret.
     Json forged = bare;
     net::sign_request(forged, std::string(64, 'a'), net::unix_seconds());
-    EXPECT_EQ(raw_exchange(port(), forged.dump()).json()["message"], "bad_signature");
+    EXPECT_EQ(sealed_exchange(forged.dump()).json()["message"], "bad_signature");
     // A signed request whose body was changed after signing.
     Json tampered = Json::parse(signed_request(request, "WS-F"));
     tampered["args"][1] = "en";
-    EXPECT_EQ(raw_exchange(port(), tampered.dump()).json()["message"], "bad_signature");
+    EXPECT_EQ(sealed_exchange(tampered.dump()).json()["message"], "bad_signature");
     // A genuine request works once; the same bytes again are a replay.
     std::string genuine = signed_request(request, "WS-F");
-    Json first = raw_exchange(port(), genuine).json();
+    Json first = sealed_exchange(genuine).json();
     EXPECT_EQ(first["status"], "success") << first.dump();
-    EXPECT_EQ(raw_exchange(port(), genuine).json()["message"], "replayed_request");
+    EXPECT_EQ(sealed_exchange(genuine).json()["message"], "replayed_request");
     // Correctly signed but too old, or too far ahead: stale, with the server's time to correct a clock.
-    Json stale = raw_exchange(port(), signed_request(request, "WS-F", net::unix_seconds() - 3600)).json();
+    Json stale = sealed_exchange(signed_request(request, "WS-F", net::unix_seconds() - 3600)).json();
     EXPECT_EQ(stale["message"], "stale_request");
     EXPECT_TRUE(stale["server_time"].is_number_integer());
-    EXPECT_EQ(raw_exchange(port(), signed_request(request, "WS-F", net::unix_seconds() + 3600)).json()["message"],
+    EXPECT_EQ(sealed_exchange(signed_request(request, "WS-F", net::unix_seconds() + 3600)).json()["message"],
               "stale_request");
     // Another approved device's secret does not sign for this one.
     auto other = approved_client("WS-G");
     Json cross = bare;
     net::sign_request(cross, secret_of("WS-G"), net::unix_seconds());
-    EXPECT_EQ(raw_exchange(port(), cross.dump()).json()["message"], "bad_signature");
+    EXPECT_EQ(sealed_exchange(cross.dump()).json()["message"], "bad_signature");
     // The remote store signs, and checks the server's signature on every success.
     EXPECT_EQ(remote->call(Actor::anonymous(), "get_branch_language", {1, "ar"}, Json::object()), "ar");
 }

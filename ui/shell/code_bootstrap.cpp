@@ -12,6 +12,7 @@
 namespace orvessa::ui {
 namespace {
 constexpr const char* kClientCodeKey = "customer_id_persistent_code";
+constexpr const char* kRestorePendingKey = "customer_code_restore_pending";
 }
 
 bool store_holds_no_data(Store& db) {
@@ -29,14 +30,18 @@ BootstrapOutcome bootstrap_from_code(Store& db, SyncService* sync, const std::st
             if (!resolved || resolved->empty()) return BootstrapOutcome::UnknownCode;
             client_code = *resolved;
         }
+        // The restore needs the client code stored; until it has succeeded the code does not log anyone in.
+        db.set_setting(kRestorePendingKey, "1");
         db.set_setting(kClientCodeKey, client_code);
         RestoreResult result;
         try {
             result = sync->restore_data();
         } catch (...) {
             db.set_setting(kClientCodeKey, "");
+            db.set_setting(kRestorePendingKey, "");
             throw;
         }
+        db.set_setting(kRestorePendingKey, "");
         if (result.success && result.restored_rows > 0) return BootstrapOutcome::Restored;
         db.set_setting(kClientCodeKey, "");
         log::debug("BOOTSTRAP_RESTORE_FAILED", result.success ? std::string("the restore brought back no data") : result.message);

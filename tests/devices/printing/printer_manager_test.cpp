@@ -4,13 +4,16 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <future>
 #include <nlohmann/json.hpp>
 
 #include "devices/export/gui_context.hpp"
 #include "devices/printing/escpos.hpp"
 #include "devices/printing/printer_manager.hpp"
+#include "devices/printing/workstation_printer.hpp"
 #include "i18n/language.hpp"
+#include "store/core/paths.hpp"
 #include "tests/devices/printing/loopback_printer.hpp"
 #include "tests/devices/printing/receipt_decoder.hpp"
 #include "tests/support/store_fixture.hpp"
@@ -111,6 +114,34 @@ TEST_F(PrinterManagerTest, ReceiptArrivesWholeAtANetworkPrinterAfterTheDrawerKic
     EXPECT_EQ(jobs[0], std::string(devices::kPrinterDrawerKick));
     EXPECT_EQ(jobs[1], *manager.receipt_bytes(id));
     EXPECT_TRUE(printed_documents.empty());
+}
+
+// The shared setting may name a queue or a network printer; a file or device only this workstation's own
+// local_config.json names, and a store that still holds one (an older store) prints to the default printer.
+TEST_F(PrinterManagerTest, OnlyTheWorkstationsOwnConfigNamesAFilePrinter) {
+    struct ResetWorkstation {
+        ~ResetWorkstation() { devices::set_workstation_printer(std::nullopt); }
+    } reset;
+    const std::filesystem::path receipts = temp.path() / "receipts.bin";
+    db->set_setting("printer_name", "file:" + receipts.string());
+    EXPECT_EQ(manager().settings().printer_name, "");
+    db->set_setting("printer_name", "Counter");
+    EXPECT_EQ(manager().settings().printer_name, "Counter");
+
+    const std::filesystem::path workstation = temp.path() / "workstation";
+    std::filesystem::create_directories(workstation);
+    EXPECT_EQ(devices::read_workstation_printer(workstation), std::nullopt);
+    update_local_config(workstation, [&](Json& c) { c["printer_name"] = " file:" + receipts.string() + " "; });
+    EXPECT_EQ(std::filesystem::status(workstation / "local_config.json").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    devices::set_workstation_printer(devices::read_workstation_printer(workstation));
+    db->set_setting("drawer_kick_enabled", "0");
+    const int64_t id = sale(10, 10, nullptr, "cash");
+    const PrinterManager printer = manager();
+    EXPECT_EQ(printer.settings().printer_name, "file:" + receipts.string());
+    ASSERT_TRUE(printer.print_invoice(id).printed_raw);
+    std::ifstream written(receipts, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(written), {}), *printer.receipt_bytes(id));
 }
 
 TEST_F(PrinterManagerTest, KickBeforePrintingFollowsBothDrawerSettings) {

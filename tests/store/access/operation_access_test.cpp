@@ -149,5 +149,18 @@ TEST_F(OperationAccessTest, UpdatesOfUsersThatDoNotExistFail) {
     }
 }
 
+// A cashier sells, and spends points inside the sale; taking a customer's points away on their own and reading
+// what the suppliers were paid belong to the roles that manage customers and suppliers.
+TEST_F(OperationAccessTest, ACashierNeitherSpendsPointsOutsideASaleNorReadsSupplierCosts) {
+    const int64_t customer = call("add_customer", Json::array({"منى"})).get<int64_t>();
+    call("add_loyalty_points", {customer, 20});
+    for (const GuardedCall& c : {GuardedCall{"redeem_loyalty_points", {customer, 10}}, GuardedCall{"get_purchase_items", {1}}})
+        EXPECT_EQ(refusal(cashier, c.name, c.args), "permission_denied") << c.name;
+    EXPECT_DOUBLE_EQ(scalar("SELECT loyalty_points FROM customers WHERE id = ?", {customer}).get<double>(), 20);
+    EXPECT_EQ(refusal(manager, "redeem_loyalty_points", {customer, 10}), "");
+    EXPECT_EQ(refusal(manager, "get_purchase_items", {1}), "");
+    EXPECT_DOUBLE_EQ(scalar("SELECT loyalty_points FROM customers WHERE id = ?", {customer}).get<double>(), 10);
+}
+
 }  // namespace
 }  // namespace orvessa::testing

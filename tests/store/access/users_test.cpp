@@ -4,6 +4,7 @@
 #include "store/access/passwords.hpp"
 #include "store/access/users.hpp"
 #include "store/core/errors.hpp"
+#include "tests/support/refusals.hpp"
 #include "tests/support/store_fixture.hpp"
 
 namespace orvessa::testing {
@@ -115,6 +116,31 @@ TEST_F(UsersTest, TheFirstStartMakesOneAdministratorWhoseFirstPasswordNobodyKnow
     // The first-run setup then gives the administrator a real password.
     call("change_password", {1, "owner pass"});
     EXPECT_EQ(call("verify_login", {"admin", "owner pass"})["role"], "admin");
+}
+
+// Guessing is slowed per user name and per workstation: after five wrong tries the next waits a second, then
+// two, four...; the right password inside the wait is refused too, and goes through once the wait is over.
+TEST_F(UsersTest, WrongPasswordsSlowDownTheNextTryForThatNameAndThatWorkstation) {
+    call("add_user", {"sara", "s3cret!", "سارة", "cashier", 1});
+    call("add_user", {"omar", "0mar!", "عمر", "cashier", 1});
+    const Actor till = Actor::anonymous("WS-TILL");
+    const Actor other = Actor::anonymous("WS-OTHER");
+    auto login = [&](const Actor& from, const char* name, const char* password) {
+        return refusal_code([&] { call_as(from, "verify_login", {name, password}); });
+    };
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(login(till, "sara", "guess"), "") << "the first tries only fail";
+    struct Case {
+        const Actor* from;
+        const char* name;
+        const char* password;
+        const char* code;
+    };
+    for (const Case& c : {Case{&till, "sara", "s3cret!", "login_throttled"}, Case{&other, "sara", "s3cret!", "login_throttled"},
+                          Case{&till, "omar", "0mar!", "login_throttled"}, Case{&other, "omar", "0mar!", ""}})
+        EXPECT_EQ(login(*c.from, c.name, c.password), c.code) << c.from->workstation << " " << c.name;
+    test_clock->set(test_clock->now() + std::chrono::seconds(2));
+    EXPECT_TRUE(call_as(till, "verify_login", {"sara", "s3cret!"}).is_object()) << "the wait is over";
+    EXPECT_TRUE(call_as(till, "verify_login", {"omar", "0mar!"}).is_object()) << "a success clears the workstation";
 }
 
 }  // namespace

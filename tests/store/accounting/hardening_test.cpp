@@ -3,6 +3,7 @@
 
 #include "store/core/errors.hpp"
 #include "tests/store/catalog/commerce_fixture.hpp"
+#include "tests/support/refusals.hpp"
 
 namespace orvessa::testing {
 namespace {
@@ -24,13 +25,7 @@ TEST_F(BooksHardeningTest, RefusalsCarryStableCodesAndChangeNothing) {
     Json cash = scalar("SELECT id FROM accounts WHERE code = '111'");
     Json capital = scalar("SELECT id FROM accounts WHERE code = '31'");
     add_product("شاي", "700");
-    struct Case {
-        const char* operation;
-        Json args;
-        Json kwargs;
-        const char* code;
-    };
-    const Case cases[] = {
+    const RefusedCall cases[] = {
         {"create_journal_entry",
          {"2026-03-15", "x", Json::array({{{"account_id", cash}, {"debit", 10}}, {{"account_id", capital}, {"credit", 9}}})},
          Json::object(), "unbalanced_entry"},
@@ -47,7 +42,7 @@ TEST_F(BooksHardeningTest, RefusalsCarryStableCodesAndChangeNothing) {
     };
     int64_t entries = count("SELECT COUNT(*) FROM journal_entries");
     int64_t products = count("SELECT COUNT(*) FROM products");
-    for (const Case& c : cases) {
+    for (const RefusedCall& c : cases) {
         try {
             call(c.operation, c.args, c.kwargs);
             ADD_FAILURE() << c.operation << " accepted; expected " << c.code;

@@ -6,6 +6,7 @@
 #include "store/core/errors.hpp"
 #include "store/core/transaction.hpp"
 #include "tests/store/accounting/accounting_fixture.hpp"
+#include "tests/support/refusals.hpp"
 
 using namespace orvessa;
 using orvessa::testing::AccountingTest;
@@ -130,6 +131,35 @@ TEST_F(JournalTest, OperationReturnsIdAndNumberAndReadersFindTheEntry) {
     EXPECT_EQ(report[1]["line_desc"], "بيع");
     EXPECT_EQ(report[0]["account_code"], "111");
     EXPECT_FALSE(conn().in_transaction());
+}
+
+// Skipping the fiscal check belongs to the engine's own postings: whoever calls through the registry, with
+// whatever flag, posts only into an open period of an open year.
+TEST_F(JournalTest, NoCallerSkipsTheFiscalCheckThroughTheRegistry) {
+    conn().exec("INSERT INTO period_close_runs (period_start, period_end, status) VALUES ('2026-02-01', '2026-02-28', 'closed')");
+    const Actor clerk = Actor::user(add_user("clerk", "accountant"), "clerk");
+    const Actor boss = Actor::user(add_user("boss", "admin"), "boss");
+    const Actor till = Actor::user(add_user("till", "cashier"), "till");
+    auto entry = [&](const std::string& date) {
+        Json lines = Json::array({{{"account_id", account("111")}, {"debit", 10}}, {{"account_id", account("41")}, {"credit", 10}}});
+        return Json{{"entry_date", date}, {"description", "تجاوز"}, {"lines", lines}, {"skip_fiscal_validation", true}};
+    };
+    struct Case {
+        Actor actor;
+        const char* date;
+        const char* code;
+    };
+    for (const Case& c : {Case{clerk, "2026-02-10", "period_closed"}, Case{clerk, "1999-01-01", "fiscal_year_closed"},
+                          Case{clerk, "9999-12-31", "fiscal_year_closed"}, Case{boss, "2026-02-10", "period_closed"},
+                          Case{Actor::local_owner(), "1999-01-01", "fiscal_year_closed"},
+                          Case{till, "2026-03-10", "permission_denied"}}) {
+        EXPECT_EQ(refusal_code([&] { db->call(c.actor, "create_journal_entry", Json::array(), entry(c.date)); }), c.code)
+            << c.actor.username << " " << c.date;
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM journal_entries"), 0);
+    EXPECT_DOUBLE_EQ(balance("111"), 0);
+    EXPECT_TRUE(db->call(clerk, "create_journal_entry", Json::array(), entry("2026-03-10")).is_array());
+    EXPECT_DOUBLE_EQ(balance("111"), 10);
 }
 
 TEST_F(JournalTest, BalancingAddsOneClosingLineOnTheFallback) {

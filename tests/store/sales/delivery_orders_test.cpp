@@ -26,11 +26,11 @@ protected:
 
 TEST_F(DeliveryTest, StatusAloneChangesOnlyTheShippingStatus) {
     int64_t id = delivery(true, customer);
-    EXPECT_EQ(call("update_invoice_shipping", Json::array({id, "out_for_delivery"})), true);
+    EXPECT_EQ(call("update_invoice_shipping", Json::array({id, "preparing"})), true);
     Json row = invoice(id);
-    EXPECT_EQ(row["shipping_status"], "out_for_delivery");
+    EXPECT_EQ(row["shipping_status"], "preparing");
     EXPECT_EQ(row["status"], "pending");
-    EXPECT_EQ(call("get_delivery_orders", Json::array({"out_for_delivery"})).size(), 1u);
+    EXPECT_EQ(call("get_delivery_orders", Json::array({"preparing"})).size(), 1u);
     EXPECT_TRUE(call("get_delivery_orders", Json::array({"delivered"})).empty());
     EXPECT_EQ(call("get_delivery_orders", Json::array({"all"}))[0]["customer_name"], "منى");
 }

@@ -21,6 +21,8 @@ public:
     ui::RestoreResult restore_data() override {
         ++restores;
         client_code_during_restore = db->get_setting("customer_id_persistent_code", "").value_or("");
+        login_during_restore = db->call(Actor::anonymous(), "verify_login_with_access_code", {client_code_during_restore},
+                                        Json::object());
         return answer;
     }
     void start(int) override {}
@@ -32,6 +34,7 @@ public:
     std::vector<std::string> resolved;
     int restores = 0;
     std::string client_code_during_restore;
+    Json login_during_restore;
 };
 
 class CodeBootstrapTest : public StoreTest {
@@ -51,6 +54,9 @@ TEST_F(CodeBootstrapTest, AClientCodeOnAnEmptyStoreIsStoredAndRestored) {
     EXPECT_EQ(sync.client_code_during_restore, "ORV-AB12CD34");
     EXPECT_EQ(client_code(), "ORV-AB12CD34");
     EXPECT_TRUE(sync.resolved.empty());
+    // The code was not yet the account's while the restore ran: it logged nobody in; now it does.
+    EXPECT_TRUE(sync.login_during_restore.is_null()) << sync.login_during_restore.dump();
+    EXPECT_TRUE(db->call(Actor::anonymous(), "verify_login_with_access_code", {"ORV-AB12CD34"}, Json::object()).is_object());
 }
 
 TEST_F(CodeBootstrapTest, AnAccessCodeIsResolvedToItsAccountFirst) {
