@@ -171,8 +171,11 @@ TEST_F(LanRightsTest, ACaptureOfRegistrationAndLoginShowsNoPasswordNoSecretAndNo
     const Actor wired_boss = Actor::user(user["id"].get<int64_t>(), "boss");
     EXPECT_EQ(wired.call(wired_boss, "get_setting", {"language", "ar"}, Json::object()), "ar");
     EXPECT_EQ(pinned, lan_server_key(*db).public_hex()) << "the key learnt at first contact is kept by the caller";
-    for (const Json& device : call("get_lan_devices"))
-        if (device["machine_id"] == "WS-WIRE") EXPECT_EQ(device["pairing_code"], wired.pairing_code());
+    for (const Json& device : call("get_lan_devices")) {
+        if (device["machine_id"] == "WS-WIRE") {
+            EXPECT_EQ(device["pairing_code"], wired.pairing_code());
+        }
+    }
 
     const std::string wire = relay.captured();
     ASSERT_GT(wire.size(), 200u);

@@ -208,9 +208,9 @@ TEST_F(LanServerTest, RowsAndSettingsNeverCarryPasswordHashesOrSecrets) {
 TEST_F(LanServerTest, ACallNeverLeavesATransactionOpen) {
     auto remote = approved_client("WS-T");
     Actor boss = login(*remote, "boss", "pw-boss");
-    remote->call(boss, "log_audit", {boss_id, "TEST", "settings", nullptr, nullptr, nullptr, "from the LAN", false},
+    remote->call(boss, "log_audit", {boss_id, "GEMINI_EXECUTE", "settings", nullptr, nullptr, nullptr, "from the LAN", false},
                  Json::object());
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM audit_logs WHERE action = 'TEST'"), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM audit_logs WHERE description = 'from the LAN'"), 1);
     // The write lock is free: the server's own connection writes at once.
     call("set_setting", {"store_name", "Still writable"});
     EXPECT_EQ(remote->get_setting("store_name"), "Still writable");

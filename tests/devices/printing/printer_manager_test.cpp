@@ -11,6 +11,7 @@
 #include "devices/export/gui_context.hpp"
 #include "devices/printing/escpos.hpp"
 #include "devices/printing/printer_manager.hpp"
+#include "devices/printing/receipt_settings.hpp"
 #include "devices/printing/workstation_printer.hpp"
 #include "i18n/language.hpp"
 #include "store/core/paths.hpp"

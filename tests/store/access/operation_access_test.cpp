@@ -113,7 +113,7 @@ TEST_F(OperationAccessTest, TheDoorChecksLoginLocalOwnershipAndTheStoredRoleAtEv
 }
 
 TEST_F(OperationAccessTest, AnActingUserNamedInTheArgumentsIsAlwaysTheCaller) {
-    call_as(cashier, "log_audit", {admin.user_id, "UPDATE", "products", 1, nullptr, nullptr, "typed by the till"});
+    call_as(cashier, "log_audit", {admin.user_id, "GEMINI_EXECUTE", "products", 1, nullptr, nullptr, "typed by the till"});
     EXPECT_EQ(scalar("SELECT user_id FROM audit_logs WHERE description = 'typed by the till'"), cashier.user_id);
     call_as(cashier, "mark_user_message_seen", {admin.user_id, "founder"});
     EXPECT_EQ(count("SELECT COUNT(*) FROM user_seen_messages WHERE user_id = " + std::to_string(admin.user_id)), 0);

@@ -10,6 +10,7 @@
 
 using namespace orvessa;
 using orvessa::testing::AccountingTest;
+using orvessa::testing::refusal_code;
 
 namespace {
 

@@ -25,7 +25,7 @@ protected:
     std::string approval(int64_t invoice_id) {
         const std::string token =
             call_as(till, "request_manager_approval", {"invoice_void", {{"invoice_id", invoice_id}}}).get<std::string>();
-        EXPECT_EQ(call_as(boss, "approve_manager_request", {token}), true);
+        EXPECT_EQ(call_as(boss, "approve_manager_request", {token, boss.user_id}), true);
         return token;
     }
     Json void_as(const Actor& actor, int64_t id, Json token) {
