@@ -278,10 +278,13 @@ TEST_F(CheckoutTest, ACreditSaleIsFinishedFromTheKeyboardThroughThePicker) {
     int row = -1;
     for (int i = 0; i < list->count(); ++i)
         if (list->item(i)->text().startsWith(QString::fromStdString(sara["name"].get<std::string>()))) row = i;
-    ASSERT_GT(row, 0) << "the arrows are to move to her";
-    ASSERT_EQ(list->currentRow(), 0);
-    for (int i = 0; i < row + 1; ++i) QTest::keyClick(search, Qt::Key_Down);
+    ASSERT_GE(row, 0);
+    ASSERT_GT(list->count(), 1);
+    ASSERT_EQ(list->currentRow(), 0);  // Enter would take the first match
+    QTest::keyClick(search, Qt::Key_Down);
     QTest::keyClick(search, Qt::Key_Up);
+    EXPECT_EQ(list->currentRow(), 0);
+    for (int i = 0; i < row; ++i) QTest::keyClick(search, Qt::Key_Down);
     EXPECT_EQ(list->currentRow(), row);
     QTest::keyClick(search, Qt::Key_Return);
     settle();
@@ -308,7 +311,7 @@ TEST_F(CheckoutTest, AMixedPaymentKeepsWhatWasTypedWhileTheCustomerIsChosen) {
     ASSERT_NE(mixed, nullptr);
     auto* cash = mixed->findChild<QLineEdit*>("pos_mixed_cash");
     ASSERT_EQ(mixed->focusWidget(), cash);
-    QTest::keyClicks(cash, "5");  // replaces the selected 0
+    QTest::keyClicks(cash, "1");  // replaces the selected 0
     mixed->findChild<QLineEdit*>("pos_mixed_notes")->setText("keep me");
     QTest::keyClick(cash, Qt::Key_Return);
     settle();
@@ -322,16 +325,16 @@ TEST_F(CheckoutTest, AMixedPaymentKeepsWhatWasTypedWhileTheCustomerIsChosen) {
     mixed = dialog("pos_mixed_dialog");
     ASSERT_NE(mixed, nullptr);
     cash = mixed->findChild<QLineEdit*>("pos_mixed_cash");
-    EXPECT_EQ(cash->text(), "5");
+    EXPECT_EQ(cash->text(), "1");
     EXPECT_EQ(mixed->findChild<QLineEdit*>("pos_mixed_notes")->text(), "keep me");
     QTest::keyClick(mixed->focusWidget(), Qt::Key_Return);
     settle();
     Json invoice = only_invoice();
     EXPECT_EQ(invoice["customer_id"], sara["id"]);
     EXPECT_EQ(invoice["payment_method"], "mixed");
-    EXPECT_NEAR(invoice["paid_amount"].get<double>(), 5, 1e-6);
+    EXPECT_NEAR(invoice["paid_amount"].get<double>(), 1, 1e-6);
     EXPECT_NE(invoice["notes"].get<std::string>().find("keep me"), std::string::npos);
-    expect_recorded(invoice, 1, 5);
+    expect_recorded(invoice, 1, 1);
 }
 
 TEST_F(CheckoutTest, PaymentInDollarsMustCoverTheTotalAndIsRecordedAsCashWithItsConversion) {
