@@ -90,7 +90,7 @@ expect_sale() {
 shot() {
   [ -n "${SHOTS:-}" ] || return 0
   mkdir -p "$SHOTS"
-  python3 -c 'import os,sys; from PIL import ImageGrab; ImageGrab.grab(xdisplay=os.environ["DISPLAY"]).save(sys.argv[1])' \
+  /usr/bin/python3 -c 'import os,sys; from PIL import ImageGrab; ImageGrab.grab(xdisplay=os.environ["DISPLAY"]).save(sys.argv[1])' \
     "$SHOTS/${1}_$language.png" && echo "screenshot: $SHOTS/${1}_$language.png"
 }
 scan() {
