@@ -16,6 +16,7 @@
 #include "ui/backoffice/backoffice_screen.hpp"
 #include "ui/backoffice/table_fill.hpp"
 #include "ui/shell/theme.hpp"
+#include "ui/shell/shown_text.hpp"
 #include "ui/shell/ui_text.hpp"
 
 namespace orvessa::ui {

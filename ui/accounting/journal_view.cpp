@@ -20,6 +20,7 @@
 #include "ui/backoffice/table_fill.hpp"
 #include "ui/shell/snack_bar.hpp"
 #include "ui/shell/theme.hpp"
+#include "ui/shell/shown_text.hpp"
 #include "ui/shell/ui_text.hpp"
 #include "ui/shell/window_context.hpp"
 

@@ -11,6 +11,7 @@
 #include "store/core/money.hpp"
 #include "ui/backoffice/table_fill.hpp"
 #include "ui/shell/theme.hpp"
+#include "ui/shell/shown_text.hpp"
 #include "ui/shell/ui_text.hpp"
 
 namespace orvessa::ui {

@@ -6,6 +6,7 @@
 #include <QTableWidget>
 #include <nlohmann/json.hpp>
 
+#include "ui/shell/shown_text.hpp"
 #include "ui/shell/ui_text.hpp"
 
 namespace orvessa::ui {

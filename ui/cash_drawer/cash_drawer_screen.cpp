@@ -18,6 +18,7 @@
 #include "ui/cash_drawer/cash_drawer_dialogs.hpp"
 #include "ui/shell/snack_bar.hpp"
 #include "ui/shell/theme.hpp"
+#include "ui/shell/shown_text.hpp"
 #include "ui/shell/ui_text.hpp"
 #include "ui/shell/window_context.hpp"
 

@@ -20,6 +20,7 @@
 #include "ui/shell/main_layout.hpp"
 #include "ui/shell/snack_bar.hpp"
 #include "ui/shell/theme.hpp"
+#include "ui/shell/shown_text.hpp"
 #include "ui/shell/ui_text.hpp"
 
 namespace orvessa::ui {

@@ -19,6 +19,7 @@
 #include "ui/shell/background.hpp"
 #include "ui/shell/main_layout.hpp"
 #include "ui/shell/screen.hpp"
+#include "ui/shell/shown_text.hpp"
 #include "ui/shell/ui_text.hpp"
 
 using namespace orvessa;
