@@ -191,7 +191,7 @@ TEST_F(CheckoutTest, DeviceResultsAreOneCalmLineAndAFailingPrinterIsNamed) {
     setenv("HOME", temp.path().c_str(), 1);  // the A4 copies land in this test's folder
     ui::pos::set_receipt_service(ui::pos::make_printer_receipt_service(*db));
     demo_invoices = count("SELECT COUNT(*) FROM invoices");
-    ui::POSV4Screen& till = open_till("cashier");
+    open_till("cashier");
     auto sell_by_f12 = [&] {
         scan(demo.cashier_barcode);
         press(Qt::Key_F12);
