@@ -7,13 +7,13 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QVBoxLayout>
-#include <iostream>
 
 #include "store/catalog/catalog_support.hpp"
+#include "store/core/log.hpp"
 #include "store/core/store.hpp"
 #include "ui/pos/product_cache.hpp"
-#include "ui/shell/background.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/background.hpp"
+#include "ui/common/ui_text.hpp"
 
 namespace orvessa::ui::pos {
 
@@ -58,7 +58,7 @@ void CustomerPicker::load(Store& store, const Actor& actor) {
         try {
             rows = from->call(actor, "get_all_customers", Json::array(), Json::object());
         } catch (const std::exception& error) {
-            std::cout << "POS_CUSTOMERS_ERR: " << error.what() << std::endl;
+            log::debug("POS_CUSTOMERS_ERR", error.what());
         }
         return [this, customers, rows] {
             *customers = rows.is_array() ? rows : Json::array();

@@ -3,7 +3,7 @@
 
 #include "tests/ui/ui_fixture.hpp"
 #include "ui/pos/checkout/device_report.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/ui_text.hpp"
 
 using namespace orvessa;
 using namespace orvessa::ui::pos;

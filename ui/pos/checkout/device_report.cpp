@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/ui_text.hpp"
 
 namespace orvessa::ui::pos {
 namespace {

@@ -18,9 +18,8 @@ public:
         devices::PrinterManager printer(m_store, cashier);
         devices::PrintResult result = printer.print_invoice(invoice_id);
         const devices::ReceiptSettings& settings = printer.settings();
-        // A raw print starts with the drawer kick when the settings ask for it; the drawer request that
-        // follows on this thread must not kick a second time.
-        t_drawer_kicked = result.printed_raw && settings.drawer_kick_enabled && settings.auto_open_drawer;
+        // The drawer request that follows on this thread must not kick a second time.
+        t_drawer_kicked = result.drawer_opened;
 
         DeviceOutcome outcome;
         const bool printer_set_up = !settings.printer_name.empty();
