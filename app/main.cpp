@@ -37,6 +37,7 @@ namespace {
 
 struct Options {
     fs::path data_folder;  // holds the database (unless custom_db_path says otherwise), config and workstation id
+    fs::path db_path;      // the database file of that folder
     bool custom_folder = false;
     bool exit_after_startup = false;  // close the window as soon as the first screen is up (tests, timing)
     bool report_ready_time = false;
@@ -63,10 +64,13 @@ Options parse_options(int argc, char** argv) {
             options.custom_folder = true;
         }
     }
+    // A given folder is the whole store: nothing is read from, or made in, the default data folder.
     if (options.custom_folder) {
         fs::create_directories(options.data_folder);
+        options.db_path = resolve_database_path(options.data_folder);
     } else {
         options.data_folder = data_folder();
+        options.db_path = get_database_path();
     }
     options.exit_after_startup = env_flag("ORVESSA_EXIT_AFTER_STARTUP");
     options.report_ready_time = env_flag("ORVESSA_REPORT_READY_TIME");
@@ -98,8 +102,7 @@ int run_window(QApplication& app, const Options& options) {
 
     // 2-3. The store: a LAN client's remote store when admin_ip is set and the administrator answers.
     std::string machine_id = workstation_id(options.data_folder);
-    fs::path db_path = options.custom_folder ? resolve_database_path(options.data_folder) : get_database_path();
-    StoreChoice choice = choose_store(options.data_folder, db_path, machine_id);
+    StoreChoice choice = choose_store(options.data_folder, options.db_path, machine_id);
     Store& db = choice.store();
     // However the window ends (closed, or the event loop quit), work that still uses the store stops before
     // the store closes: this guard is destroyed before `choice`.
@@ -221,7 +224,7 @@ int main(int argc, char** argv) {
     if (!lock) return 0;  // another copy is running: leave silently
 
     Options options = parse_options(argc, argv);
-    launch_customer_display_if_enabled();
+    launch_customer_display_if_enabled(options.db_path);
     qInstallMessageHandler(on_qt_message);
     try {
         QApplication app(argc, argv);

@@ -18,9 +18,12 @@ namespace orvessa {
 
 void prepare_process_environment() { ::unsetenv("SSLKEYLOGFILE"); }
 
-void launch_customer_display_if_enabled() {
+void launch_customer_display_if_enabled(const std::filesystem::path& db_path) {
     try {
-        Database db;  // default path, no initialize: only one setting is read
+        // A store that does not exist yet has the display switched off; opening it here would make an empty file.
+        std::error_code missing;
+        if (!std::filesystem::exists(db_path, missing)) return;
+        Database db(db_path.string());  // no initialize: only one setting is read
         if (db.get_setting("customer_display_enabled", "0").value_or("0") != "1") return;
         std::string program = (program_folder() / "orvessa-customer-display").string();
         char* argv[] = {program.data(), nullptr};

@@ -37,9 +37,10 @@ std::string translate_key(const TranslationTable& table, std::string_view key, b
     return std::string(key);
 }
 
-std::string translate_literal(const LiteralMap& map, std::string_view text) {
-    if (!contains_arabic(text)) return std::string(text);
-    if (const std::string* exact = map.find(text)) return *exact;
+namespace {
+
+// Every known Arabic phrase of the text replaced by its English, longest phrases first.
+std::string replace_phrases(const LiteralMap& map, std::string_view text) {
     std::string result(text);
     for (const auto* entry : map.longest_first()) {
         const std::string& arabic = entry->first;
@@ -48,8 +49,30 @@ std::string translate_literal(const LiteralMap& map, std::string_view text) {
             at += entry->second.size();
         }
     }
+    return result;
+}
+
+}  // namespace
+
+std::string translate_literal(const LiteralMap& map, std::string_view text) {
+    if (!contains_arabic(text)) return std::string(text);
+    if (const std::string* exact = map.find(text)) return *exact;
+    std::string result = replace_phrases(map, text);
     if (contains_arabic(result)) result = collapse_whitespace(transliterate(result));
     return result;
+}
+
+std::string translate_name(const LiteralMap& map, std::string_view text) {
+    if (!contains_arabic(text)) return std::string(text);
+    const std::string* exact = map.find(trim(text));
+    return exact ? *exact : std::string(text);
+}
+
+std::string translate_sentence(const LiteralMap& map, std::string_view text) {
+    if (!contains_arabic(text)) return std::string(text);
+    if (const std::string* exact = map.find(trim(text))) return *exact;
+    std::string result = replace_phrases(map, text);
+    return contains_arabic(result) ? std::string(text) : result;
 }
 
 std::string t(std::string_view key) {
@@ -59,6 +82,16 @@ std::string t(std::string_view key) {
 std::string tr(std::string_view text) {
     if (!is_english()) return std::string(text);
     return translate_literal(literal_map(), text);
+}
+
+std::string tr_name(std::string_view text) {
+    if (!is_english()) return std::string(text);
+    return translate_name(literal_map(), text);
+}
+
+std::string tr_sentence(std::string_view text) {
+    if (!is_english()) return std::string(text);
+    return translate_sentence(literal_map(), text);
 }
 
 }  // namespace orvessa::i18n

@@ -2,14 +2,19 @@
 # The counter from the keyboard alone, in the real window on a virtual X display, on the demo shop: the demo
 # cashier logs in, Ctrl+P opens the till, a code typed at scanner speed (a few milliseconds a character) and
 # Enter adds the line, a second scan makes it quantity 2, Escape clears the cart; then a scan and F10 sell for
-# cash, and a scan, F12 (the payment dialog) and F12 again (cash) sell once more. The keys go to the window
-# through xdotool; the cart is read back from the customer-display file the till writes, and each sale from the
-# store: its line, its balanced journal entry, its drawer movement, and for the paid sale the receipt sent to the
+# cash, and a scan, F12 (the payment dialog) and F12 again (cash) sell once more; F12, F11 and the customer's
+# phone typed into the picker, then Enter, sell on credit; F12, F9, a cash amount and Enter ask for the
+# customer first, and after the picker the mixed payment comes back with the amount typed, so Enter pays; an
+# unknown code adds nothing and the next scan still adds its product. The keys go to the window through
+# xdotool; the cart is read back from the customer-display file the till writes, and each sale from the store:
+# its line, its balanced journal entry, its drawer movement, and for the paid sales the receipt sent to the
 # printer manager (with no printer here, the A4 copy it saves instead).
-# Usage: scripts/pos-keyboard-xvfb.sh [release|test]   (the build flavour to drive; default test)
+# Usage: scripts/pos-keyboard-xvfb.sh [release|test] [ar|en]   (the build flavour to drive, default test; the
+# window's language, default en). With SHOTS=FOLDER it saves screenshots of the main moments there.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 flavour=${1:-test}
+language=${2:-en}
 app="$root/build/$flavour/app/orvessa"
 cli="$root/build/$flavour/cli/orvessa-cli"
 [ -x "$app" ] && [ -x "$cli" ] || { echo "build the $flavour flavour first (scripts/build.sh $flavour)" >&2; exit 2; }
@@ -34,7 +39,7 @@ sql() { python3 -c 'import sqlite3,sys; print(sqlite3.connect(sys.argv[1]).execu
 
 "$cli" --db "$db" demo-seed | tee "$work/seed.txt"
 code=$(sed -n 's/.*scan \([0-9]*\) .*/\1/p' "$work/seed.txt")
-for key in customer_display_enabled:1 language:en; do
+for key in customer_display_enabled:1 language:$language; do
   call set_setting '[]' "{\"key\": \"${key%%:*}\", \"value\": \"${key#*:}\"}" >/dev/null
 done
 invoices_before=$(sql "SELECT COUNT(*) FROM invoices")
@@ -70,7 +75,7 @@ expect_sale() {
   [ "$(sql "SELECT COUNT(*) FROM invoice_items WHERE invoice_id = $id")" = 1 ] || fail "$2: the invoice has no line"
   [ "$(sql "SELECT COUNT(*) FROM journal_entries WHERE reference_type = 'invoice' AND reference_id = $id AND ABS(total_debit - total_credit) < 0.0001 AND total_debit > 0")" = 1 ] \
     || fail "$2: no balanced journal entry"
-  [ "$(sql "SELECT ROUND(TOTAL(d.amount) - i.paid_amount, 4) FROM drawer_transactions d, invoices i WHERE i.id = $id AND d.reference_type = 'invoice' AND d.reference_id = $id")" = 0.0 ] \
+  [ "$(sql "SELECT ROUND(TOTAL(d.amount) - i.paid_amount, 4) FROM drawer_transactions d, invoices i WHERE i.id = $id AND d.reference_type IN ('invoice', 'customer_collection') AND d.reference_id = $id")" = 0.0 ] \
     || fail "$2: the drawer movement differs from the cash taken"
   [ "${3:-}" = receipt ] || { echo "ok: $2 (invoice $id with its line, balanced entry and drawer movement)"; return 0; }
   # No printer is set up here: the receipt goes through the printer manager, finds no spooler, and the invoice's A4
@@ -79,6 +84,23 @@ expect_sale() {
   for _ in $(seq 100); do compgen -G "$HOME/Documents/Orvessa_Exports/invoice_full_${number}_*.pdf" >/dev/null && break; sleep 0.1; done
   compgen -G "$HOME/Documents/Orvessa_Exports/invoice_full_${number}_*.pdf" >/dev/null || fail "$2: no receipt and no A4 copy of $number"
   echo "ok: $2 (invoice $id with its line, balanced entry, drawer movement and its receipt's A4 copy)"
+}
+
+# The whole virtual screen, when SHOTS names a folder.
+shot() {
+  [ -n "${SHOTS:-}" ] || return 0
+  mkdir -p "$SHOTS"
+  /usr/bin/python3 -c 'import os,sys; from PIL import ImageGrab; ImageGrab.grab(xdisplay=os.environ["DISPLAY"]).save(sys.argv[1])' \
+    "$SHOTS/${1}_$language.png" && echo "screenshot: $SHOTS/${1}_$language.png"
+}
+scan() {
+  sleep 0.5
+  xdotool type --delay 4 "$1"
+  xdotool key Return
+}
+sale_is() {  # the last invoice's "method:customer?:paid"
+  [ "$(sql "SELECT payment_method || ':' || (customer_id IS NOT NULL) || ':' || paid_amount FROM invoices WHERE id = $id")" = "$1" ] \
+    || fail "$2: the invoice is $(sql "SELECT payment_method || ':' || (customer_id IS NOT NULL) || ':' || paid_amount FROM invoices WHERE id = $id"), expected $1"
 }
 
 # Login from the keyboard as the demo cashier: the user name field has the focus.
@@ -117,4 +139,49 @@ xdotool key F12
 sleep 1
 xdotool key F12
 expect_sale $((invoices_before + 2)) "F12 opens the payment dialog and F12 there pays cash" receipt
+sleep 1
+shot paid_sale
+
+# Credit without a customer: the picker opens over the payment dialog; the phone typed filters it and Enter
+# picks the first match.
+scan "$code"
+expect "cart 1" "scanned for the credit sale"
+xdotool key F12
+sleep 1
+xdotool key F11
+sleep 1
+xdotool type --delay 60 "0598"
+sleep 0.5
+shot credit_picker
+xdotool key Return
+expect_sale $((invoices_before + 3)) "F12, F11, the customer's phone and Enter sell on credit" receipt
+sale_is "credit:1:0.0" "the credit sale"
+
+# Mixed payment without a customer: the amount typed survives the picker, and Enter pays.
+scan "$code"
+expect "cart 1" "scanned for the mixed payment"
+xdotool key F12
+sleep 1
+xdotool key F9
+sleep 1
+xdotool type --delay 60 "1"
+xdotool key Return
+sleep 1
+xdotool type --delay 60 "0598"
+sleep 0.5
+xdotool key Return
+sleep 1
+shot mixed_kept
+xdotool key Return
+expect_sale $((invoices_before + 4)) "F12, F9, an amount, Enter, the customer and Enter pay mixed" receipt
+sale_is "mixed:1:1.0" "the mixed payment"
+
+# An unknown code adds nothing; the grid stays whole and the next scan adds its product.
+scan 9999999999994
+sleep 1
+shot unknown_code
+[ "$(cart_state)" = "welcome" ] || fail "an unknown code changed the cart: $(cart_state)"
+scan "$code"
+expect "cart 1" "after an unknown code the next scan adds its product"
+shot after_unknown_code
 echo "the counter sells from the keyboard alone"

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libqt6svg6-dev libxlsxwriter-dev libfribidi-dev
   qt6-serialport-dev
   libcurl4-openssl-dev libasio-dev fonts-noto-core poppler-utils python3-openpyxl
-  xvfb xauth bc fonts-noto-color-emoji xdotool libzint-dev
+  xvfb xauth bc fonts-noto-color-emoji xdotool libzint-dev python3-pil
 )
 missing=()
 for p in "${packages[@]}"; do

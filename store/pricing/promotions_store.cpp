@@ -41,6 +41,13 @@ void link_products(Connection& connection, int64_t promotion_id, const std::vect
     }
 }
 
+// A promotion for chosen products covers at least one: saved without any it would silently apply to nothing.
+void require_covered_products(const std::string& type, bool apply_to_all, const std::vector<int64_t>& product_ids) {
+    if (is_bundle_type(type) || apply_to_all || !product_ids.empty()) return;
+    throw UserError("promotion_needs_products", "اختر منتجات العرض أو اجعله يطبق على كل المنتجات",
+                    "Choose the promotion's products, or make it apply to all products");
+}
+
 // A promotion may lower a price to zero but never below it: a negative value, more than 100 percent, or a
 // fixed amount above the price of a product it covers is refused before anything is written. A fixed amount
 // for all products is held against the cheapest priced product (open-price items carry no price of their own).
@@ -115,6 +122,7 @@ int64_t add_promotion(Database& db, const NewPromotion& promotion) {
     const std::vector<int64_t> products = bundle ? bundle_pair(promotion.product_ids) : promotion.product_ids;
 
     Connection& connection = db.get_connection();
+    require_covered_products(promotion.discount_type, apply_to_all, products);
     require_price_stays_non_negative(connection, promotion.discount_type, promotion.discount_value, apply_to_all,
                                      products);
     WriteTransaction tx(connection);
@@ -151,10 +159,15 @@ void update_promotion(Database& db, int64_t promotion_id, const Json& fields,
     }
     // The rule holds for the promotion as it stands after the change; a refusal rolls the change back.
     Json stored = get_promotion(db, promotion_id);
-    if (!stored.is_null())
+    if (!stored.is_null()) {
+        const std::vector<int64_t> linked = linked_products(connection, promotion_id);
+        // Only a change of what it covers is held to it: an old promotion without products can still be switched off.
+        if (product_ids || values.contains("apply_to_all") || values.contains("discount_type"))
+            require_covered_products(as_text(stored["discount_type"]), json_flag(stored["apply_to_all"]), linked);
         require_price_stays_non_negative(connection, as_text(stored["discount_type"]),
                                          json_number(stored["discount_value"]), json_flag(stored["apply_to_all"]),
-                                         linked_products(connection, promotion_id));
+                                         linked);
+    }
     tx.commit();
 }
 

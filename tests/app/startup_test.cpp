@@ -8,6 +8,7 @@
 #include "app/single_instance.hpp"
 #include "app/startup.hpp"
 #include "app/workstation_id.hpp"
+#include "store/core/database.hpp"
 #include "tests/support/store_fixture.hpp"
 
 using namespace orvessa;
@@ -46,6 +47,43 @@ TEST(SingleInstance, SecondProgramExitsAtOnceSilentlyWithStatusZero) {
     EXPECT_NE(first.out.find("Database: " + (temp.path() / "OrvesaPOS" / "orvesa_pos.db").string()), std::string::npos);
     EXPECT_NE(slurp(temp.path() / "OrvessaPOS" / "logs" / "errors.log").find("✅ تشغيل النظام | الجهاز: "),
               std::string::npos);
+}
+
+TEST(DataDir, AGivenFolderIsTheWholeStoreAndTheDefaultFolderGetsNoEmptyStore) {
+    TempDir temp;
+    fs::create_directories(temp.path() / "tmp");
+    fs::path folder = temp.path() / "shop";
+    std::string env = "TMPDIR='" + (temp.path() / "tmp").string() + "' LOCALAPPDATA='" + (temp.path() / "appdata").string() +
+                      "' QT_QPA_PLATFORM=offscreen ORVESSA_EXIT_AFTER_STARTUP=1 ";
+    auto run = run_command(env + "'" + (build_dir() / "app" / "orvessa").string() + "' --data-dir '" + folder.string() + "'",
+                           temp.path());
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_TRUE(fs::exists(folder / "orvesa_pos.db"));
+    EXPECT_FALSE(fs::exists(temp.path() / "appdata" / "OrvesaPOS" / "orvesa_pos.db"));
+    EXPECT_EQ(run.out.find("Failed to launch customer display"), std::string::npos) << run.out;
+}
+
+// The launcher reads the switch from the store it is given: a store without it, or no store at all, starts
+// nothing (and makes no file); a store with it switched on tries to start the display program.
+TEST(CustomerDisplayLauncher, ReadsTheSwitchFromTheGivenStore) {
+    TempDir temp;
+    fs::path missing = temp.path() / "none" / "orvesa_pos.db";
+    fs::path off = temp.path() / "off.db", on = temp.path() / "on.db";
+    for (const fs::path& path : {off, on}) {
+        Database db(path.string());
+        db.initialize();
+        if (path == on) db.set_setting("customer_display_enabled", "1");
+    }
+    auto launched = [](const fs::path& path) {
+        ::testing::internal::CaptureStdout();
+        launch_customer_display_if_enabled(path);
+        return ::testing::internal::GetCapturedStdout();
+    };
+    EXPECT_EQ(launched(missing), "");
+    EXPECT_FALSE(fs::exists(missing));
+    EXPECT_EQ(launched(off), "");
+    // No display program sits beside the test binary, so trying to start it is reported.
+    EXPECT_NE(launched(on).find("Failed to launch customer display: cannot start"), std::string::npos);
 }
 
 TEST(WorkstationId, IsStableAcrossStartsAndUniquePerFolder) {

@@ -90,6 +90,29 @@ TEST_F(LanguageTest, TrReplacesKnownPhrasesAndTransliteratesTheRest) {
     EXPECT_EQ(tr("تقرير: العودة للوحة التحكم"), "tqryr: Back to Dashboard");
 }
 
+// Names and stored sentences: a seeded name shows its own English, anything a user typed stays as typed (no
+// letter-by-letter transliteration), and a sentence is translated only when its wording is all the program's.
+TEST_F(LanguageTest, NamesAndSentencesAreNeverTransliterated) {
+    struct Case {
+        const char* text;
+        const char* name;
+        const char* sentence;
+    };
+    set_language("en");
+    for (const Case& c : {Case{"إيرادات المبيعات", "Sales Revenue", "Sales Revenue"},  // seeded chart name
+                          Case{" رأس المال ", "Capital", "Capital"},
+                          Case{"سارة يوسف", "سارة يوسف", "سارة يوسف"},               // a customer as typed
+                          Case{"فرع نقطة البيع", "فرع نقطة البيع", "فرع نقطة البيع"},  // part known, part not
+                          Case{"نقطة البيع - المستخدم", "نقطة البيع - المستخدم", "Point of Sale - User"},
+                          Case{"Juice 1L", "Juice 1L", "Juice 1L"}}) {
+        EXPECT_EQ(tr_name(c.text), c.name) << c.text;
+        EXPECT_EQ(tr_sentence(c.text), c.sentence) << c.text;
+    }
+    set_language("ar");
+    EXPECT_EQ(tr_name("رأس المال"), "رأس المال");
+    EXPECT_EQ(tr_sentence("نقطة البيع - المستخدم"), "نقطة البيع - المستخدم");
+}
+
 TEST(LiteralMap, TableTextsThenExtrasThenFileEntriesForNewTextsOnly) {
     TranslationTable table;
     table.define("a", {"نص", "First"});

@@ -16,6 +16,7 @@
 #include "ui/common/backoffice_screen.hpp"
 #include "ui/common/table_fill.hpp"
 #include "ui/common/theme.hpp"
+#include "ui/common/shown_text.hpp"
 #include "ui/common/ui_text.hpp"
 
 namespace orvessa::ui {
@@ -113,7 +114,7 @@ private:
         if (!m_account) return;
         m_account->setItemText(0, pair_text("اختر الحساب", "Choose the account"));
         for (size_t i = 0; i < m_account_labels.size(); ++i)
-            m_account->setItemText(static_cast<int>(i) + 1, m_account_labels[i].code + " - " + tr_text(m_account_labels[i].name));
+            m_account->setItemText(static_cast<int>(i) + 1, m_account_labels[i].code + " - " + name_text(m_account_labels[i].name));
     }
 
     QDateEdit* date_field(const char* name, QDate value, const char* arabic, const char* english, QHBoxLayout* row) {

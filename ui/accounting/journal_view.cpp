@@ -20,6 +20,7 @@
 #include "ui/common/table_fill.hpp"
 #include "ui/common/snack_bar.hpp"
 #include "ui/common/theme.hpp"
+#include "ui/common/shown_text.hpp"
 #include "ui/common/ui_text.hpp"
 #include "ui/common/window_context.hpp"
 
@@ -111,7 +112,7 @@ public:
         run_calls({{"get_all_accounts", Json::array(), Json::object()}}, [this](const Json& results) {
             for (const Json& row : results[0])
                 if (!row.contains("is_active") || row["is_active"] != 0)
-                    m_accounts.push_back({row["id"].get<int64_t>(), value_text(row["code"]), tr_text(row["name"].get<std::string>())});
+                    m_accounts.push_back({row["id"].get<int64_t>(), value_text(row["code"]), name_text(row["name"].get<std::string>())});
         });
         load_recent();
     }
@@ -256,7 +257,7 @@ private:
                 if (m_recent_rows.size() == kRecentEntries) break;
                 Json row = entry;
                 row["entry_day"] = entry["entry_date"].is_string() ? entry["entry_date"].get<std::string>().substr(0, 10) : "";
-                if (entry["description"].is_string()) row["description"] = utf8(tr_text(entry["description"].get<std::string>()));
+                if (entry["description"].is_string()) row["description"] = utf8(sentence_text(entry["description"].get<std::string>()));
                 m_recent_rows.push_back(row);
             }
             fill_table(m_recent, recent_columns(), m_recent_rows);

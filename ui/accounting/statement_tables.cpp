@@ -11,6 +11,7 @@
 #include "store/core/money.hpp"
 #include "ui/common/table_fill.hpp"
 #include "ui/common/theme.hpp"
+#include "ui/common/shown_text.hpp"
 #include "ui/common/ui_text.hpp"
 
 namespace orvessa::ui {
@@ -18,8 +19,10 @@ namespace {
 
 double number(const Json& row, const char* key) { return row[key].is_number() ? row[key].get<double>() : 0.0; }
 QString text(const Json& value) { return value.is_string() ? qs(value.get<std::string>()) : QString(); }
-// Account names and entry descriptions are stored in Arabic; English shows their translation.
-QString shown_name(const Json& value) { return tr_text(utf8(text(value))); }
+// In English a seeded account name shows its own English and a description the program wrote is translated;
+// whatever a user typed stays as typed.
+QString shown_name(const Json& value) { return name_text(utf8(text(value))); }
+QString shown_sentence(const Json& value) { return sentence_text(utf8(text(value))); }
 
 struct CellStyle {
     QColor foreground;
@@ -215,7 +218,7 @@ void show_ledger(QTableWidget* table, const Json& rows) {
     for (const Json& row : rows) {
         running += number(row, "debit") - number(row, "credit");
         int at = table->rowCount();
-        add_row(table, {text(row["entry_date"]).left(10), text(row["entry_number"]), shown_name(row["entry_desc"]),
+        add_row(table, {text(row["entry_date"]).left(10), text(row["entry_number"]), shown_sentence(row["entry_desc"]),
                         amount_text(number(row, "debit")), amount_text(number(row, "credit"))});
         set_cell(table, at, 5, amount_text(running), {{}, {}, true});
     }
@@ -229,7 +232,7 @@ ReportExport ledger_export(const Json& rows, const std::string& account_name) {
     for (const Json& row : rows) {
         running += number(row, "debit") - number(row, "credit");
         out.rows.push_back(Json::array({utf8(text(row["entry_date"]).left(10)), row["entry_number"],
-                                        utf8(shown_name(row["entry_desc"])), money(number(row, "debit")),
+                                        utf8(shown_sentence(row["entry_desc"])), money(number(row, "debit")),
                                         money(number(row, "credit")), money(running)}));
     }
     return out;

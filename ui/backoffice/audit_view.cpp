@@ -18,7 +18,7 @@
 namespace orvessa::ui {
 namespace {
 
-const std::vector<TableColumn> kColumns = {{"timestamp", "الوقت", "Time"},
+const std::vector<TableColumn> kColumns = {{"timestamp", "الوقت", "Time", -1, true},
                                            {"user_name", "المستخدم", "User"},
                                            {"action", "العملية", "Action"},
                                            {"table_name", "الجدول", "Table"},

@@ -34,7 +34,7 @@ namespace {
 const std::vector<TableColumn> kBranchColumns = {{"branch_name", "الفرع", "Branch"},
                                                  {"quantity", "الكمية", "Quantity", 3},
                                                  {"reserved", "محجوز", "Reserved", 3}};
-const std::vector<TableColumn> kMovementColumns = {{"created_at", "التاريخ", "Date"},
+const std::vector<TableColumn> kMovementColumns = {{"created_at", "التاريخ", "Date", -1, true},
                                                    {"branch_name", "الفرع", "Branch"},
                                                    {"movement_type", "الحركة", "Movement"},
                                                    {"quantity", "الكمية", "Quantity", 3},
@@ -44,7 +44,7 @@ const std::vector<TableColumn> kMovementColumns = {{"created_at", "التاري�
 const std::vector<TableColumn> kReservationColumns = {{"branch_name", "الفرع", "Branch"},
                                                       {"quantity", "الكمية", "Quantity", 3},
                                                       {"source_type", "المصدر", "Source"},
-                                                      {"created_at", "التاريخ", "Date"}};
+                                                      {"created_at", "التاريخ", "Date", -1, true}};
 
 // Every row of the filtered list, read page after page on the worker (the screen holds only what it shows).
 Json all_rows(Store& store, const Actor& actor, const ProductFilter& filter) {

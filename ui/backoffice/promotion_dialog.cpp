@@ -8,6 +8,7 @@
 #include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -82,6 +83,10 @@ PromotionDialog::PromotionDialog(BackofficeScreen* screen, const Json& promotion
     DialogFooter footer = add_dialog_footer(this, layout);
     m_error = footer.error;
     m_save = footer.save;
+    for (QPushButton* button : findChildren<QPushButton*>()) {
+        button->setAutoDefault(false);
+        button->setDefault(false);
+    }
 
     connect(m_code, &QLineEdit::returnPressed, this, [this] {
         if (!m_code->text().trimmed().isEmpty()) add_product_code(m_code->text().trimmed());
@@ -144,9 +149,23 @@ Json PromotionDialog::form() const {
             {"apply_to_all", m_all->isChecked()}};
 }
 
+void PromotionDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();  // the product field took its Enter already; elsewhere Enter does nothing
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void PromotionDialog::save() {
     if (m_name->text().trimmed().isEmpty()) {
         m_error->setText(pair_text("اسم العرض مطلوب", "The promotion needs a name"));
+        return;
+    }
+    if (!m_all->isChecked() && m_type->currentData().toString() != "bundle_2" && m_products->count() == 0) {
+        m_error->setText(pair_text("اختر منتجات العرض أو اجعله يطبق على كل المنتجات",
+                                   "Choose the promotion's products, or make it apply to all products"));
+        m_code->setFocus();
         return;
     }
     Json kwargs = form();

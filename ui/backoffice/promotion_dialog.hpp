@@ -12,6 +12,7 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QDoubleSpinBox;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -33,6 +34,10 @@ public:
 
 signals:
     void saved();
+
+protected:
+    // Enter belongs to the product field (it adds the product): only the Save button saves.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void add_product(const Json& product);

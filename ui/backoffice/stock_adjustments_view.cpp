@@ -33,7 +33,7 @@ const AdjustmentType kTypes[] = {{"physical_count", "جرد فعلي", "Physical
                                  {"found", "موجود زائد", "Found"}};
 
 const std::vector<TableColumn> kRecentColumns = {
-    {"adjustment_number", "الرقم", "Number"},        {"created_at", "التاريخ", "Date"},
+    {"adjustment_number", "الرقم", "Number"},        {"created_at", "التاريخ", "Date", -1, true},
     {"branch_name", "الفرع", "Branch"},              {"adjustment_type", "النوع", "Type"},
     {"lines", "البنود", "Lines", 0},                 {"net_difference", "صافي الفرق", "Net difference", 2},
     {"notes", "السبب", "Reason"},                    {"user_name", "المستخدم", "User"}};

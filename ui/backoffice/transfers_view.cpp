@@ -23,7 +23,7 @@ namespace orvessa::ui {
 namespace {
 
 const std::vector<TableColumn> kRecentColumns = {
-    {"transfer_number", "الرقم", "Number"},       {"created_at", "التاريخ", "Date"},
+    {"transfer_number", "الرقم", "Number"},       {"created_at", "التاريخ", "Date", -1, true},
     {"from_branch_name", "من فرع", "From"},       {"to_branch_name", "إلى فرع", "To"},
     {"lines", "البنود", "Lines", 0},              {"total_quantity", "إجمالي الكمية", "Total quantity", 2},
     {"notes", "ملاحظات", "Notes"},                {"user_name", "المستخدم", "User"}};

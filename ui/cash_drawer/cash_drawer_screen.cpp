@@ -18,6 +18,7 @@
 #include "ui/cash_drawer/cash_drawer_dialogs.hpp"
 #include "ui/common/snack_bar.hpp"
 #include "ui/common/theme.hpp"
+#include "ui/common/shown_text.hpp"
 #include "ui/common/ui_text.hpp"
 #include "ui/common/window_context.hpp"
 
@@ -49,7 +50,7 @@ QString movement_kind(const std::string& type) {
 // "03-15 14:05" in the local time of the stored UTC moment.
 QString short_moment(const Json& created_at) {
     if (!created_at.is_string() || created_at.get<std::string>().size() < 16) return value_text(created_at);
-    return qs(format_local(parse_utc(created_at.get<std::string>()), "%m-%d %H:%M"));
+    return local_moment(created_at.get<std::string>(), "%m-%d %H:%M");
 }
 
 std::string text_or_dash(const Json& value) {

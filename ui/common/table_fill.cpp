@@ -6,6 +6,7 @@
 #include <QTableWidget>
 #include <nlohmann/json.hpp>
 
+#include "ui/common/shown_text.hpp"
 #include "ui/common/ui_text.hpp"
 
 namespace orvessa::ui {
@@ -49,7 +50,11 @@ void fill_table(QTableWidget* table, const std::vector<TableColumn>& columns, co
     for (const Json& row : rows) {
         for (size_t c = 0; c < columns.size(); ++c) {
             auto found = row.find(columns[c].key);
-            auto* item = new QTableWidgetItem(found == row.end() ? QString() : value_text(*found, columns[c].decimals));
+            QString text;
+            if (found != row.end())
+                text = columns[c].utc_moment && found->is_string() ? local_moment(found->get<std::string>())
+                                                                   : value_text(*found, columns[c].decimals);
+            auto* item = new QTableWidgetItem(text);
             if (found != row.end() && found->is_number()) item->setTextAlignment(Qt::AlignVCenter | Qt::AlignTrailing);
             table->setItem(r, static_cast<int>(c), item);
         }
@@ -76,7 +81,7 @@ Json table_rows_for_export(const QTableWidget* table) {
         for (int c = 0; c < table->columnCount(); ++c) {
             const QTableWidgetItem* header = table->horizontalHeaderItem(c);
             const QTableWidgetItem* item = table->item(r, c);
-            row[utf8(header ? header->text() : QString::number(c))] = utf8(item ? item->text() : QString());
+            row[utf8(header ? header->text() : QString::number(c))] = utf8(without_isolation(item ? item->text() : QString()));
         }
         rows.push_back(row);
     }

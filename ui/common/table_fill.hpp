@@ -16,7 +16,8 @@ struct TableColumn {
     std::string key;
     std::string arabic;
     std::string english;
-    int decimals = -1;  // -1: text as it is; otherwise a number with this many decimals
+    int decimals = -1;        // -1: text as it is; otherwise a number with this many decimals
+    bool utc_moment = false;  // a stored UTC time, shown in local time
 };
 
 // Sets up headers and rows; the row's `id` (when present) is kept under Qt::UserRole of the first cell.

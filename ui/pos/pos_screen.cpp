@@ -64,6 +64,10 @@ PosScreen::PosScreen(const ScreenArgs& args, QWidget* parent)
     m_scan_timer.setSingleShot(true);
     m_scan_timer.setInterval(350);
     connect(&m_scan_timer, &QTimer::timeout, this, &PosScreen::process_scan_buffer_later);
+    m_search_render_timer.setSingleShot(true);
+    connect(&m_search_render_timer, &QTimer::timeout, this, [this] {
+        if (!m_scanning) render_search(utf8(m_search->text()));
+    });
     build_layout();
     update_cart_ui(true);
     load_products();
@@ -367,6 +371,13 @@ void PosScreen::clear_cart() {
     cart().clear();
     save_carts();
     update_cart_ui(true);
+}
+
+void PosScreen::sale_finished() {
+    clear_cart();
+    m_search->clear();
+    show_grid();
+    load_products(false, static_cast<int>(cache_size()));  // the cards' stock after the sale
 }
 
 void PosScreen::cart_changed() {

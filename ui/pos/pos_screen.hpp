@@ -91,6 +91,8 @@ public:
     const Json& currencies() const { return m_currencies; }
     // Saves and redraws the shown cart after checkout changed its discount or points.
     void cart_changed();
+    // After a sale: the cart is emptied, the grid shows every product again and its stock is read anew.
+    void sale_finished();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -116,6 +118,8 @@ private:
     void layout_cards();
     void ask_store_for(const std::string& text, int limit);
     void on_search_changed(const QString& text);
+    // Shows the grid for a search text, at most once per render gap (a pending render catches the last text).
+    void render_search(const std::string& text);
     void on_search_submitted();
     void open_category_chooser();
     void open_customer_chooser();
@@ -163,6 +167,7 @@ private:
     std::string m_search_text;
     std::vector<const PosProduct*> m_grid_products;
     QElapsedTimer m_last_search_render;
+    QTimer m_search_render_timer;
     QTimer m_background_refresh;
 
     // Input state

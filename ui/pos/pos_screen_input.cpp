@@ -109,13 +109,15 @@ bool PosScreen::handle_keyboard(QKeyEvent* event) {
         if (!was_scanning && m_search->hasFocus() && trim_text(utf8(m_search->text())) == code) return false;
         // The answer comes at once from the cache, later (on a worker) from the catalog.
         auto found = std::make_shared<bool>(false);
-        handle_barcode(code, false, std::nullopt, [this, found, code](bool hit) {
+        handle_barcode(code, false, std::nullopt, [this, found, code, was_scanning](bool hit) {
             *found = hit;
-            if (hit) {
+            if (hit) return;  // the field was emptied and the grid shown again
+            // No dialog: the cashier only learns that the scanned code is unknown. The scanner's characters
+            // also landed in the search field; they are no search, so the grid stays whole for the next scan.
+            snack(pair_text("لم يتم العثور على: ", "Product not found: ") + qs(code), static_cast<int>(SnackKind::Warning));
+            if (was_scanning && m_search->text().contains(qs(code))) {
                 m_search->clear();
-            } else {
-                // No dialog: the cashier only learns that the scanned code is unknown.
-                snack(pair_text("لم يتم العثور على: ", "Product not found: ") + qs(code), static_cast<int>(SnackKind::Warning));
+                if (!trim_text(m_search_text).empty()) show_grid();
             }
         });
         // A scanned code is used up here; a typed one may still be the search field's to submit.
@@ -133,10 +135,12 @@ void PosScreen::process_scan_buffer_later() {
     std::string code = trim_text(m_scan_buffer);
     m_scan_buffer.clear();
     m_scanning = false;
-    if (code.size() < 4) return;
+    // Fast typing looked like a scanner and held the search back: the grid now follows the field.
+    auto follow_field = [this] { render_search(utf8(m_search->text())); };
+    if (code.size() < 4) return follow_field();
     try {
-        handle_barcode(code, false, std::nullopt, [this](bool hit) {
-            if (hit) m_search->clear();
+        handle_barcode(code, false, std::nullopt, [follow_field](bool hit) {
+            if (!hit) follow_field();  // a found code emptied the field and showed the grid
         });
     } catch (const std::exception& error) {
         log::debug("BARCODE_TIMEOUT_ERR", error.what());
@@ -167,7 +171,8 @@ void PosScreen::handle_barcode(const std::string& text, bool from_search, std::o
     auto finish = [this, from_search, done](bool found) {
         if (found) {
             m_search->clear();
-            if (from_search) show_grid();
+            // A grid still filtered by an earlier search (an unknown code, say) shows everything again.
+            if (from_search || !trim_text(m_search_text).empty()) show_grid();
         }
         if (done) done(found);
     };
@@ -209,9 +214,18 @@ void PosScreen::handle_barcode(const std::string& text, bool from_search, std::o
 
 void PosScreen::on_search_changed(const QString& text) {
     if (m_scanning) return;
-    std::string value = trim_text(utf8(text));
+    render_search(utf8(text));
+}
+
+void PosScreen::render_search(const std::string& text) {
+    std::string value = trim_text(text);
     if (!value.empty() && QString::fromStdString(value).size() < 2) return;
-    if (m_last_search_render.isValid() && m_last_search_render.elapsed() < kSearchRenderGapMs) return;
+    if (m_last_search_render.isValid() && m_last_search_render.elapsed() < kSearchRenderGapMs) {
+        // At most one render per gap, and the last text typed always gets its render when the gap ends.
+        m_search_render_timer.start(static_cast<int>(kSearchRenderGapMs - m_last_search_render.elapsed()));
+        return;
+    }
+    m_search_render_timer.stop();
     m_last_search_render.start();
     show_grid(value);
 }

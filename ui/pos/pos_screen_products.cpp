@@ -12,11 +12,13 @@
 #include "store/catalog/catalog_support.hpp"
 #include "store/core/store.hpp"
 #include "ui/pos/cart_view.hpp"
+#include "ui/pos/customer_picker.hpp"
 #include "ui/pos/pos_screen.hpp"
 #include "ui/pos/product_card.hpp"
 #include "ui/common/background.hpp"
 #include "ui/common/snack_bar.hpp"
 #include "ui/common/theme.hpp"
+#include "ui/common/shown_text.hpp"
 #include "ui/common/ui_text.hpp"
 #include "store/core/log.hpp"
 
@@ -214,7 +216,7 @@ void PosScreen::build_chips(const Json& categories) {
     int shown = 0;
     for (const Json& category : categories) {
         if (shown++ >= m_settings.category_chip_limit) break;
-        add_chip(tr_text(commerce::as_text(category.value("name", Json("")))),
+        add_chip(name_text(commerce::as_text(category.value("name", Json("")))),
                  {CategorySelection::Category, static_cast<int64_t>(commerce::row_number(category, "id"))});
     }
     if (static_cast<int>(categories.size()) > m_settings.category_chip_limit) {
@@ -396,7 +398,7 @@ void PosScreen::open_category_chooser() {
         add(key_text("all_label"), {});
         add("📌 " + key_text("pinned_label"), {CategorySelection::Pinned, 0});
         for (const Json& category : m_categories) {
-            QString name = tr_text(commerce::as_text(category.value("name", Json(""))));
+            QString name = name_text(commerce::as_text(category.value("name", Json(""))));
             if (!text.isEmpty() && !name.toLower().contains(text.toLower())) continue;
             add(name, {CategorySelection::Category, static_cast<int64_t>(commerce::row_number(category, "id"))});
         }
@@ -413,57 +415,9 @@ void PosScreen::open_category_chooser() {
 }
 
 void PosScreen::open_customer_chooser() {
-    auto* dialog = new QDialog(this);
-    dialog->setObjectName("pos_customer_dialog");
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(key_text("choose_customer"));
-    dialog->setFixedWidth(420);
-    auto* column = new QVBoxLayout(dialog);
-    auto* query = new QLineEdit(dialog);
-    query->setPlaceholderText(key_text("search_customer"));
-    auto* status = new QLabel(pair_text("جاري التحميل...", "Loading..."), dialog);
-    auto* list = new QListWidget(dialog);
-    list->setObjectName("pos_customer_list");
-    column->addWidget(query);
-    column->addWidget(status);
-    column->addWidget(list, 1);
-    auto customers = std::make_shared<Json>(Json::array());
-    auto fill = [customers, list, status](const QString& text) {
-        list->clear();
-        std::string wanted = lower_text(utf8(text));
-        int matches = 0;
-        for (size_t i = 0; i < customers->size(); ++i) {
-            const Json& customer = (*customers)[i];
-            std::string name = commerce::as_text(customer.value("name", Json("")));
-            std::string phone = commerce::as_text(customer.value("phone", Json("")));
-            if (!wanted.empty() && lower_text(name + " " + phone).find(wanted) == std::string::npos) continue;
-            if (++matches > 120) continue;
-            QString points = QLocale(QLocale::English).toString(commerce::row_number(customer, "loyalty_points"), 'f', 0);
-            auto* item = new QListWidgetItem(qs(name) + "\n" + qs(phone) + " • " + points + " " + key_text("point_word"), list);
-            item->setData(Qt::UserRole, static_cast<int>(i));
-        }
-        QString count = QLocale(QLocale::English).toString(matches);
-        status->setText(matches > 120 ? pair_text("نتيجة", "results").prepend(count + " ") +
-                                            pair_text("، يتم عرض أول 120", ", showing first 120")
-                                      : count + " " + pair_text("نتيجة", "results"));
-    };
-    connect(query, &QLineEdit::textChanged, dialog, fill);
-    connect(list, &QListWidget::itemClicked, dialog, [this, dialog, customers](QListWidgetItem* item) {
-        Json chosen = (*customers)[static_cast<size_t>(item->data(Qt::UserRole).toInt())];
-        dialog->accept();
-        select_customer(chosen);
-    });
-    Store* store = m_context.db;
-    Actor actor = m_context.actor();
-    run_in_background(dialog, [store, actor, customers, fill, query]() -> std::function<void()> {
-        Json rows = store->call(actor, "get_all_customers", Json::array(), Json::object());
-        return [rows, customers, fill, query] {
-            *customers = rows.is_array() ? rows : Json::array();
-            fill(query->text());
-        };
-    });
-    dialog->open();
-    query->setFocus();
+    CustomerPicker::open_over(this, *m_context.db, m_context.actor(),
+                              {key_text("choose_customer"), key_text("search_customer"), 120, true},
+                              [this](const Json& chosen) { select_customer(chosen); });
 }
 
 }  // namespace orvessa::ui::pos

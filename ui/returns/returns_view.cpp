@@ -25,6 +25,7 @@
 #include "ui/common/background.hpp"
 #include "ui/common/snack_bar.hpp"
 #include "ui/common/theme.hpp"
+#include "ui/common/shown_text.hpp"
 #include "ui/common/ui_text.hpp"
 #include "ui/common/window_context.hpp"
 #include "store/core/row_values.hpp"
@@ -69,7 +70,7 @@ struct ReturnsView::FoundInvoice {
         facts.number = text_of(invoice, "invoice_number");
         facts.barcode = text_of(invoice, "invoice_barcode");
         if (facts.barcode.empty()) facts.barcode = "RET-" + facts.number;
-        facts.created_at = text_of(invoice, "created_at").substr(0, 16);
+        facts.created_at = text_of(invoice, "created_at");
         facts.currency_code = text_of(invoice, "currency_code");
         if (facts.currency_code.empty()) facts.currency_code = "ILS";
         facts.total = number_of(invoice, "total");
@@ -140,6 +141,7 @@ QWidget* ReturnsView::build_search_card() {
     m_return_barcode = new QLabel(m_invoice_box);
     m_return_barcode->setObjectName("returns_return_barcode");
     m_invoice_date = new QLabel(m_invoice_box);
+    m_invoice_date->setObjectName("returns_invoice_date");
     m_invoice_total = new QLabel(m_invoice_box);
     m_invoice_total->setObjectName("returns_invoice_total");
     invoice_layout->addWidget(m_invoice_number, 0, 0);
@@ -297,7 +299,7 @@ void ReturnsView::search() {
 void ReturnsView::show_invoice_box() {
     m_invoice_number->setText(key_text("invoice_number") + ": " + qs(m_invoice->number));
     m_return_barcode->setText(pair_text("باركود الإرجاع", "Return barcode") + ": " + qs(m_invoice->barcode));
-    m_invoice_date->setText(key_text("invoice_date") + ": " + qs(m_invoice->created_at));
+    m_invoice_date->setText(key_text("invoice_date") + ": " + local_moment(m_invoice->created_at));
     m_invoice_total->setText(pair_text("إجمالي الفاتورة", "Invoice total") + ": " + qs(amount(m_invoice->total)));
     m_invoice_box->setVisible(true);
 }
@@ -513,9 +515,9 @@ void ReturnsView::load_history() {
                 std::string invoice = text_of(row, "invoice_number");
                 std::string customer = text_of(row, "customer_name");
                 QString cells[] = {qs(text_of(row, "return_number")), invoice.empty() ? "-" : qs(invoice),
-                                   customer.empty() ? pair_text("عميل نقدي", "Cash customer") : tr_text(customer),
+                                   customer.empty() ? pair_text("عميل نقدي", "Cash customer") : name_text(customer),
                                    qs(amount(number_of(row, "total"))),
-                                   qs(text_of(row, "created_at").substr(0, 16))};
+                                   local_moment(text_of(row, "created_at"))};
                 for (int column = 0; column < 5; ++column)
                     m_history->setItem(i, column, new QTableWidgetItem(cells[column]));
             }

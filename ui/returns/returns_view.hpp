@@ -50,7 +50,7 @@ private:
         int64_t id = 0;
         std::string number;
         std::string barcode;
-        std::string created_at;
+        std::string created_at;  // UTC, as stored
         std::string currency_code;
         double total = 0;
         double tax_rate = 0;

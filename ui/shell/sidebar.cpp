@@ -4,9 +4,11 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "ui/shell/menu.hpp"
@@ -39,14 +41,28 @@ bool Sidebar::contains(const std::string& section) const {
 
 void Sidebar::rebuild(bool collapsed, int width, const std::string& current) {
     auto* column = static_cast<QVBoxLayout*>(layout());
+    // The menu is made anew; the cashier's place in it is kept (a click must not jump back to the top).
+    int scrolled = m_menu_scroll ? m_menu_scroll->verticalScrollBar()->value() : 0;
     while (QLayoutItem* item = column->takeAt(0)) {
         if (item->widget()) item->widget()->deleteLater();
         delete item;
     }
     setFixedWidth(width);
     column->addWidget(build_brand(collapsed));
-    column->addWidget(build_menu_list(collapsed, current), 1);
+    m_menu_scroll = build_menu_list(collapsed, current);
+    column->addWidget(m_menu_scroll, 1);
     column->addWidget(build_footer(collapsed));
+    if (scrolled > 0) {
+        // The new list knows its height only once laid out: the position is set when its range arrives.
+        QScrollBar* bar = m_menu_scroll->verticalScrollBar();
+        auto restore = std::make_shared<QMetaObject::Connection>();
+        *restore = connect(bar, &QScrollBar::rangeChanged, this, [bar, scrolled, restore](int, int maximum) {
+            if (maximum < scrolled) return;
+            bar->setValue(scrolled);
+            QObject::disconnect(*restore);
+        });
+        bar->setValue(scrolled);
+    }
 }
 
 QWidget* Sidebar::build_brand(bool collapsed) {
@@ -70,7 +86,7 @@ QWidget* Sidebar::build_brand(bool collapsed) {
     return brand;
 }
 
-QWidget* Sidebar::build_menu_list(bool collapsed, const std::string& current) {
+QScrollArea* Sidebar::build_menu_list(bool collapsed, const std::string& current) {
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName("menu_scroll");
     scroll->setWidgetResizable(true);

@@ -10,6 +10,7 @@
 #include "store/core/json.hpp"
 #include "ui/common/window_context.hpp"
 
+class QScrollArea;
 class QVBoxLayout;
 
 namespace orvessa::ui {
@@ -32,7 +33,7 @@ public:
 
 private:
     QWidget* build_brand(bool collapsed);
-    QWidget* build_menu_list(bool collapsed, const std::string& current);
+    QScrollArea* build_menu_list(bool collapsed, const std::string& current);
     QWidget* build_footer(bool collapsed);
 
     Store& m_db;
@@ -40,6 +41,7 @@ private:
     std::unique_ptr<Json> m_device;
     Actions m_actions;
     std::vector<std::string> m_menu_keys;
+    QScrollArea* m_menu_scroll = nullptr;
 };
 
 }  // namespace orvessa::ui

@@ -6,10 +6,12 @@
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTableWidget>
 #include <map>
 
+#include "store/core/errors.hpp"
 #include "tests/ui/backoffice/backoffice_fixture.hpp"
 #include "ui/backoffice/promotion_dialog.hpp"
 #include "ui/backoffice/stock_lines_editor.hpp"
@@ -142,6 +144,47 @@ TEST_F(StockScreensTest, APromotionBelowZeroIsRefusedWithTheStoresMessage) {
     settle(screen);
     EXPECT_EQ(count("SELECT COUNT(*) FROM product_promotions"), 1);
     EXPECT_EQ(in<QTableWidget>(screen, "promotions_table")->rowCount(), 1);
+}
+
+// Enter in the product field adds the scanned product and never saves; only the Save button saves, and a
+// promotion for chosen products is refused until it has one.
+TEST_F(StockScreensTest, ThePromotionDialogAddsProductsWithEnterAndSavesOnlyByItsButton) {
+    ui::BackofficeScreen* screen = open_section("promotions");
+    ASSERT_NE(screen, nullptr);
+    QTest::mouseClick(in<QPushButton>(screen, "add_promotion_button"), Qt::LeftButton);
+    auto* dialog = screen->findChild<ui::PromotionDialog*>("promotion_dialog");
+    ASSERT_NE(dialog, nullptr);
+    auto* name = in<QLineEdit>(dialog, "promotion_name");
+    QTest::keyClicks(name, "Rice week");
+    QTest::keyClick(name, Qt::Key_Return);
+    settle(screen);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM product_promotions"), 0);
+
+    QTest::mouseClick(in<QPushButton>(dialog, "save_button"), Qt::LeftButton);  // no product yet
+    settle(screen);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_FALSE(in<QLabel>(dialog, "dialog_error")->text().isEmpty());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM product_promotions"), 0);
+
+    auto* code = in<QLineEdit>(dialog, "promotion_product_code");
+    for (const char* scanned : {"7001", "Beans"}) {  // a barcode as a scanner sends it, then a name typed
+        QTest::keyClicks(code, scanned);
+        QTest::keyClick(code, Qt::Key_Return);
+        settle(screen);
+    }
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(in<QListWidget>(dialog, "promotion_products")->count(), 2);
+    EXPECT_TRUE(code->text().isEmpty());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM product_promotions"), 0);
+
+    QTest::mouseClick(in<QPushButton>(dialog, "save_button"), Qt::LeftButton);
+    settle(screen);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM product_promotions WHERE name = 'Rice week' AND apply_to_all = 0"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM promotion_products"), 2);
+    // The store holds the same rule for any caller.
+    EXPECT_THROW(call("add_promotion", Json::array({"Nothing", "percentage", 5, "2026-03-01", "2026-03-31", Json::array()})),
+                 UserError);
 }
 
 TEST_F(StockScreensTest, EverySectionOpensItsScreenAndLoadsInBothLanguages) {

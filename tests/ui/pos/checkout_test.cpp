@@ -9,11 +9,14 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <mutex>
 
 #include "store/system/demo_store.hpp"
 #include "tests/ui/pos/till_fixture.hpp"
 #include "ui/pos/checkout/checkout.hpp"
+#include "ui/pos/checkout/printer_receipt_service.hpp"
 #include "ui/pos/checkout/receipt_service.hpp"
 #include "ui/pos/pos_screen.hpp"
 #include "ui/common/background.hpp"
@@ -29,13 +32,15 @@ namespace {
 // A receipt printer and drawer that keep what they were asked to do.
 class LoopbackReceipts : public ui::pos::ReceiptService {
 public:
-    void print_invoice(const Actor&, int64_t invoice_id) override {
+    ui::pos::DeviceOutcome print_invoice(const Actor&, int64_t invoice_id) override {
         std::lock_guard lock(m_mutex);
         printed.push_back(invoice_id);
+        return {};
     }
-    void open_drawer(const Actor&) override {
+    ui::pos::DeviceOutcome open_drawer(const Actor&) override {
         std::lock_guard lock(m_mutex);
         ++drawer_kicks;
+        return {};
     }
     std::vector<int64_t> printed;
     int drawer_kicks = 0;
@@ -178,6 +183,42 @@ TEST_F(CheckoutTest, F12PressedThreeTimesMakesOneInvoiceAndPrintsItOnTheInstalle
     EXPECT_EQ(printer->printed.size(), 2u);
 }
 
+// The workstation's own devices: with no printer set up the receipt is kept as its A4 copy and the sale says so
+// in one calm line; a receipt printer that is set up and does not answer is an orange warning naming it.
+TEST_F(CheckoutTest, DeviceResultsAreOneCalmLineAndAFailingPrinterIsNamed) {
+    const char* home = std::getenv("HOME");
+    std::string old_home = home ? home : "";
+    setenv("HOME", temp.path().c_str(), 1);  // the A4 copies land in this test's folder
+    ui::pos::set_receipt_service(ui::pos::make_printer_receipt_service(*db));
+    demo_invoices = count("SELECT COUNT(*) FROM invoices");
+    open_till("cashier");
+    auto sell_by_f12 = [&] {
+        scan(demo.cashier_barcode);
+        press(Qt::Key_F12);
+        settle();
+        press(Qt::Key_F12);
+        settle();
+        return query("SELECT invoice_number FROM invoices ORDER BY id DESC LIMIT 1")[0]["invoice_number"].get<std::string>();
+    };
+    std::string number = sell_by_f12();
+    EXPECT_EQ(ui::snack_bar_for(window.get()).kind(), ui::SnackKind::Success);
+    EXPECT_TRUE(snack_text().contains(ui::pair_text("محفوظ بصيغة A4: invoice_full_", "kept as A4: invoice_full_") +
+                                      QString::fromStdString(number)))
+        << ui::utf8(snack_text());
+    EXPECT_FALSE(snack_text().contains("lp")) << ui::utf8(snack_text());
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(temp.path() / "Documents" / "Orvessa_Exports"),
+                            std::filesystem::directory_iterator()),
+              1);
+
+    db->set_setting("printer_name", "tcp:127.0.0.1:1");  // set up, and nothing listens there
+    QTest::qWait(260);
+    sell_by_f12();
+    EXPECT_EQ(ui::snack_bar_for(window.get()).kind(), ui::SnackKind::Warning);
+    EXPECT_TRUE(snack_text().contains("\"tcp:127.0.0.1:1\"")) << ui::utf8(snack_text());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM invoices"), demo_invoices + 2);  // the sales stand
+    setenv("HOME", old_home.c_str(), 1);
+}
+
 TEST_F(CheckoutTest, CreditWithoutACustomerAsksForOneAndPutsTheSaleOnTheirAccount) {
     demo_invoices = count("SELECT COUNT(*) FROM invoices");
     Json sara = customer_named("سارة يوسف");
@@ -203,6 +244,97 @@ TEST_F(CheckoutTest, CreditWithoutACustomerAsksForOneAndPutsTheSaleOnTheirAccoun
     expect_recorded(invoice, 1, 0);
     EXPECT_NEAR(balance(sara["id"].get<int64_t>()), owed + invoice["total"].get<double>(), 1e-4);
     EXPECT_NEAR(invoice["total"].get<double>(), total, 0.01);
+}
+
+// F12, F11, a few characters of the customer's phone, the arrows and Enter: a credit sale without the mouse.
+// Escape leaves the picker and keeps the cart.
+TEST_F(CheckoutTest, ACreditSaleIsFinishedFromTheKeyboardThroughThePicker) {
+    demo_invoices = count("SELECT COUNT(*) FROM invoices");
+    Json sara = customer_named("سارة يوسف");
+    ui::pos::PosScreen& till = open_till("cashier");
+    scan(demo.cashier_barcode);
+
+    press(Qt::Key_F4);  // the till's own picker, left with Escape
+    settle();
+    QDialog* picker = dialog("pos_customer_picker");
+    ASSERT_NE(picker, nullptr);
+    QTest::keyClick(picker->focusWidget(), Qt::Key_Escape);
+    EXPECT_EQ(dialog("pos_customer_picker"), nullptr);
+    EXPECT_EQ(till.cart().items.size(), 1u);
+    EXPECT_TRUE(till.cart().customer.is_null());
+
+    double total = cart_total(till);
+    press(Qt::Key_F12);
+    settle();
+    ASSERT_NE(dialog("pos_payment_dialog"), nullptr);
+    press(Qt::Key_F11);
+    settle();
+    picker = dialog("pos_customer_picker");
+    ASSERT_NE(picker, nullptr);
+    auto* search = picker->findChild<QLineEdit*>("pos_customer_search");
+    ASSERT_EQ(picker->focusWidget(), search);  // typing goes straight to the search
+    QTest::keyClicks(search, "05");
+    auto* list = picker->findChild<QListWidget*>("pos_customer_list");
+    int row = -1;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->text().startsWith(QString::fromStdString(sara["name"].get<std::string>()))) row = i;
+    ASSERT_GE(row, 0);
+    ASSERT_GT(list->count(), 1);
+    ASSERT_EQ(list->currentRow(), 0);  // Enter would take the first match
+    QTest::keyClick(search, Qt::Key_Down);
+    QTest::keyClick(search, Qt::Key_Up);
+    EXPECT_EQ(list->currentRow(), 0);
+    for (int i = 0; i < row; ++i) QTest::keyClick(search, Qt::Key_Down);
+    EXPECT_EQ(list->currentRow(), row);
+    QTest::keyClick(search, Qt::Key_Return);
+    settle();
+    Json invoice = only_invoice();
+    EXPECT_EQ(invoice["customer_id"], sara["id"]);
+    EXPECT_EQ(invoice["payment_method"], "credit");
+    EXPECT_NEAR(invoice["total"].get<double>(), total, 0.01);
+    expect_recorded(invoice, 1, 0);
+    EXPECT_EQ(dialog("pos_payment_dialog"), nullptr);
+    EXPECT_TRUE(till.cart().items.empty());
+}
+
+// The mixed payment asks for the customer first; the cash and notes typed before come back with the dialog,
+// and Enter applies the payment.
+TEST_F(CheckoutTest, AMixedPaymentKeepsWhatWasTypedWhileTheCustomerIsChosen) {
+    demo_invoices = count("SELECT COUNT(*) FROM invoices");
+    Json sara = customer_named("سارة يوسف");
+    ui::pos::PosScreen& till = open_till("cashier");
+    scan(demo.cashier_barcode);
+    press(Qt::Key_F12);
+    settle();
+    press(Qt::Key_F9);
+    QDialog* mixed = dialog("pos_mixed_dialog");
+    ASSERT_NE(mixed, nullptr);
+    auto* cash = mixed->findChild<QLineEdit*>("pos_mixed_cash");
+    ASSERT_EQ(mixed->focusWidget(), cash);
+    QTest::keyClicks(cash, "1");  // replaces the selected 0
+    mixed->findChild<QLineEdit*>("pos_mixed_notes")->setText("keep me");
+    QTest::keyClick(cash, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM invoices"), demo_invoices);
+    QDialog* picker = dialog("pos_customer_picker");
+    ASSERT_NE(picker, nullptr);
+    QTest::keyClicks(picker->focusWidget(), "0598");
+    QTest::keyClick(picker->focusWidget(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(till.cart().customer.value("id", Json()), sara["id"]);
+    mixed = dialog("pos_mixed_dialog");
+    ASSERT_NE(mixed, nullptr);
+    cash = mixed->findChild<QLineEdit*>("pos_mixed_cash");
+    EXPECT_EQ(cash->text(), "1");
+    EXPECT_EQ(mixed->findChild<QLineEdit*>("pos_mixed_notes")->text(), "keep me");
+    QTest::keyClick(mixed->focusWidget(), Qt::Key_Return);
+    settle();
+    Json invoice = only_invoice();
+    EXPECT_EQ(invoice["customer_id"], sara["id"]);
+    EXPECT_EQ(invoice["payment_method"], "mixed");
+    EXPECT_NEAR(invoice["paid_amount"].get<double>(), 1, 1e-6);
+    EXPECT_NE(invoice["notes"].get<std::string>().find("keep me"), std::string::npos);
+    expect_recorded(invoice, 1, 1);
 }
 
 TEST_F(CheckoutTest, PaymentInDollarsMustCoverTheTotalAndIsRecordedAsCashWithItsConversion) {

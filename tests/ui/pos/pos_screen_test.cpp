@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <set>
 
 #include "store/catalog/weight_barcode.hpp"
 #include "tests/ui/pos/till_fixture.hpp"
@@ -37,6 +38,7 @@ protected:
     }
 
     QString snack_text() { return ui::snack_bar_for(window.get()).text(); }
+    int64_t count_invoices() { return scalar("SELECT COUNT(*) FROM invoices").get<int64_t>(); }
 
     void add(ui::pos::PosScreen& till, int64_t id) {
         ui::pos::AddRequest request;
@@ -113,13 +115,53 @@ TEST_F(PosScreenTest, UnitVariantAndScaleBarcodesResolveThroughTheCatalog) {
     EXPECT_DOUBLE_EQ(weighed.total, 25);
 }
 
-TEST_F(PosScreenTest, AnUnknownCodeAddsNothingAndSaysSo) {
-    product("حليب", "6221000000017");
+TEST_F(PosScreenTest, AnUnknownCodeAddsNothingSaysSoAndTheGridStaysLive) {
+    int64_t milk = product("Milk", "6221000000017");
+    int64_t bread = product("Bread", "6221000000024");
     ui::pos::PosScreen& till = open_till();
+    auto shown = [&] {
+        std::vector<int64_t> ids = till.grid_product_ids();
+        return std::set<int64_t>(ids.begin(), ids.end());
+    };
+    const std::set<int64_t> everything{milk, bread};
+    ASSERT_EQ(shown(), everything);
+
+    // Scanned: no dialog, a message, and the scanner's characters do not stay behind as a search.
     scan("9999999999994");
     ASSERT_TRUE(QTest::qWaitFor([&] { return snack_text().contains("9999999999994"); }, 5000));
     EXPECT_TRUE(till.cart().items.empty());
     EXPECT_EQ(window->findChildren<QDialog*>().size(), 0);
+    EXPECT_TRUE(till.search_field()->text().isEmpty());
+    EXPECT_EQ(shown(), everything);
+
+    // Typed by hand and submitted: the grid shows what matches the text, here nothing...
+    QTest::qWait(260);
+    QTest::keyClicks(till.search_field(), "88888", Qt::NoModifier, 70);
+    QTest::keyClick(till.search_field(), Qt::Key_Return);
+    ui::finish_background_work();
+    EXPECT_TRUE(shown().empty());
+    // ...until the next scan, which adds its product and shows every product again.
+    scan("6221000000024");
+    ASSERT_EQ(till.cart().items.size(), 1u);
+    EXPECT_TRUE(till.search_field()->text().isEmpty());
+    EXPECT_EQ(shown(), everything);
+
+    // Typing filters the grid, and the last text typed always gets its render.
+    QTest::keyClicks(till.search_field(), "Bre", Qt::NoModifier, 40);
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        ui::finish_background_work();
+        return shown() == std::set<int64_t>{bread};
+    }, 3000));
+    // A sale empties the search, and the grid shows every product again (its stock read anew).
+    QTest::keyClick(till.search_field(), Qt::Key_F10);
+    ui::finish_background_work();
+    ui::finish_background_work();
+    EXPECT_EQ(count_invoices(), 1);
+    EXPECT_TRUE(till.search_field()->text().isEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        ui::finish_background_work();
+        return !till.loading() && shown() == everything;
+    }, 5000));
 }
 
 TEST_F(PosScreenTest, FiveCartsAndNoSixthAndTheLastCartStays) {

@@ -19,6 +19,7 @@
 #include "ui/common/background.hpp"
 #include "ui/shell/main_layout.hpp"
 #include "ui/common/screen.hpp"
+#include "ui/common/shown_text.hpp"
 #include "ui/common/ui_text.hpp"
 
 using namespace orvessa;
@@ -99,6 +100,9 @@ TEST_F(ReturnsViewTest, TheReturnBarcodeAndThePlainNumberFindTheSameSale) {
         EXPECT_TRUE(find<QLabel>("returns_invoice_number")->text().endsWith(ui::qs(invoice_number))) << code;
         EXPECT_EQ(window->findChildren<QWidget*>("return_line_row").size(), 2) << code;
     }
+    // Sold at 22:30 UTC on the 14th, which is 01:30 on the 15th here; read left to right inside the Arabic line.
+    EXPECT_TRUE(find<QLabel>("returns_invoice_date")->text().endsWith(QString(QChar(0x2066)) + "2026-03-15 01:30" + QChar(0x2069)))
+        << ui::utf8(find<QLabel>("returns_invoice_date")->text());
     find_invoice("INV-NOTHING-0000");
     EXPECT_FALSE(find<QFrame>("returns_invoice_box")->isVisible());
     EXPECT_EQ(find<QLabel>("returns_message")->property("variant").toString(), "error");
@@ -128,6 +132,7 @@ TEST_F(ReturnsViewTest, APartialCashReturnPutsStockBackPaysFromTheDrawerAndIsLis
     ASSERT_EQ(history->rowCount(), 1);
     EXPECT_EQ(history->item(0, 0)->text(), ui::qs(number));
     EXPECT_EQ(history->item(0, 1)->text(), ui::qs(invoice_number));
+    EXPECT_EQ(ui::without_isolation(history->item(0, 4)->text()), "2026-03-15 01:30");  // local time
 
     // The return made here prints as an A4 document of its lines (until a receipt printer takes it).
     auto* view = find<ui::ReturnsView>("returns_view");

@@ -4,6 +4,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include "i18n/language.hpp"
@@ -166,6 +168,27 @@ TEST_F(MainWindowTest, ProductsIsReusedAndReopenedWhileOrdersIsBuiltOnEveryVisit
     EXPECT_EQ(main.screens_built("orders"), 4);
     main.navigate_to("orders");  // already shown: reopened, not rebuilt
     EXPECT_EQ(main.screens_built("orders"), 4);
+}
+
+TEST_F(MainWindowTest, ClickingAnEntryFarDownTheMenuKeepsTheMenuWhereItWas) {
+    main_as("admin");
+    window->resize(1300, 600);  // shorter than the administrator's menu
+    QCoreApplication::processEvents();
+    auto* menu = window->findChild<QScrollArea*>("menu_scroll");
+    ASSERT_TRUE(menu);
+    QScrollBar* bar = menu->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    int scrolled = bar->value();
+    auto* entry = window->findChild<QToolButton*>("menu_audit");
+    ASSERT_TRUE(entry);
+    QTest::mouseClick(entry, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);  // the old menu goes
+    EXPECT_EQ(context.main_layout->current_view(), "audit");
+    menu = window->findChild<QScrollArea*>("menu_scroll");  // the menu was made anew around the open section
+    EXPECT_TRUE(QTest::qWaitFor([&] { return menu->verticalScrollBar()->value() == scrolled; }, 2000))
+        << menu->verticalScrollBar()->value() << " != " << scrolled;
 }
 
 TEST_F(MainWindowTest, CtrlSWithoutASaveShortcutSaysThatSavingIsAutomatic) {

@@ -12,6 +12,7 @@
 #include "store/core/store.hpp"
 #include "ui/pos/cart_view.hpp"
 #include "ui/pos/checkout/checkout_text.hpp"
+#include "ui/pos/checkout/device_report.hpp"
 #include "ui/pos/checkout/keyed_dialog.hpp"
 #include "ui/pos/checkout/receipt_service.hpp"
 #include "ui/pos/pos_screen.hpp"
@@ -215,7 +216,7 @@ void Checkout::sale_refused(const QString& message, bool short_stock, bool user_
 
 void Checkout::after_sale(int64_t invoice_id, const QString& message, bool print, bool open_drawer) {
     m_last_invoice = invoice_id;
-    m_screen.clear_cart();
+    m_screen.sale_finished();
     close_payment_dialog();
     m_in_progress = false;
     run_devices(print ? std::optional<int64_t>(invoice_id) : std::nullopt, open_drawer, message);
@@ -236,21 +237,23 @@ void Checkout::run_devices(std::optional<int64_t> print_invoice, bool open_drawe
         return;
     }
     if (!success.isEmpty()) show_snack(&m_screen, success, SnackKind::Success);
-    run_in_background(&m_screen, [service, print_invoice, open_drawer, screen = &m_screen,
+    // The devices' outcome replaces the sale's line with one that also says what became of the receipt.
+    run_in_background(&m_screen, [service, print_invoice, open_drawer, success, screen = &m_screen,
                                   cashier = m_screen.context().actor()]() -> std::function<void()> {
-        QString failure;
-        try {
-            if (print_invoice) service->print_invoice(cashier, *print_invoice);
-        } catch (const std::exception& error) {
-            failure = pair_text("تعذرت طباعة الفاتورة: ", "The invoice could not be printed: ") + error_text(error);
-        }
-        try {
-            if (open_drawer) service->open_drawer(cashier);
-        } catch (const std::exception& error) {
-            if (failure.isEmpty()) failure = pair_text("تعذر فتح درج النقود: ", "The cash drawer could not be opened: ") + error_text(error);
-        }
-        return [failure, screen] {
-            if (!failure.isEmpty()) show_snack(screen, failure, SnackKind::Warning);
+        auto attempt = [](auto&& device_work) {
+            try {
+                return device_work();
+            } catch (const std::exception& error) {
+                return DeviceOutcome{DeviceOutcome::Kind::Failed, {}, error.what(), {}};
+            }
+        };
+        std::optional<DeviceOutcome> printed, drawer;
+        if (print_invoice) printed = attempt([&] { return service->print_invoice(cashier, *print_invoice); });
+        if (open_drawer) drawer = attempt([&] { return service->open_drawer(cashier); });
+        DeviceReport report = device_report(success, printed, drawer);
+        return [report, success, screen] {
+            if (report.text.isEmpty() || (report.text == success && !report.warning)) return;
+            show_snack(screen, report.text, report.warning ? SnackKind::Warning : SnackKind::Success);
         };
     });
 }

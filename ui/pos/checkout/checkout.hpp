@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,8 +22,10 @@ class QPushButton;
 
 namespace orvessa::ui::pos {
 
+class CustomerPicker;
 class KeyedDialog;
 class PosScreen;
+struct MixedDraft;
 
 class Checkout : public QObject {
     Q_OBJECT
@@ -78,7 +81,10 @@ private:
     void offer_negative_stock(const QString& store_message);
     void show_negative_stock_offer(const QString& store_message);
     void run_devices(std::optional<int64_t> print_invoice, bool open_drawer, const QString& success);
-    void choose_customer(const QString& title, const QString& hint, int limit, std::function<void(const Json&)> chosen);
+    CustomerPicker* choose_customer(const QString& title, const QString& hint, int limit,
+                                    std::function<void(const Json&)> chosen);
+    // The mixed payment dialog, filled with what was typed before a customer was asked for (when given).
+    void open_mixed(std::shared_ptr<const MixedDraft> draft);
     void finish_mixed(const Json& collection, const std::string& notes, double cash);
     QString points_note() const;
 

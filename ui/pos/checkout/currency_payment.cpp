@@ -43,7 +43,7 @@ void Checkout::pay_other_currency() {
     choice->setObjectName("pos_currency_choice");
     int preselect = 0;
     for (size_t i = 0; i < offered.size(); ++i) {
-        choice->addItem(qs(offered[i].code) + " - " + qs(i18n::tr(offered[i].name)), qs(offered[i].code));
+        choice->addItem(qs(offered[i].code) + " - " + qs(i18n::tr_name(offered[i].name)), qs(offered[i].code));
         if (offered[i].code == base) preselect = static_cast<int>(i);
     }
     choice->setCurrentIndex(preselect);

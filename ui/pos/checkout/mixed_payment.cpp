@@ -16,6 +16,7 @@
 #include "store/core/money.hpp"
 #include "ui/pos/cart_view.hpp"
 #include "ui/pos/checkout/checkout.hpp"
+#include "ui/pos/customer_picker.hpp"
 #include "ui/pos/checkout/keyed_dialog.hpp"
 #include "ui/pos/checkout/checkout_text.hpp"
 #include "ui/pos/checkout/payment_currencies.hpp"
@@ -24,6 +25,15 @@
 #include "ui/common/ui_text.hpp"
 
 namespace orvessa::ui::pos {
+
+// What the cashier typed into the mixed payment dialog, kept while a customer is chosen.
+struct MixedDraft {
+    std::string currency;
+    QString cash = "0";
+    QString card = "0";
+    std::vector<CheckRow> checks;
+    QString notes;
+};
 
 // The mixed payment dialog's fields.
 struct MixedPaymentForm {
@@ -58,13 +68,34 @@ struct MixedPaymentForm {
             out.push_back({utf8(f[0]->text()), utf8(f[1]->text()), utf8(f[3]->text()), utf8(f[2]->text())});
         return out;
     }
+    MixedDraft draft() const {
+        const PaymentCurrency* currency = chosen();
+        return {currency ? currency->code : std::string(), cash->text(), card->text(), check_rows(), notes->text()};
+    }
+    void fill(const MixedDraft& draft) {
+        for (size_t i = 0; i < offered.size(); ++i)
+            if (offered[i].code == draft.currency) currency->setCurrentIndex(static_cast<int>(i));
+        cash->setText(draft.cash);
+        card->setText(draft.card);
+        notes->setText(draft.notes);
+        for (size_t i = 0; i < draft.checks.size(); ++i) {
+            if (i >= rows.size()) add_check_row();
+            const CheckRow& check = draft.checks[i];
+            rows[i][0]->setText(qs(check.number));
+            rows[i][1]->setText(qs(check.bank));
+            rows[i][2]->setText(qs(check.amount_text));
+            rows[i][3]->setText(qs(check.due_date));
+        }
+    }
     const PaymentCurrency* chosen() const {
         int index = currency->currentIndex();
         return index >= 0 && static_cast<size_t>(index) < offered.size() ? &offered[static_cast<size_t>(index)] : nullptr;
     }
 };
 
-void Checkout::pay_mixed() {
+void Checkout::pay_mixed() { open_mixed(nullptr); }
+
+void Checkout::open_mixed(std::shared_ptr<const MixedDraft> draft) {
     if (m_payment_running) return;
     PosScreen& till = m_screen;
     auto form = std::make_shared<MixedPaymentForm>();
@@ -108,6 +139,7 @@ void Checkout::pay_mixed() {
     heading->addWidget(new QLabel(pair_text("الشيكات", "Checks"), dialog));
     auto* add_check = new QPushButton(pair_text("إضافة شيك", "Add check"), dialog);
     add_check->setObjectName("pos_mixed_add_check");
+    add_check->setAutoDefault(false);  // Enter applies the payment, never adds a row
     heading->addWidget(add_check);
     column->addLayout(heading);
     auto* scroll = new QScrollArea(dialog);
@@ -124,6 +156,7 @@ void Checkout::pay_mixed() {
     auto* apply = new QPushButton(pair_text("تنفيذ الدفع", "Apply payment"), dialog);
     apply->setObjectName("pos_mixed_apply");
     apply->setProperty("variant", "pay_mixed");
+    apply->setDefault(true);  // Enter in any field applies the payment
     column->addWidget(apply);
 
     double total = m_figures.total;
@@ -148,6 +181,13 @@ void Checkout::pay_mixed() {
     };
     form->add_check_row();
     watch_row();
+    if (draft) {
+        for (size_t i = 1; i < draft->checks.size(); ++i) {
+            form->add_check_row();
+            watch_row();
+        }
+        form->fill(*draft);
+    }
     connect(add_check, &QPushButton::clicked, dialog, [form, watch_row] {
         form->add_check_row();
         watch_row();
@@ -180,14 +220,18 @@ void Checkout::pay_mixed() {
             return;
         }
         if (!cart_customer_id()) {
+            // The customer comes first; what was typed comes back with the dialog.
+            auto kept = std::make_shared<const MixedDraft>(form->draft());
             dialog->reject();
-            choose_customer(pair_text("اختيار عميل", "Select customer"), pair_text("ابحث عن عميل...", "Search customer..."),
-                            200, [this](const Json& chosen) {
-                                m_screen.select_customer(chosen);
-                                m_figures = checkout_figures(m_screen.totals(), m_screen.cart(),
-                                                             m_screen.settings().tax_rate, FigureKind::Payment);
-                                pay_mixed();
-                            });
+            CustomerPicker* picker = choose_customer(
+                pair_text("اختيار عميل", "Select customer"), pair_text("ابحث عن عميل...", "Search customer..."), 200,
+                [this, kept](const Json& chosen) {
+                    m_screen.select_customer(chosen);
+                    m_figures = checkout_figures(m_screen.totals(), m_screen.cart(), m_screen.settings().tax_rate,
+                                                 FigureKind::Payment);
+                    open_mixed(kept);
+                });
+            connect(picker, &QDialog::rejected, this, [this, kept] { open_mixed(kept); });
             return;
         }
         double cash = std::max(0.0, form->cash->text().trimmed().toDouble());

@@ -154,6 +154,7 @@ void Checkout::show_payment_dialog() {
     column->addWidget(shortcuts);
     auto* cancel = new QPushButton(key_text("cancel"), dialog);
     cancel->setObjectName("pay_cancel");
+    cancel->setAutoDefault(false);  // a stray Enter (a scanner's) must not drop the payment
     column->addWidget(cancel);
 
     connect(cash, &QPushButton::clicked, this, [this] { pay("cash"); });
