@@ -7,6 +7,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QVBoxLayout>
+#include <nlohmann/json.hpp>
 
 #include "store/catalog/catalog_support.hpp"
 #include "store/core/log.hpp"

@@ -56,7 +56,7 @@ TEST_F(CashDrawerScreenTest, ACashierOpensAShiftPaysOutAndClosesShort) {
                     Json::array({cashier})), 1);
     std::string active = text_of(screen, "shift_state");
     EXPECT_EQ(active.rfind("الوردية نشطة", 0), 0u) << active;
-    EXPECT_NE(active.find("(start: 03-15 01:30)"), std::string::npos) << active;
+    EXPECT_NE(active.find("03-15 01:30"), std::string::npos) << active;  // the time sits in a left-to-right isolate
     EXPECT_FALSE(in<QPushButton>(screen, "open_shift_button")->isVisible());
 
     QDialog* withdraw = click_for_dialog(screen, "withdraw_button", "withdraw_dialog");
