@@ -67,6 +67,8 @@ TEST_F(LanWindowPathsTest, AClientLogsInByPasswordAndByCodeSellsAndReadsTheRecei
     Json invoice = remote->call(cashier, "create_invoice", Json::array(), kwargs);
     ASSERT_TRUE(invoice.is_number_integer()) << invoice.dump();
 
+    EXPECT_THROW(remote->call(Actor::anonymous(), "get_invoice_for_receipt", {invoice}, Json::object()), PermissionDenied)
+        << "a receipt is read by a logged-in user only";
     CountingStore counted(*remote);
     auto receipt = devices::load_receipt_invoice(counted, cashier, invoice.get<int64_t>());
     ASSERT_TRUE(receipt.has_value());
