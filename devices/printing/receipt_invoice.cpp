@@ -64,9 +64,12 @@ std::optional<ReceiptInvoice> load_receipt_invoice(Store& store, const Actor& ac
         invoice.exchange_rate = rate > 0 ? rate : 1;
     }
 
-    for (const Json& item : call_one(store, actor, "get_invoice_items", Json::array({invoice_id})))
-        invoice.lines.push_back({text_of(item, "product_name"), number_of(item, "quantity"),
-                                 number_of(item, "unit_price"), number_of(item, "total")});
+    for (const Json& item : call_one(store, actor, "get_invoice_items", Json::array({invoice_id}))) {
+        // A line sold in a unit (a carton) is named with its unit, as the till showed it.
+        std::string name = text_of(item, "product_name");
+        if (!text_of(item, "unit_name").empty()) name += " - " + text_of(item, "unit_name");
+        invoice.lines.push_back({name, number_of(item, "quantity"), number_of(item, "unit_price"), number_of(item, "total")});
+    }
 
     if (row.contains("customer_id") && !row["customer_id"].is_null()) {
         const Json customer = call_one(store, actor, "get_customer_by_id", Json::array({row["customer_id"]}));
