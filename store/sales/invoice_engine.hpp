@@ -18,13 +18,14 @@ struct InvoiceLineInput {
     double unit_price = 0;
     std::optional<double> total;  // quantity x price - discount when absent
     double discount = 0;          // the line's discount, an amount for the whole line
-    double quantity_per_unit = 1;
-    std::string unit_name;        // the unit's name; empty for the base unit
     std::string serial_number;
     std::string modifiers = "[]";  // JSON text of the line's modifiers
+    double quantity_per_unit = 1;
+    std::string unit_name;        // the unit's name; empty for the base unit
 };
 
-// Amounts in the invoice currency, as computed by the caller.
+// Amounts in the invoice currency, as the caller computed them: the store recomputes them from the lines and
+// refuses figures that disagree by more than half a cent.
 struct InvoiceRequest {
     std::optional<int64_t> branch_id;
     std::optional<int64_t> user_id;
