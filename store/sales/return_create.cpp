@@ -68,15 +68,17 @@ struct ReturnFacts {
 
 double line_total(const ReturnLineInput& line) { return line.total ? *line.total : line.quantity * line.unit_price; }
 
+// Cash the invoice took (its cash payment, or the cash splits of a mixed collection) less its cash refunds.
 double cash_taken(Connection& connection, int64_t invoice_id) {
-    return json_number(connection
-                           .scalar("SELECT CASE WHEN payment_method = 'cash' THEN COALESCE(paid_amount, 0) ELSE "
-                                   "(SELECT TOTAL(amount) FROM invoice_payment_splits s WHERE s.invoice_id = i.id AND "
-                                   "s.payment_type = 'cash') END - (SELECT -TOTAL(d.amount) FROM drawer_transactions d "
-                                   "JOIN returns r ON d.reference_type = 'return' AND d.reference_id = r.id "
-                                   "WHERE r.invoice_id = i.id) FROM invoices i WHERE i.id = ?",
-                                   Json::array({invoice_id}))
-                           .value_or(Json(0)));
+    Statement row = connection.cached(
+        "SELECT CASE WHEN i.payment_method = 'cash' THEN COALESCE(i.paid_amount, 0) ELSE "
+        "(SELECT TOTAL(s.amount) FROM invoice_payment_splits s WHERE s.invoice_id = i.id AND s.payment_type = 'cash') "
+        "END + (SELECT TOTAL(d.amount) FROM drawer_transactions d JOIN returns r ON d.reference_type = 'return' AND "
+        "d.reference_id = r.id WHERE r.invoice_id = i.id) FROM invoices i WHERE i.id = ?");
+    row.bind_int(1, invoice_id);
+    double cash = row.step() ? row.get_double(0) : 0;
+    row.reset();
+    return cash;
 }
 
 ReturnedInvoice read_returned_invoice(Connection& connection, std::optional<int64_t> invoice_id) {
