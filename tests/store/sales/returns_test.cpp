@@ -45,14 +45,6 @@ protected:
     static Json back(int64_t product_id, double quantity, double price) {
         return {{"product_id", product_id}, {"quantity", quantity}, {"unit_price", price}, {"total", quantity * price}};
     }
-    std::string refusal(const std::function<void()>& attempt) {
-        try {
-            attempt();
-            return "";
-        } catch (const UserError& error) {
-            return error.code() + ": " + error.what();
-        }
-    }
     int64_t return_id(const Json& result) { return result[0].get<int64_t>(); }
 
     int64_t tea = 0;

@@ -13,14 +13,6 @@ namespace {
 
 class SaleArithmeticTest : public SalesTest {
 protected:
-    std::string refusal(const std::function<void()>& attempt) {
-        try {
-            attempt();
-            return "";
-        } catch (const UserError& error) {
-            return error.code() + ": " + error.what();
-        }
-    }
     // The case's products (ids 1, 2, ... of the table), each with a carton of 12 for lines sold by the carton.
     std::map<int64_t, int64_t> products_of(const SaleCase& c) {
         std::map<int64_t, int64_t> made;

@@ -25,14 +25,6 @@ protected:
         expect_ledger_invariants(*db);
         SalesTest::TearDown();
     }
-    std::string refusal(const std::function<void()>& attempt) {
-        try {
-            attempt();
-            return "";
-        } catch (const UserError& error) {
-            return error.code();
-        }
-    }
     static Json carton(int64_t product, double quantity, double price) {
         return {{"product_id", product}, {"quantity", quantity}, {"unit_price", price}, {"unit_name", "كرتونة"},
                 {"quantity_per_unit", 12}, {"total", quantity * price}};
@@ -81,7 +73,7 @@ TEST_F(UnitsAndRefundsTest, ACartonMovesItsPiecesAtThePieceCostAndKeepsItsUnit) 
     // A unit the product does not have is refused.
     Json odd = carton(juice, 1, 110);
     odd["quantity_per_unit"] = 7;
-    EXPECT_EQ(refusal([&] { sale(Json::array({odd}), 110); }), "unknown_unit");
+    EXPECT_EQ(refusal_code([&] { sale(Json::array({odd}), 110); }), "unknown_unit");
 }
 
 TEST_F(UnitsAndRefundsTest, EachSoldLineGivesBackExactlyWhatItSoldAtWhatWasPaid) {
@@ -112,9 +104,9 @@ TEST_F(UnitsAndRefundsTest, EachSoldLineGivesBackExactlyWhatItSoldAtWhatWasPaid)
     EXPECT_NEAR(drawer_total(), 0, 1e-9);
     for (const Json& line : call("get_returnable_lines", Json::array({invoice})))
         EXPECT_DOUBLE_EQ(line["left"].get<double>(), 0);
-    EXPECT_EQ(refusal([&] { give_back(invoice, Json::array({back_line(piece_line, juice, 1, 10)}), 10); }),
+    EXPECT_EQ(refusal_code([&] { give_back(invoice, Json::array({back_line(piece_line, juice, 1, 10)}), 10); }),
               "return_exceeds_sold");
-    EXPECT_EQ(refusal([&] { give_back(invoice, Json::array({line(juice, 1, 10)}), 10); }), "return_exceeds_sold");
+    EXPECT_EQ(refusal_code([&] { give_back(invoice, Json::array({line(juice, 1, 10)}), 10); }), "return_exceeds_sold");
     // The cost of what came back leaves cost of goods sold again: 60.00 for the carton, 10.00 for the pieces.
     EXPECT_DOUBLE_EQ(scalar("SELECT TOTAL(l.credit) FROM journal_entry_lines l JOIN journal_entries e ON e.id = l.entry_id "
                             "JOIN accounts a ON a.id = l.account_id WHERE e.reference_type = 'return' AND a.code = '51'")
@@ -153,7 +145,7 @@ TEST_F(UnitsAndRefundsTest, ARefundAboveWhatWasPaidIsRefusedByTheStore) {
     };
     double drawer = drawer_total();
     for (const Case& c : cases) {
-        std::string got = refusal([&] { give_back(invoice, Json::array({back_line(item, juice, c.quantity, c.price)}), c.total); });
+        std::string got = refusal_code([&] { give_back(invoice, Json::array({back_line(item, juice, c.quantity, c.price)}), c.total); });
         EXPECT_EQ(got, c.refusal) << c.what;
         if (got.empty()) drawer -= 10.44;
         EXPECT_NEAR(drawer_total(), drawer, 1e-9) << c.what;
@@ -181,7 +173,7 @@ TEST_F(UnitsAndRefundsTest, ACashRefundPaysOutOnlyTheCashTheInvoiceTook) {
 
     // Paid by card with no customer: no account could take it, so a cash refund is refused.
     int64_t card = sale(Json::array({line(juice, 1, 10)}), 10, {{"payment_method", "card"}}).get<int64_t>();
-    EXPECT_EQ(refusal([&] { give_back(card, Json::array({line(juice, 1, 10)}), 10); }), "cash_refund_exceeds_paid");
+    EXPECT_EQ(refusal_code([&] { give_back(card, Json::array({line(juice, 1, 10)}), 10); }), "cash_refund_exceeds_paid");
     EXPECT_EQ(count("SELECT COUNT(*) FROM returns WHERE invoice_id = " + std::to_string(card)), 0);
 }
 
@@ -195,7 +187,7 @@ TEST_F(UnitsAndRefundsTest, APurchaseInCartonsBringsItsPiecesAtThePieceCost) {
     Json tampered = bought;
     tampered["total"] = 100;
     tampered["paid_amount"] = 100;
-    EXPECT_EQ(refusal([&] { call("create_purchase", Json::array(), tampered); }), "totals_mismatch");
+    EXPECT_EQ(refusal_code([&] { call("create_purchase", Json::array(), tampered); }), "totals_mismatch");
     EXPECT_DOUBLE_EQ(total_stock(fresh), 0);
     call("create_purchase", Json::array(), bought);
     EXPECT_DOUBLE_EQ(total_stock(fresh), 24);
