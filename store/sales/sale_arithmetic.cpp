@@ -24,7 +24,7 @@ SaleFigures compute_sale(const SaleTerms& terms) {
     std::vector<PosBundleOffer> offers = terms.bundles;
     if (terms.exchange_rate > 0 && terms.exchange_rate != 1)
         for (PosBundleOffer& offer : offers) offer.bundle_price /= terms.exchange_rate;
-    if (!offers.empty()) figures.bundle_result = calculate_bundle_discount(bundle_lines, offers);
+    figures.bundle_result = calculate_bundle_discount(bundle_lines, offers);
     figures.bundle = figures.bundle_result.total_discount;
     figures.discount = terms.discount_type == "percent" ? figures.subtotal * terms.discount_value / 100
                                                         : terms.discount_value;
