@@ -118,9 +118,9 @@ InvoiceRequest check_sale_allowed(Database& db, const InvoiceRequest& given) {
         if (!(item.quantity > 0))  // a negative line would put stock back with no return and no entry
             throw UserError("invalid_quantity", "كمية الصنف في الفاتورة يجب أن تكون أكبر من صفر",
                             "Every line of a sale needs a quantity greater than zero");
-    InvoiceRequest request = settle_sale(db, given, given.points_value);
-    if (request.total < 0 || request.paid_amount < 0)
+    if (given.total < 0 || given.paid_amount < 0)
         throw UserError("negative_amount", "قيم الإجمالي أو المدفوع لا يمكن أن تكون سالبة", "The total and the amount paid cannot be negative");
+    InvoiceRequest request = settle_sale(db, given, given.points_value);
     if (request.paid_amount - request.total > kMoneyTolerance)
         throw UserError("overpaid", "المبلغ المدفوع (" + amount_text(request.paid_amount) + ") لا يمكن أن يتجاوز إجمالي الفاتورة (" +
                         amount_text(request.total) + ")");
