@@ -207,7 +207,7 @@ std::vector<JournalLine> build_return_journal_lines(Database& db, const ReturnDo
     if (tax > 0) add_line(lines, tax_account, tax, 0, "عكس ضريبة - مرتجع " + number);
     if (ascii_lower(trim_text(return_doc.refund_method)) == "cash") {
         double cash = return_doc.cash_amount ? std::min(total, round_money(*return_doc.cash_amount * rate)) : total;
-        add_line(lines, mapped(db, "pos_cash"), 0, cash, "استرداد نقدي - مرتجع " + number);
+        if (cash > 0) add_line(lines, mapped(db, "pos_cash"), 0, cash, "استرداد نقدي - مرتجع " + number);
         if (total - cash > 0)
             add_line(lines, mapped(db, "pos_credit"), 0, round_money(total - cash), "إشعار دائن - مرتجع " + number);
     } else {

@@ -144,6 +144,7 @@ struct RefundCase {
     const char* method;
     const char* currency;
     double rate;
+    bool paid_in_cash;       // the sale's; otherwise on credit, never paid
     double drawer_amount;    // in the return currency, 0 when no drawer row
     double balance_change;   // the customer's, base currency
     const char* credited;    // account credited by the refund entry
@@ -155,8 +156,9 @@ TEST_P(ReturnRefundTest, CashLeavesTheTillAndCreditLowersWhatTheCustomerOwes) {
     const RefundCase& c = GetParam();
     int64_t customer = add_customer("Rana");
     int64_t invoice = sale(Json::array({line(tea, 4, 10)}), 40,
-                           {{"customer_id", customer}, {"paid_amount", 0}, {"payment_method", "credit"},
-                            {"currency_code", c.currency}, {"exchange_rate", c.rate}})
+                           {{"customer_id", customer}, {"paid_amount", c.paid_in_cash ? 40 : 0},
+                            {"payment_method", c.paid_in_cash ? "cash" : "credit"}, {"currency_code", c.currency},
+                            {"exchange_rate", c.rate}})
                           .get<int64_t>();
     double before = customer_balance(customer);
     int64_t id = return_id(give_back(invoice, Json::array({back(tea, 1, 10)}), 10,
@@ -178,9 +180,11 @@ TEST_P(ReturnRefundTest, CashLeavesTheTillAndCreditLowersWhatTheCustomerOwes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, ReturnRefundTest,
-                         ::testing::Values(RefundCase{"cash", "ILS", 1, -10, 0, "111"},
-                                           RefundCase{"credit", "ILS", 1, 0, -10, "113"},
-                                           RefundCase{"credit", "USD", 3.75, 0, -37.5, "113"}));
+                         ::testing::Values(RefundCase{"cash", "ILS", 1, true, -10, 0, "111"},
+                                           // Cash never taken is not paid out: the refund lowers what is owed.
+                                           RefundCase{"cash", "ILS", 1, false, 0, -10, "113"},
+                                           RefundCase{"credit", "ILS", 1, false, 0, -10, "113"},
+                                           RefundCase{"credit", "USD", 3.75, false, 0, -37.5, "113"}));
 
 TEST_F(ReturnsTest, SerialsComeBackOldestFirstAndServicesMoveNoStock) {
     int64_t phone = add_product("هاتف", "300", {{"stock_qty", 4}, {"cost_price", 100}, {"has_serials", 1}});
