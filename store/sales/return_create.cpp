@@ -29,9 +29,6 @@ namespace {
 
 using sales::opt_json;
 
-// A given total this close to the lines' net or gross is taken as that amount with the invoice's tax.
-constexpr double kTaxAlignmentTolerance = 0.05;
-
 struct ReturnedInvoice {
     double tax_rate = 0;  // 0 for an unknown invoice
     bool exists = false;
@@ -110,15 +107,18 @@ ProductKind product_kind(Connection& connection, int64_t product_id) {
     return kind;
 }
 
-// The screens send the lines' net; a total at the net or at the net with the invoice's tax (within a few
-// cents) becomes that gross amount, any other total is the cashier's own and is kept.
-double aligned_total(const ReturnRequest& request, double tax_rate) {
+// The refund is the returned lines with the invoice's tax: the screens send the lines' net or that gross, and
+// any other figure, of a line or of the whole, is refused as a sale's is (totals_mismatch).
+double checked_total(const ReturnRequest& request, double tax_rate) {
     double net = 0;
-    for (const ReturnLineInput& line : request.items) net += line_total(line);
-    if (!(tax_rate > 0) || !(net > 0)) return request.total;
-    double gross = round_money(net * (1 + tax_rate / 100));
-    auto near = [](double a, double b) { return std::fabs(a - b) <= kTaxAlignmentTolerance + 1e-9; };
-    return near(request.total, net) || near(request.total, gross) ? gross : request.total;
+    for (const ReturnLineInput& line : request.items) {
+        if (line.total) sales::require_same_money("إجمالي بند المرتجع", "return line total", *line.total,
+                                                  line.quantity * line.unit_price);
+        net += line_total(line);
+    }
+    double gross = tax_rate > 0 ? net * (1 + tax_rate / 100) : net;
+    if (!same_money(request.total, net)) sales::require_same_money("إجمالي المرتجع", "return total", request.total, gross);
+    return gross;
 }
 
 UserError invalid_line() {
@@ -359,7 +359,7 @@ std::pair<int64_t, std::string> create_return(Database& db, const ReturnRequest&
         double to_return_currency = invoice.exchange_rate / facts.exchange_rate;
         std::vector<std::vector<Allocation>> plan = allocate(sold, request, to_return_currency);
 
-        facts.total = round_to_currency(aligned_total(request, invoice.tax_rate), facts.currency_code);
+        facts.total = round_to_currency(checked_total(request, invoice.tax_rate), facts.currency_code);
         double paid = paid_gross(sold, plan, to_return_currency);
         if (facts.total - paid > kHalfCent + 1e-9)
             throw UserError("refund_exceeds_paid",

@@ -53,13 +53,19 @@ protected:
 
 struct AlignmentCase {
     double given;
-    double stored;
+    double stored;  // 0: refused, the total being neither the lines' net nor their gross
 };
 
 class ReturnTaxAlignmentTest : public ReturnsTest, public ::testing::WithParamInterface<AlignmentCase> {};
 
-TEST_P(ReturnTaxAlignmentTest, TotalAtTheNetOrNearTheGrossTakesTheInvoiceTaxAndAnyOtherIsKept) {
+TEST_P(ReturnTaxAlignmentTest, TotalAtTheNetOrTheGrossTakesTheInvoiceTaxAndAnyOtherIsRefused) {
     int64_t invoice = sale(Json::array({line(tea, 10, 10)}), 116, {{"tax_rate", 16}, {"tax_amount", 16}}).get<int64_t>();
+    if (GetParam().stored == 0) {
+        std::string got = refusal([&] { give_back(invoice, Json::array({back(tea, 10, 10)}), GetParam().given); });
+        EXPECT_EQ(got.substr(0, got.find(':')), "totals_mismatch") << got;
+        EXPECT_EQ(count("SELECT COUNT(*) FROM returns"), 0);
+        return;
+    }
     int64_t id = return_id(give_back(invoice, Json::array({back(tea, 10, 10)}), GetParam().given));
     double stored = scalar("SELECT total FROM returns WHERE id = ?", Json::array({id})).get<double>();
     EXPECT_DOUBLE_EQ(stored, GetParam().stored);
@@ -78,8 +84,9 @@ TEST_P(ReturnTaxAlignmentTest, TotalAtTheNetOrNearTheGrossTakesTheInvoiceTaxAndA
 }
 
 INSTANTIATE_TEST_SUITE_P(Totals, ReturnTaxAlignmentTest,
-                         ::testing::Values(AlignmentCase{100, 116}, AlignmentCase{116.02, 116},
-                                           AlignmentCase{99.96, 116}, AlignmentCase{110, 110}));
+                         ::testing::Values(AlignmentCase{100, 116}, AlignmentCase{116.004, 116},
+                                           AlignmentCase{99.996, 116}, AlignmentCase{116.02, 0},
+                                           AlignmentCase{110, 0}));
 
 TEST_F(ReturnsTest, ReturnsUseUpWhatWasSoldAndTheRestIsRefusedWithWhatRemains) {
     int64_t invoice = sale(Json::array({line(tea, 2, 10), line(tea, 3, 10)}), 50).get<int64_t>();

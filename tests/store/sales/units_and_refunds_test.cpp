@@ -139,7 +139,7 @@ TEST_F(UnitsAndRefundsTest, ARefundAboveWhatWasPaidIsRefusedByTheStore) {
     const Case cases[] = {
         {"the catalogue price, not what was paid", 2, 10, 20, "refund_exceeds_paid"},
         {"a price above the sale's", 1, 1000, 1000, "refund_exceeds_paid"},
-        {"what was paid, but a total of the cashier's own above it", 1, 9, 15, "refund_exceeds_paid"},
+        {"what was paid, but a total of the cashier's own above it", 1, 9, 15, "totals_mismatch"},
         {"one at what was paid", 1, 9, 9, ""},
         {"the other at what was paid", 1, 9, 10.44, ""},
     };
