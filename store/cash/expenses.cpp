@@ -12,6 +12,7 @@
 #include "store/accounting/json_util.hpp"
 #include "store/accounting/live_audit.hpp"
 #include "store/core/clock.hpp"
+#include "store/core/currency_amounts.hpp"
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
 #include "store/core/money.hpp"

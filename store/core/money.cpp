@@ -2,8 +2,6 @@
 // which is exactly the rounding the documents need.
 #include "store/core/money.hpp"
 
-#include <algorithm>
-#include <array>
 #include <charconv>
 #include <cmath>
 
@@ -16,11 +14,6 @@ double round_money(double value, int places) {
     double rounded = 0.0;
     std::from_chars(buffer, printed.ptr, rounded);
     return rounded == 0.0 ? 0.0 : rounded;  // no negative zero in stored amounts
-}
-
-int currency_minor_digits(std::string_view currency_code) {
-    static constexpr std::array<std::string_view, 7> kThreeDecimals = {"BHD", "IQD", "JOD", "KWD", "LYD", "OMR", "TND"};
-    return std::find(kThreeDecimals.begin(), kThreeDecimals.end(), currency_code) != kThreeDecimals.end() ? 3 : 2;
 }
 
 }  // namespace orvessa

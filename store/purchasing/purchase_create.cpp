@@ -16,6 +16,7 @@
 #include "store/sales/sale_arithmetic.hpp"
 #include "store/stock/stock.hpp"
 #include "store/core/clock.hpp"
+#include "store/core/currency_amounts.hpp"
 #include "store/core/database.hpp"
 #include "store/core/document_numbers.hpp"
 #include "store/core/errors.hpp"

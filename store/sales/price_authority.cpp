@@ -5,6 +5,7 @@
 
 #include "store/catalog/catalog_support.hpp"
 #include "store/core/clock.hpp"
+#include "store/core/currency_amounts.hpp"
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
 #include "store/core/money.hpp"

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "store/core/currency_amounts.hpp"
 #include "store/core/errors.hpp"
 #include "store/core/money.hpp"
 #include "store/core/number_text.hpp"

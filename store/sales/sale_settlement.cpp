@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "store/catalog/product_unit_lookup.hpp"
+#include "store/core/currency_amounts.hpp"
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
 #include "store/core/money.hpp"
