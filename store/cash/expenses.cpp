@@ -30,7 +30,7 @@ namespace {
 std::optional<int64_t> general_expenses_account(Database& db) {
     Json row = db.get_connection()
                    .scalar("SELECT id FROM accounts WHERE (code = '52' AND name = 'مصروفات تشغيلية') OR code = '5' "
-                           "ORDER BY code = '52' DESC LIMIT 1")
+                           "ORDER BY code = '52' DESC LIMIT 1", Json::array())
                    .value_or(Json(nullptr));
     return row.is_number_integer() ? std::optional<int64_t>(row.get<int64_t>()) : std::nullopt;
 }
