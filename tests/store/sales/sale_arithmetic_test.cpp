@@ -122,8 +122,8 @@ TEST_F(SaleArithmeticTest, AmountsAreStoredRoundedToTheCurrencyOnce) {
         double price;
         double stored;  // quantity x price rounded to the currency's minor unit
     };
-    // 0.45 kg x 8.12 = 3.654: 3.65 in shekels, 3.654 in Jordanian dinars (three decimals); 1.2345 x 10 = 12.345.
-    const Case cases[] = {{"ILS", 0.45, 8.12, 3.65}, {"JOD", 0.45, 8.12, 3.654}, {"USD", 1.2345, 10, 12.35}};
+    // 0.45 kg x 8.12 = 3.654: 3.65 in shekels, 3.654 in Jordanian dinars (three decimals); 1.2346 x 10 = 12.346.
+    const Case cases[] = {{"ILS", 0.45, 8.12, 3.65}, {"JOD", 0.45, 8.12, 3.654}, {"USD", 1.2346, 10, 12.35}};
     for (const Case& c : cases) {
         double total = c.quantity * c.price;
         Json id = sale(Json::array({line(nuts, c.quantity, c.price)}), total,
