@@ -107,7 +107,7 @@ void BM_BareDailyRates(benchmark::State& state) {
     std::string start = analytics::days_before_today(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         Statement statement = c.cached(
-            "SELECT i.branch_id, ii.product_id, TOTAL(ii.quantity) FROM invoices i JOIN invoice_items ii ON ii.invoice_id = i.id "
+            "SELECT i.branch_id, ii.product_id, TOTAL(ii.quantity * COALESCE(ii.quantity_per_unit, 1)) FROM invoices i JOIN invoice_items ii ON ii.invoice_id = i.id "
             "WHERE i.invoice_type = 'sale' AND i.status <> 'draft' AND i.is_posted = 1 "
             "AND DATE(i.created_at, 'localtime') >= ?1 GROUP BY i.branch_id, ii.product_id");
         statement.bind_text(1, start);

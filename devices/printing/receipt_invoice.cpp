@@ -34,9 +34,12 @@ std::optional<ReceiptInvoice> load_receipt_invoice(Store& store, const Actor& ac
         const double rate = number_of(row, "exchange_rate");
         invoice.exchange_rate = rate > 0 ? rate : 1;
     }
-    for (const Json& item : column_value(answer, "items"))
-        invoice.lines.push_back({text_of(item, "product_name"), number_of(item, "quantity"),
-                                 number_of(item, "unit_price"), number_of(item, "total")});
+    for (const Json& item : column_value(answer, "items")) {
+        // A line sold in a unit (a carton) is named with its unit, as the till showed it.
+        std::string name = text_of(item, "product_name");
+        if (!text_of(item, "unit_name").empty()) name += " - " + text_of(item, "unit_name");
+        invoice.lines.push_back({name, number_of(item, "quantity"), number_of(item, "unit_price"), number_of(item, "total")});
+    }
     if (const Json& customer = column_value(answer, "customer"); customer.is_object()) {
         invoice.customer_name = text_of(customer, "name");
         invoice.customer_balance = number_of(customer, "balance");

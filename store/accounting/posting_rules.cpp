@@ -169,12 +169,13 @@ std::vector<JournalLine> build_invoice_journal_lines(Database& db, const SaleDoc
 double return_cost(Database& db, std::optional<int64_t> invoice_id, const std::vector<ReturnItem>& items) {
     Connection& connection = db.get_connection();
     Statement invoice_cost = connection.cached(
-        "SELECT cost_price FROM invoice_items WHERE invoice_id = ? AND product_id = ? ORDER BY id LIMIT 1");
+        "SELECT cost_price / COALESCE(quantity_per_unit, 1) FROM invoice_items WHERE invoice_id = ? AND product_id = ? "
+        "ORDER BY id LIMIT 1");
     Statement product_cost = connection.cached("SELECT cost_price FROM products WHERE id = ?");
     double cost = 0;
     for (const ReturnItem& item : items) {
-        double unit = 0;
-        if (invoice_id) {
+        double unit = item.unit_cost.value_or(0);
+        if (invoice_id && !item.unit_cost) {
             invoice_cost.bind_int(1, *invoice_id).bind_int(2, item.product_id);
             if (invoice_cost.step() && !invoice_cost.is_null(0)) unit = invoice_cost.get_double(0);
             invoice_cost.reset();
@@ -203,7 +204,10 @@ std::vector<JournalLine> build_return_journal_lines(Database& db, const ReturnDo
     if (sales_amount > 0) add_line(lines, mapped(db, "pos_sales"), sales_amount, 0, "عكس مبيعات - مرتجع " + number);
     if (tax > 0) add_line(lines, tax_account, tax, 0, "عكس ضريبة - مرتجع " + number);
     if (ascii_lower(trim_text(return_doc.refund_method)) == "cash") {
-        add_line(lines, mapped(db, "pos_cash"), 0, total, "استرداد نقدي - مرتجع " + number);
+        double cash = return_doc.cash_amount ? std::min(total, round_money(*return_doc.cash_amount * rate)) : total;
+        if (cash > 0) add_line(lines, mapped(db, "pos_cash"), 0, cash, "استرداد نقدي - مرتجع " + number);
+        if (total - cash > 0)
+            add_line(lines, mapped(db, "pos_credit"), 0, round_money(total - cash), "إشعار دائن - مرتجع " + number);
     } else {
         add_line(lines, mapped(db, "pos_credit"), 0, total, "إشعار دائن - مرتجع " + number);
     }

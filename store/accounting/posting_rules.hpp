@@ -43,13 +43,16 @@ struct ReturnDocument {
     double total = 0;  // gross, tax included
     double exchange_rate = 1;
     double tax_rate = 0;  // the returned invoice's, in percent
+    // A cash refund above the cash the invoice took: this much from the drawer, the rest on the customer's account.
+    std::optional<double> cash_amount;
     std::optional<int64_t> user_id;
     std::optional<int64_t> branch_id;
 };
 
 struct ReturnItem {
     int64_t product_id = 0;
-    double quantity = 0;
+    double quantity = 0;               // base pieces
+    std::optional<double> unit_cost;   // per base piece, as the sold line carried it
 };
 
 
@@ -79,7 +82,8 @@ std::vector<JournalLine> build_return_journal_lines(Database& db, const ReturnDo
                                                     const std::vector<ReturnItem>& items);
 std::vector<JournalLine> build_purchase_journal_lines(Database& db, const PurchaseDocument& purchase);
 
-// Σ unit cost × quantity: the first line of the returned invoice with the product, else its current cost.
+// Σ unit cost × quantity: the item's own cost, else the first line of the returned invoice with the product
+// (per base piece), else its current cost.
 double return_cost(Database& db, std::optional<int64_t> invoice_id, const std::vector<ReturnItem>& items);
 
 // Posters used inside the document's own transaction (commit deferred to the caller).

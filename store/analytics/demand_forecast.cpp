@@ -18,7 +18,7 @@ Json get_ai_demand_forecast(Database& db, int days_history, int days_ahead, int6
     // per line.
     Statement statement = db.get_connection().cached(
         std::string("SELECT s.branch_id, COALESCE(b.name, '-'), p.id, p.name, s.sold, COALESCE(p.stock_qty, 0), "
-                    "COALESCE(p.min_stock_qty, 0) FROM (SELECT i.branch_id, ii.product_id, TOTAL(ii.quantity) AS sold "
+                    "COALESCE(p.min_stock_qty, 0) FROM (SELECT i.branch_id, ii.product_id, TOTAL(ii.quantity * COALESCE(ii.quantity_per_unit, 1)) AS sold "
                     "FROM invoice_items ii JOIN invoices i ON i.id = ii.invoice_id WHERE ") +
         kPostedSale + " AND DATE(i.created_at, 'localtime') >= ?1 GROUP BY i.branch_id, ii.product_id) s "
                       "JOIN products p ON p.id = s.product_id LEFT JOIN branches b ON b.id = s.branch_id "

@@ -10,7 +10,7 @@ namespace orvessa::analytics {
 
 Json get_top_products(Database& db, int64_t limit, const OptionalDay& start, const OptionalDay& end) {
     return db.get_connection().query(
-        std::string("SELECT p.id AS product_id, p.name AS name, TOTAL(ii.quantity) AS total_qty, "
+        std::string("SELECT p.id AS product_id, p.name AS name, TOTAL(ii.quantity * COALESCE(ii.quantity_per_unit, 1)) AS total_qty, "
                     "ROUND(TOTAL(ii.total), 2) AS total_sales FROM invoice_items ii "
                     "JOIN invoices i ON i.id = ii.invoice_id JOIN products p ON p.id = ii.product_id WHERE ") +
             kPostedSale + " AND " + local_day_between("i", 1, 2) +
@@ -32,8 +32,8 @@ Json get_product_affinity_analysis(Database& db, int64_t limit) {
 
 Json get_category_profitability_analysis(Database& db) {
     return db.get_connection().query(
-        std::string("SELECT c.name AS category_name, TOTAL(ii.quantity) AS total_qty, ROUND(TOTAL(ii.total), 2) AS "
-                    "total_sales, ROUND(TOTAL(ii.total - COALESCE(p.cost_price, 0) * ii.quantity), 2) AS estimated_profit "
+        std::string("SELECT c.name AS category_name, TOTAL(ii.quantity * COALESCE(ii.quantity_per_unit, 1)) AS total_qty, ROUND(TOTAL(ii.total), 2) AS "
+                    "total_sales, ROUND(TOTAL(ii.total - COALESCE(p.cost_price, 0) * ii.quantity * COALESCE(ii.quantity_per_unit, 1)), 2) AS estimated_profit "
                     "FROM invoice_items ii JOIN invoices i ON i.id = ii.invoice_id JOIN products p ON p.id = ii.product_id "
                     "JOIN categories c ON c.id = p.category_id WHERE ") +
             kCompletedSale + " GROUP BY c.id ORDER BY estimated_profit DESC",
@@ -42,7 +42,7 @@ Json get_category_profitability_analysis(Database& db) {
 
 Json get_top_wholesale_products(Database& db, int64_t limit) {
     return db.get_connection().query(
-        std::string("SELECT p.name AS name, TOTAL(ii.quantity) AS total_qty, ROUND(TOTAL(ii.total), 2) AS total_revenue "
+        std::string("SELECT p.name AS name, TOTAL(ii.quantity * COALESCE(ii.quantity_per_unit, 1)) AS total_qty, ROUND(TOTAL(ii.total), 2) AS total_revenue "
                     "FROM invoice_items ii JOIN invoices i ON i.id = ii.invoice_id "
                     "JOIN customers cu ON cu.id = i.customer_id JOIN products p ON p.id = ii.product_id WHERE ") +
             kPostedSale + " AND cu.customer_type IN ('wholesale', 'distributor') "

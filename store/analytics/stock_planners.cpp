@@ -20,7 +20,7 @@ using BranchProduct = std::pair<int64_t, int64_t>;
 std::map<BranchProduct, double> daily_rates(Connection& connection, int days) {
     std::map<BranchProduct, double> rates;
     Statement statement = connection.cached(
-        std::string("SELECT i.branch_id, ii.product_id, TOTAL(ii.quantity) FROM invoices i "
+        std::string("SELECT i.branch_id, ii.product_id, TOTAL(ii.quantity * COALESCE(ii.quantity_per_unit, 1)) FROM invoices i "
                     "JOIN invoice_items ii ON ii.invoice_id = i.id WHERE ") +
         kPostedSale + " AND DATE(i.created_at, 'localtime') >= ?1 GROUP BY i.branch_id, ii.product_id");
     statement.bind_text(1, days_before_today(days));

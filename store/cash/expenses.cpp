@@ -12,8 +12,10 @@
 #include "store/core/row_values.hpp"
 #include "store/controls/live_audit.hpp"
 #include "store/core/clock.hpp"
+#include "store/core/currency_amounts.hpp"
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
+#include "store/core/money.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/core/text.hpp"
 #include "store/core/transaction.hpp"
@@ -23,11 +25,32 @@ namespace orvessa {
 
 namespace {
 
+// The seeded general expenses account: "52" as a new store seeds it (operating expenses), else the expenses root.
+std::optional<int64_t> general_expenses_account(Database& db) {
+    Json row = db.get_connection()
+                   .scalar("SELECT id FROM accounts WHERE (code = '52' AND name = 'مصروفات تشغيلية') OR code = '5' "
+                           "ORDER BY code = '52' DESC LIMIT 1", Json::array())
+                   .value_or(Json(nullptr));
+    return row.is_number_integer() ? std::optional<int64_t>(row.get<int64_t>()) : std::nullopt;
+}
+
+// The category's mapped account, else the expenses mapping, else the general expenses account, said in the
+// audit log: a new store that mapped nothing still records its expenses, balanced.
+std::optional<int64_t> expense_account_for(Database& db, const ExpenseRequest& request, int64_t expense_id) {
+    if (auto mapped = get_mapping_account_id(db, "expense_" + request.category)) return mapped;
+    if (auto mapped = get_mapping_account_id(db, "pos_expenses")) return mapped;
+    std::optional<int64_t> general = general_expenses_account(db);
+    if (general)
+        log_audit(db, request.user_id, "EXPENSE_ACCOUNT_FALLBACK", "expenses", expense_id, nullptr,
+                  {{"category", request.category}, {"account_id", *general}},
+                  "لا يوجد حساب مربوط لمصروف " + request.category + "؛ سُجّل على حساب المصروفات العامة");
+    return general;
+}
+
 void post_expense_entry(Database& db, const ExpenseRequest& request, int64_t expense_id, const std::string& written_at) {
     const std::string& text = request.description.empty() ? request.category : request.description;
-    double base = request.amount * request.exchange_rate;
-    std::optional<int64_t> expense_account = get_mapping_account_id(db, "expense_" + request.category);
-    if (!expense_account) expense_account = get_mapping_account_id(db, "pos_expenses");
+    double base = round_money(request.amount * request.exchange_rate);
+    std::optional<int64_t> expense_account = expense_account_for(db, request, expense_id);
     JournalEntryRequest entry;
     // The local business day: an expense paid after midnight UTC but before local midnight belongs to today.
     entry.entry_date = local_business_date(written_at);
@@ -50,10 +73,11 @@ int64_t create_expense(Database& db, const ExpenseRequest& given) {
     request.category = trim_text(request.category);
     if (request.category.empty())
         throw UserError("expense_category_required", "يرجى إدخال فئة المصروف", "Please enter the expense category");
-    if (!std::isfinite(request.amount) || request.amount <= 0)
-        throw UserError("invalid_amount", "يرجى إدخال مبلغ صحيح", "Please enter a valid amount");
     if (request.currency_code.empty()) request.currency_code = "ILS";
     if (!(request.exchange_rate > 0)) request.exchange_rate = 1.0;
+    if (std::isfinite(request.amount)) request.amount = round_to_currency(request.amount, request.currency_code);
+    if (!std::isfinite(request.amount) || request.amount <= 0)
+        throw UserError("invalid_amount", "يرجى إدخال مبلغ صحيح", "Please enter a valid amount");
     enforce_accounting_guard(db, "تسجيل مصروف");
 
     Connection& connection = db.get_connection();

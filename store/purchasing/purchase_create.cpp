@@ -9,11 +9,14 @@
 #include "store/controls/live_audit.hpp"
 #include "store/accounting/posting_rules.hpp"
 #include "store/catalog/catalog.hpp"
+#include "store/catalog/product_unit_lookup.hpp"
 #include "store/parties/party_ledger.hpp"
 #include "store/purchasing/purchase_costs.hpp"
 #include "store/purchasing/purchases.hpp"
+#include "store/sales/sale_arithmetic.hpp"
 #include "store/stock/stock.hpp"
 #include "store/core/clock.hpp"
+#include "store/core/currency_amounts.hpp"
 #include "store/core/database.hpp"
 #include "store/core/document_numbers.hpp"
 #include "store/core/errors.hpp"
@@ -36,6 +39,27 @@ struct PurchaseFacts {
 };
 
 double line_total(const PurchaseLineInput& line) { return line.total ? *line.total : line.quantity * line.unit_price; }
+
+// The purchase as the store keeps it: units checked, the total recomputed from the lines and the tax (given
+// figures that disagree by more than half a cent are refused), money rounded to the currency.
+PurchaseRequest settle_purchase(Database& db, const PurchaseRequest& given) {
+    PurchaseRequest request = given;
+    const std::string currency = request.currency_code.empty() ? "ILS" : request.currency_code;
+    double lines = 0;
+    for (PurchaseLineInput& line : request.items) {
+        if (line.product_id > 0)
+            resolve_product_unit(db.get_connection(), line.product_id, line.quantity_per_unit, line.unit_name);
+        lines += line_total(line);
+        line.total = round_to_currency(line_total(line), currency);
+    }
+    sales::require_same_money("إجمالي المشتريات", "purchase total", request.total, lines + request.tax_amount);
+    request.total = round_to_currency(lines + request.tax_amount, currency);
+    request.tax_amount = round_to_currency(request.tax_amount, currency);
+    request.paid_amount = same_money(given.paid_amount, given.total)
+                              ? request.total
+                              : round_to_currency(request.paid_amount, currency);
+    return request;
+}
 
 void check_purchase_allowed(Database& db, const PurchaseRequest& request) {
     if (!std::isfinite(request.total) || !std::isfinite(request.paid_amount) || !std::isfinite(request.tax_amount) ||
@@ -88,17 +112,21 @@ int64_t insert_purchase_row(Connection& connection, const PurchaseRequest& r, co
 void write_lines(Database& db, const PurchaseRequest& request, const PurchaseFacts& facts) {
     Connection& connection = db.get_connection();
     Statement insert = connection.cached(
-        "INSERT INTO purchase_items (purchase_id, product_id, quantity, unit_price, total) VALUES (?, ?, ?, ?, ?)");
+        "INSERT INTO purchase_items (purchase_id, product_id, quantity, unit_price, total, unit_name, quantity_per_unit) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?)");
     for (const PurchaseLineInput& line : request.items) {
+        bool in_unit = line.quantity_per_unit != 1;
         insert.bind_int(1, facts.id).bind_int(2, line.product_id).bind_double(3, line.quantity);
-        insert.bind_double(4, line.unit_price).bind_double(5, line_total(line)).run();
+        insert.bind_double(4, line.unit_price).bind_double(5, line_total(line));
+        insert.bind(6, in_unit ? Json(line.unit_name) : Json(nullptr));
+        insert.bind(7, in_unit ? Json(line.quantity_per_unit) : Json(nullptr)).run();
         int64_t line_id = connection.last_insert_rowid();
         // A draft's serials stay off the shelf: recorded "in_stock" they could be sold before the goods arrive.
         if (!request.is_posted) continue;
         if (!line.serials.empty()) add_product_serials(db, line.product_id, Json(line.serials), line_id);
         StockChange change;
         change.product_id = line.product_id;
-        change.quantity_change = line.quantity;
+        change.quantity_change = line.quantity * line.quantity_per_unit;  // a carton brings its pieces
         change.movement_type = "purchase";
         change.reference_type = "purchase";
         change.reference_id = facts.id;
@@ -163,7 +191,8 @@ void apply_purchase_effects(Database& db, const PurchaseRequest& request, const 
 
     std::vector<BoughtLine> bought;
     bought.reserve(request.items.size());
-    for (const PurchaseLineInput& line : request.items) bought.push_back({line.product_id, line.quantity, line.unit_price});
+    for (const PurchaseLineInput& line : request.items)
+        bought.push_back({line.product_id, line.quantity * line.quantity_per_unit, line.unit_price / line.quantity_per_unit});
     apply_purchase_costs(db, bought, facts.exchange_rate);
 }
 
@@ -173,8 +202,9 @@ std::string generate_purchase_number(Database& db) {
     return next_day_number(db.get_connection(), "PUR-", "purchases", "purchase_number");
 }
 
-std::pair<int64_t, std::string> create_purchase(Database& db, const PurchaseRequest& request) {
-    check_purchase_allowed(db, request);
+std::pair<int64_t, std::string> create_purchase(Database& db, const PurchaseRequest& given) {
+    check_purchase_allowed(db, given);
+    const PurchaseRequest request = settle_purchase(db, given);
     PurchaseFacts facts;
     {
         WriteTransaction transaction(db, Durability::Full);

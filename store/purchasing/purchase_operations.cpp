@@ -35,6 +35,9 @@ std::vector<PurchaseLineInput> purchase_lines(const Json& items) {
         line.unit_price = commerce::row_number(item, "unit_price");
         if (!commerce::is_blank(item.value("total", Json()))) line.total = commerce::row_number(item, "total");
         line.serials = serials_of(item.value("serials", Json()));
+        if (!commerce::is_blank(item.value("quantity_per_unit", Json())))
+            line.quantity_per_unit = commerce::row_number(item, "quantity_per_unit");
+        line.unit_name = commerce::as_text(item.value("unit_name", Json()));
         lines.push_back(std::move(line));
     }
     return lines;

@@ -15,12 +15,15 @@ class OperationRegistry;
 
 void register_purchase_operations(OperationRegistry& registry);
 
-// One bought line; the quantity is in the product's base unit, the price in the purchase currency.
+// One bought line in the unit it is bought in (a piece, or a carton of `quantity_per_unit` pieces), the price
+// per that unit in the purchase currency.
 struct PurchaseLineInput {
     int64_t product_id = 0;
     double quantity = 0;
     double unit_price = 0;
     std::optional<double> total;        // quantity x price when absent
+    double quantity_per_unit = 1;
+    std::string unit_name;              // empty for the base unit
     std::vector<std::string> serials;   // for a serial-tracked product
 };
 

@@ -9,7 +9,9 @@
 #include "store/sales/invoice_internal.hpp"
 #include "store/sales/counter_sale.hpp"
 #include "store/sales/quotations.hpp"
+#include "store/sales/price_authority.hpp"
 #include "store/sales/sale_request.hpp"
+#include "store/sales/sale_settlement.hpp"
 
 namespace orvessa {
 
@@ -105,7 +107,8 @@ void register_checkout_operations(OperationRegistry& r) {
     r.add<QuotationId>({"get_quotation_with_items", Access::needs("pos_access")},
                        [](Database& db, const QuotationId& q) -> Json { return get_quotation_with_items(db, q.quotation_id); });
     r.add<CounterSaleRequest>({"create_counter_sale", Access::needs("pos_access")},
-                              [](Database& db, const CounterSaleRequest& q) -> Json {
+                              [](Database& db, const CounterSaleRequest& q, const Args& args) -> Json {
+                                  sales::require_store_prices(db, args, q, sales::loyalty_points_value(db, q.redeemed_points));
                                   return create_counter_sale(db, q, q.redeemed_points, collection_from(q.collection));
                               });
 }

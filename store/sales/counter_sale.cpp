@@ -10,6 +10,7 @@
 #include "store/core/sqlite.hpp"
 #include "store/core/transaction.hpp"
 #include "store/parties/loyalty_points.hpp"
+#include "store/sales/sale_settlement.hpp"
 
 namespace orvessa {
 
@@ -30,10 +31,12 @@ void check_points(Database& db, const InvoiceRequest& request, double points) {
 
 }  // namespace
 
-int64_t create_counter_sale(Database& db, const InvoiceRequest& request, double redeemed_points,
+int64_t create_counter_sale(Database& db, const InvoiceRequest& given, double redeemed_points,
                             const std::optional<CounterCollection>& collection) {
     if (!std::isfinite(redeemed_points) || redeemed_points < 0)
         throw UserError("invalid_points", "عدد النقاط غير صالح", "The number of points is not valid");
+    InvoiceRequest request = given;
+    request.points_value = sales::loyalty_points_value(db, redeemed_points);
     WriteTransaction transaction(db, Durability::Full);
     // Checked under the write lock: a second till spending the same points waits, then finds them gone.
     if (redeemed_points > 0) check_points(db, request, redeemed_points);

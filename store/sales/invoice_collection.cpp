@@ -181,7 +181,7 @@ int64_t create_invoice_with_mixed_collection(Database& db, InvoiceRequest reques
     request.paid_amount = 0;
     request.payment_method = "credit";
     request.is_posted = true;
-    sales::check_sale_allowed(db, request);
+    request = sales::check_sale_allowed(db, request);
     int64_t invoice_id = 0;
     {
         WriteTransaction transaction(db, Durability::Full);

@@ -8,6 +8,7 @@
 #include "store/catalog/catalog.hpp"
 #include "store/catalog/catalog_support.hpp"
 #include "store/sales/invoice_internal.hpp"
+#include "store/sales/sale_settlement.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
 #include "store/core/document_numbers.hpp"
@@ -21,7 +22,7 @@ namespace orvessa {
 namespace sales {
 namespace {
 
-// The cost a line carries: the product's own, or for a carton without one its pieces' cost.
+// The cost of one base piece: the product's own, or for a carton product without one its pieces' cost.
 struct ProductFacts {
     double cost_price = 0;
     bool is_service = false;
@@ -72,20 +73,25 @@ std::vector<SoldLine> insert_lines(Database& db, int64_t invoice_id, const Invoi
     Connection& connection = db.get_connection();
     Statement insert = connection.cached(
         "INSERT INTO invoice_items (invoice_id, product_id, quantity, unit_price, cost_price, discount, total, "
-        "modifiers) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+        "modifiers, unit_name, quantity_per_unit) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     std::vector<SoldLine> lines;
     lines.reserve(request.items.size());
     for (const InvoiceLineInput& item : request.items) {
         ProductFacts product = product_facts(connection, item.product_id);
-        double total = item.total ? *item.total : item.quantity * item.unit_price;
+        double total = item.total ? *item.total : item.quantity * item.unit_price - item.discount;
+        // A line sold in a unit keeps its unit; its quantity, price and cost are per unit (cost: its pieces').
+        bool in_unit = item.quantity_per_unit != 1;
         insert.bind_int(1, invoice_id).bind_int(2, item.product_id).bind_double(3, item.quantity);
-        insert.bind_double(4, item.unit_price).bind_double(5, product.cost_price).bind_double(6, item.discount);
-        insert.bind_double(7, total).bind_text(8, item.modifiers.empty() ? "[]" : item.modifiers);
+        insert.bind_double(4, item.unit_price).bind_double(5, round_cost(product.cost_price * item.quantity_per_unit));
+        insert.bind_double(6, item.discount).bind_double(7, total);
+        insert.bind_text(8, item.modifiers.empty() ? "[]" : item.modifiers);
+        insert.bind(9, in_unit ? Json(item.unit_name) : Json(nullptr));
+        insert.bind(10, in_unit ? Json(item.quantity_per_unit) : Json(nullptr));
         insert.run();
         int64_t line_id = connection.last_insert_rowid();
         if (request.is_posted && !commerce::trim_text(item.serial_number).empty())
             update_serial_status(db, item.product_id, item.serial_number, "sold", line_id);
-        lines.push_back({item.product_id, item.quantity, product.cost_price, product.is_service});
+        lines.push_back({item.product_id, item.quantity * item.quantity_per_unit, product.cost_price, product.is_service});
     }
     return lines;
 }
@@ -106,16 +112,17 @@ void record_cash_in_drawer(Database& db, const InvoiceRequest& request, const In
 
 }  // namespace
 
-void check_sale_allowed(Database& db, const InvoiceRequest& request) {
+InvoiceRequest check_sale_allowed(Database& db, const InvoiceRequest& given) {
     // A sale of nothing with a total of its own would post revenue and cash that no goods explain.
-    if (request.items.empty())
+    if (given.items.empty())
         throw UserError("empty_sale", "لا يمكن حفظ فاتورة بدون أصناف", "A sale needs at least one line");
-    for (const InvoiceLineInput& item : request.items)
+    for (const InvoiceLineInput& item : given.items)
         if (!(item.quantity > 0))  // a negative line would put stock back with no return and no entry
             throw UserError("invalid_quantity", "كمية الصنف في الفاتورة يجب أن تكون أكبر من صفر",
                             "Every line of a sale needs a quantity greater than zero");
-    if (request.total < 0 || request.paid_amount < 0)
+    if (given.total < 0 || given.paid_amount < 0)
         throw UserError("negative_amount", "قيم الإجمالي أو المدفوع لا يمكن أن تكون سالبة", "The total and the amount paid cannot be negative");
+    InvoiceRequest request = settle_sale(db, given, given.points_value);
     if (request.paid_amount - request.total > kMoneyTolerance)
         throw UserError("overpaid", "المبلغ المدفوع (" + amount_text(request.paid_amount) + ") لا يمكن أن يتجاوز إجمالي الفاتورة (" +
                         amount_text(request.total) + ")");
@@ -126,6 +133,7 @@ void check_sale_allowed(Database& db, const InvoiceRequest& request) {
             throw UserError("fiscal_year_closed", "لا يمكن ترحيل فاتورة في تاريخ " + current_date +
                             " لأن السنة المالية مغلقة أو غير معرفة");
     }
+    return request;
 }
 
 InvoiceFacts write_invoice(Database& db, const InvoiceRequest& request) {
@@ -169,8 +177,8 @@ std::string generate_invoice_barcode(const std::string& invoice_number) {
     return "RET-" + code;
 }
 
-int64_t create_invoice(Database& db, const InvoiceRequest& request) {
-    sales::check_sale_allowed(db, request);
+int64_t create_invoice(Database& db, const InvoiceRequest& given) {
+    const InvoiceRequest request = sales::check_sale_allowed(db, given);
     sales::InvoiceFacts invoice;
     {
         WriteTransaction transaction(db, Durability::Full);

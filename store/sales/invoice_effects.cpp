@@ -91,7 +91,8 @@ std::optional<InvoiceFacts> read_invoice_facts(Database& db, int64_t invoice_id)
 
 std::vector<SoldLine> read_sold_lines(Database& db, int64_t invoice_id) {
     Statement rows = db.get_connection().cached(
-        "SELECT i.product_id, i.quantity, COALESCE(i.cost_price, 0), COALESCE(p.is_service, 0) FROM invoice_items i "
+        "SELECT i.product_id, i.quantity * COALESCE(i.quantity_per_unit, 1), "
+        "COALESCE(i.cost_price, 0) / COALESCE(i.quantity_per_unit, 1), COALESCE(p.is_service, 0) FROM invoice_items i "
         "LEFT JOIN products p ON p.id = i.product_id WHERE i.invoice_id = ? ORDER BY i.id");
     rows.bind_int(1, invoice_id);
     std::vector<SoldLine> lines;

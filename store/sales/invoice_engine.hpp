@@ -10,18 +10,22 @@ namespace orvessa {
 
 class Database;
 
-// One cart line as the screens hand it in; quantities are in the product's base unit.
+// One cart line as the screens hand it in, in the unit it is sold in: a piece, or a unit of the product
+// (a carton) holding `quantity_per_unit` base pieces.
 struct InvoiceLineInput {
     int64_t product_id = 0;
     double quantity = 0;
     double unit_price = 0;
-    std::optional<double> total;  // quantity x price when absent
-    double discount = 0;
+    std::optional<double> total;  // quantity x price - discount when absent
+    double discount = 0;          // the line's discount, an amount for the whole line
     std::string serial_number;
     std::string modifiers = "[]";  // JSON text of the line's modifiers
+    double quantity_per_unit = 1;
+    std::string unit_name;        // the unit's name; empty for the base unit
 };
 
-// Amounts in the invoice currency, as computed by the caller.
+// Amounts in the invoice currency, as the caller computed them: the store recomputes them from the lines and
+// refuses figures that disagree by more than half a cent.
 struct InvoiceRequest {
     std::optional<int64_t> branch_id;
     std::optional<int64_t> user_id;
@@ -46,6 +50,9 @@ struct InvoiceRequest {
     double exchange_rate = 1.0;
     std::optional<int64_t> project_id;
     std::optional<std::string> site_name;
+    // The value of the loyalty points the sale spends, included in `discount_value` but not taxed; set by the
+    // counter sale from the points, never by callers.
+    double points_value = 0;
 };
 
 // "INV-YYYYMMDD-0001": counted on this connection; inside a sale it runs under the write lock.

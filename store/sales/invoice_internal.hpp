@@ -38,13 +38,14 @@ struct InvoiceFacts {
 
 struct SoldLine {
     int64_t product_id = 0;
-    double quantity = 0;
-    double cost_price = 0;
+    double quantity = 0;    // base pieces
+    double cost_price = 0;  // per base piece
     bool is_service = false;
 };
 
-// Steps 1-3 of a sale: amounts, the accounting guard and, for a posted sale, the open fiscal year.
-void check_sale_allowed(Database& db, const InvoiceRequest& request);
+// Steps 1-3 of a sale: the figures recomputed from the lines (units, rounding), amounts, the accounting guard
+// and, for a posted sale, the open fiscal year. Returns the sale as the store keeps it.
+InvoiceRequest check_sale_allowed(Database& db, const InvoiceRequest& request);
 // Steps 4-9 inside the caller's open write transaction: number, rows, serials, drawer, effects.
 InvoiceFacts write_invoice(Database& db, const InvoiceRequest& request);
 

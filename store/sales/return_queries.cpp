@@ -39,7 +39,7 @@ Json get_return_items(Database& db, int64_t return_id) {
 
 Json get_returned_quantities(Database& db, int64_t invoice_id) {
     return db.get_connection().query(
-        "SELECT ri.product_id, TOTAL(ri.quantity) AS quantity FROM returns r JOIN return_items ri ON ri.return_id = r.id "
+        "SELECT ri.product_id, TOTAL(ri.quantity * COALESCE(ri.quantity_per_unit, 1)) AS quantity FROM returns r JOIN return_items ri ON ri.return_id = r.id "
         "WHERE r.invoice_id = ? GROUP BY ri.product_id ORDER BY ri.product_id",
         Json::array({invoice_id}));
 }

@@ -12,12 +12,15 @@ namespace orvessa {
 
 class Database;
 
-// One returned line; the quantity is in the product's base unit, the total before tax.
+// One returned line, its total before tax. With `invoice_item_id` it gives back that sold line and its
+// quantity and price are in that line's unit (a carton); without, they are in base pieces, taken from the
+// product's lines of the invoice in order.
 struct ReturnLineInput {
     int64_t product_id = 0;
     double quantity = 0;
     double unit_price = 0;
     std::optional<double> total;  // quantity x price when absent
+    std::optional<int64_t> invoice_item_id;
 };
 
 struct ReturnRequest {
@@ -37,14 +40,16 @@ struct ReturnRequest {
 std::string generate_return_number(Database& db);
 
 // Saves the return whole (lines, stock back, serials released, refund, both entries, audit) with a durable
-// commit, or nothing; returns (id, number). Refusals are UserErrors.
+// commit, or nothing; returns (id, number). Refusals are UserErrors: more than a line has left, a line refunded
+// above what was paid for it ("refund_exceeds_paid"), a cash refund above the cash the invoice took when no
+// customer account can take the rest ("cash_refund_exceeds_paid").
 std::pair<int64_t, std::string> create_return(Database& db, const ReturnRequest& request);
 
 // Filtered by the local calendar date of created_at (bounds included) and branch, newest first.
 Json get_all_returns(Database& db, const std::optional<std::string>& start_date,
                      const std::optional<std::string>& end_date, std::optional<int64_t> branch_id);
 Json get_return_items(Database& db, int64_t return_id);
-// What the returns of one invoice took back so far, per product: [{product_id, quantity}].
+// What the returns of one invoice took back so far, per product in base pieces: [{product_id, quantity}].
 Json get_returned_quantities(Database& db, int64_t invoice_id);
 
 }  // namespace orvessa

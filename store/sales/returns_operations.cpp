@@ -5,6 +5,7 @@
 
 #include "store/catalog/catalog_support.hpp"
 #include "store/sales/invoice_internal.hpp"
+#include "store/sales/returnable_lines.hpp"
 #include "store/sales/returns.hpp"
 #include "store/core/database.hpp"
 #include "store/core/typed_request.hpp"
@@ -25,6 +26,7 @@ std::vector<ReturnLineInput> return_lines(const Json& items) {
         line.quantity = json_number(member(item, "quantity"));
         line.unit_price = json_number(member(item, "unit_price"));
         if (!commerce::is_blank(member(item, "total"))) line.total = json_number(member(item, "total"));
+        line.invoice_item_id = opt_id(member(item, "invoice_item_id"));
         lines.push_back(line);
     }
     return lines;
@@ -82,6 +84,8 @@ void register_return_operations(OperationRegistry& r) {
                     [](Database& db, const ReturnId& q) -> Json { return get_return_items(db, q.return_id); });
     r.add<InvoiceId>({"get_returned_quantities", Access::needs("pos_access")},
                      [](Database& db, const InvoiceId& q) -> Json { return get_returned_quantities(db, q.invoice_id); });
+    r.add<InvoiceId>({"get_returnable_lines", Access::needs("pos_access")},
+                     [](Database& db, const InvoiceId& q) -> Json { return get_returnable_lines(db, q.invoice_id); });
 }
 
 }  // namespace orvessa

@@ -12,6 +12,7 @@
 #include "store/sales/invoice_status.hpp"
 #include "store/core/database.hpp"
 #include "store/core/typed_request.hpp"
+#include "store/sales/price_authority.hpp"
 #include "store/sales/sale_request.hpp"
 
 namespace orvessa {
@@ -39,6 +40,9 @@ std::vector<InvoiceLineInput> lines_from_json(const Json& items) {
         line.unit_price = json_number(price);
         if (!commerce::is_blank(member(item, "total"))) line.total = json_number(member(item, "total"));
         line.discount = json_number(member(item, "discount"));
+        if (!commerce::is_blank(member(item, "quantity_per_unit")))
+            line.quantity_per_unit = json_number(member(item, "quantity_per_unit"));
+        line.unit_name = commerce::as_text(member(item, "unit_name"));
         line.serial_number = commerce::as_text(member(item, "serial_number"));
         const Json& modifiers = member(item, "modifiers_data");
         line.modifiers = modifiers.is_array() ? modifiers.dump() : "[]";
@@ -193,9 +197,13 @@ void register_sales_operations(OperationRegistry& r) {
     r.add<InvoiceNumber>({"generate_invoice_barcode", Access::needs("pos_access")},
                          [](Database&, const InvoiceNumber& q) -> Json { return generate_invoice_barcode(q.invoice_number); });
     r.add<SaleRequest>({"create_invoice", Access::needs("pos_access")},
-                       [](Database& db, const SaleRequest& sale) -> Json { return create_invoice(db, sale); });
+                       [](Database& db, const SaleRequest& sale, const Args& args) -> Json {
+                           sales::require_store_prices(db, args, sale, 0);
+                           return create_invoice(db, sale);
+                       });
     r.add<MixedSaleRequest>({"create_invoice_with_mixed_collection", Access::needs("pos_access")},
-                            [](Database& db, const MixedSaleRequest& sale) -> Json {
+                            [](Database& db, const MixedSaleRequest& sale, const Args& args) -> Json {
+                                sales::require_store_prices(db, args, sale, 0);
                                 return create_invoice_with_mixed_collection(db, sale, sale.cash_amount, sale.card_amount,
                                                                             sale.checks);
                             });

@@ -146,6 +146,14 @@ DemoStoreSummary seed_demo_store(Database& db) {
     db.get_connection().execute("UPDATE currencies SET is_active = CASE WHEN code IN ('ILS', 'USD') THEN 1 ELSE 0 END",
                                 Json::array());
 
+    // Card takings wait in their own account until the bank pays them; expenses go to operating expenses.
+    Json current_assets = b.call("get_account_id_by_code", Json::array({"11"}));
+    int64_t card_account = b.id("add_account", Json::array(),
+                                {{"code", "119"}, {"name", "مقبوضات البطاقات"}, {"account_type", "asset"},
+                                 {"parent_id", current_assets}});
+    b.call("set_mapping_account", Json::array({"pos_card", card_account}));
+    b.call("set_mapping_account", Json::array({"pos_expenses", b.call("get_account_id_by_code", Json::array({"52"}))}));
+
     // Users: admin and a cashier, both "demo".
     Json admin = b.call("get_all_users", Json::array());
     for (const Json& user : admin)

@@ -75,3 +75,24 @@ TEST(Cli, DemoSeedFillsANewStoreOnceAndTellsHowToLogInAndWhatToScan) {
     EXPECT_EQ(again.status, 1);
     EXPECT_NE(again.err.find("store_not_empty"), std::string::npos) << again.err;
 }
+
+TEST(Cli, ASaleWhoseTotalIsNotItsLinesIsRefusedAndWritesNothing) {
+    Cli cli;
+    ASSERT_EQ(cli.run("init").status, 0);
+    ASSERT_EQ(cli.run("call add_product '[]' '{\"name\": \"tea\", \"barcode\": \"100\", \"sell_price\": 10, "
+                      "\"stock_qty\": 5}'").status, 0);
+    auto sale = [&](double total) {
+        return cli.run("call create_invoice '[]' '{\"branch_id\": 1, \"user_id\": 1, \"customer_id\": null, \"items\": "
+                       "[{\"product_id\": 1, \"quantity\": 2, \"unit_price\": 10}], \"subtotal\": 20, \"discount_type\": "
+                       "null, \"discount_value\": 0, \"tax_rate\": 0, \"tax_amount\": 0, \"total\": " +
+                       std::to_string(total) + ", \"paid_amount\": " + std::to_string(total) +
+                       ", \"payment_method\": \"cash\"}'");
+    };
+    auto tampered = sale(0.01);
+    EXPECT_NE(tampered.status, 0);
+    EXPECT_NE(tampered.err.find("totals_mismatch"), std::string::npos) << tampered.err;
+    EXPECT_NE(tampered.err.find("0.01"), std::string::npos) << tampered.err;
+    EXPECT_NE(tampered.err.find("20"), std::string::npos) << tampered.err;
+    EXPECT_EQ(cli.run("call get_invoice_by_id '[1]'").out, "null\n");
+    EXPECT_EQ(sale(20).status, 0);
+}

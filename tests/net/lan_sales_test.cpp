@@ -61,6 +61,36 @@ TEST_F(LanSalesTest, ARemoteStoreMakesASaleEndToEnd) {
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM invoices"), 1);
 }
 
+// Over the LAN the store is the authority too: a total that is not its lines is refused, and a cashier may not
+// sell below the store's price (an administrator may); nothing is written on a refusal.
+TEST_F(LanSalesTest, ARemoteSaleIsHeldToItsLinesAndToTheStorePrices) {
+    int64_t tea = add_product("Tea", "100", 5);
+    auto remote = approved_client("WS-AUTH");
+    Actor boss = login(*remote, "boss", "pw-boss");
+    Actor till = login(*remote, "till1", "pw-till");
+    auto code_of = [&](const Actor& actor, const Json& kwargs) -> std::string {
+        try {
+            remote->call(actor, "create_invoice", Json::array(), kwargs);
+            return "";
+        } catch (const UserError& error) {
+            return error.code();
+        }
+    };
+    Json tampered = sale(tea, 2);
+    tampered["total"] = 0.01;
+    tampered["paid_amount"] = 0.01;
+    EXPECT_EQ(code_of(boss, tampered), "totals_mismatch");
+    Json cheap = sale(tea, 2);
+    cheap["items"][0]["unit_price"] = 0.01;
+    for (const char* figure : {"subtotal", "total", "paid_amount"}) cheap[figure] = 0.02;
+    EXPECT_NE(code_of(till, cheap), "");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM invoices"), 0);
+    EXPECT_DOUBLE_EQ(scalar("SELECT stock_qty FROM products WHERE id = ?", {tea}).get<double>(), 5);
+    EXPECT_EQ(code_of(boss, cheap), "");
+    EXPECT_EQ(code_of(till, sale(tea, 1)), "");
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM invoices"), 2);
+}
+
 TEST_F(LanSalesTest, TwoClientsSellingTheLastUnitAtOnceMakeOneSale) {
     for (int round = 0; round < 3; ++round) {
         int64_t last = add_product("Last " + std::to_string(round), "L" + std::to_string(round), 1);

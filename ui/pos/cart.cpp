@@ -54,6 +54,15 @@ std::string CartLine::merge_key() const {
            serial_number.value_or("") + "|" + unit;
 }
 
+double CartLine::quantity_per_unit() const {
+    double size = product.is_object() ? number_at(product, "unit_quantity") : 0;
+    return size > 0 ? size : 1;
+}
+
+std::string CartLine::unit_name() const {
+    return product.is_object() && quantity_per_unit() != 1 ? text_at(product, "unit_name") : std::string();
+}
+
 void Cart::clear() {
     std::string kept = currency;
     *this = Cart();
@@ -64,23 +73,33 @@ std::string Cart::customer_type() const {
     return customer.is_object() ? text_at(customer, "customer_type") : std::string();
 }
 
+sales::SaleTerms sale_terms(const Cart& cart, const std::vector<PosBundleOffer>& offers, double tax_rate,
+                            double exchange_rate) {
+    sales::SaleTerms terms;
+    for (const CartLine& line : cart.items)
+        terms.lines.push_back({line.product_id, line.quantity, line.unit_price, line.discount, line.quantity_per_unit()});
+    terms.bundles = offers;
+    terms.discount_type = cart.discount_type;
+    terms.discount_value = cart.discount_amount;
+    terms.loyalty_discount = cart.loyalty_discount;
+    terms.tax_rate = tax_rate;
+    terms.delivery_fee = cart.is_delivery ? cart.delivery_fee : 0;
+    terms.currency_code = cart.currency;
+    terms.exchange_rate = exchange_rate > 0 ? exchange_rate : 1;
+    return terms;
+}
+
 CartTotals compute_totals(Cart& cart, const std::vector<PosBundleOffer>& offers, double tax_rate, double exchange_rate) {
     CartTotals totals;
-    std::vector<PosBundleOffer> priced = offers;
-    if (exchange_rate > 0 && exchange_rate != 1)
-        for (PosBundleOffer& offer : priced) offer.bundle_price /= exchange_rate;
-    std::vector<BundleLine> bundle_lines;
-    for (const CartLine& line : cart.items) {
-        totals.subtotal += line.total;
-        bundle_lines.push_back({line.product_id, line.quantity, std::max(0.0, line.unit_price - line.discount)});
-    }
-    cart.bundle = calculate_bundle_discount(bundle_lines, priced);
-    totals.discount = cart.discount_type == "percent" ? totals.subtotal * cart.discount_amount / 100 : cart.discount_amount;
-    totals.bundle = cart.bundle.total_discount;
-    totals.tax = (totals.subtotal - totals.discount - totals.bundle) * tax_rate / 100;
-    totals.delivery = cart.is_delivery ? cart.delivery_fee : 0;
-    totals.total = std::max(0.0, totals.subtotal - totals.discount - totals.bundle + totals.tax + totals.delivery -
-                                     cart.loyalty_discount);
+    totals.terms = sale_terms(cart, offers, tax_rate, exchange_rate);
+    sales::SaleFigures figures = sales::compute_sale(totals.terms);
+    cart.bundle = figures.bundle_result;
+    totals.subtotal = figures.subtotal;
+    totals.discount = figures.discount;
+    totals.bundle = figures.bundle;
+    totals.tax = figures.tax;
+    totals.delivery = figures.delivery;
+    totals.total = figures.total;
     return totals;
 }
 

@@ -10,6 +10,7 @@
 
 #include "store/core/json.hpp"
 #include "store/pricing/bundle_offers.hpp"
+#include "store/sales/sale_arithmetic.hpp"
 
 namespace orvessa::ui::pos {
 
@@ -30,6 +31,9 @@ struct CartLine {
     std::optional<std::string> serial_number;
 
     void recompute_total() { total = quantity * (unit_price - discount); }
+    // Base pieces in one unit of the line: 12 for a carton of 12, 1 for a piece or a weighed product.
+    double quantity_per_unit() const;
+    std::string unit_name() const;
     // Lines with the same key merge when scanned again. The unit is part of it, so that a carton scanned after
     // a piece never takes the piece's price.
     std::string merge_key() const;
@@ -60,6 +64,7 @@ struct Cart {
 };
 
 struct CartTotals {
+    sales::SaleTerms terms;  // what the figures were computed from
     double subtotal = 0;
     double discount = 0;
     double bundle = 0;
@@ -68,8 +73,12 @@ struct CartTotals {
     double total = 0;
 };
 
-// Recomputes the cart's bundle results from the offers, then its totals. Bundle prices are kept in the base
-// currency and are divided by the cart's rate (base units per cart unit), like the lines' prices.
+// The cart as the sale's arithmetic reads it. Bundle prices are kept in the base currency and are divided by
+// the cart's rate (base units per cart unit), like the lines' prices.
+sales::SaleTerms sale_terms(const Cart& cart, const std::vector<PosBundleOffer>& offers, double tax_rate,
+                            double exchange_rate);
+
+// Recomputes the cart's bundle results from the offers, then its totals, with the store's own arithmetic.
 CartTotals compute_totals(Cart& cart, const std::vector<PosBundleOffer>& offers, double tax_rate, double exchange_rate);
 
 // Moves every line from one rate to another (rates are base units per cart unit): price and promotion

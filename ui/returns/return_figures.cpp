@@ -28,24 +28,14 @@ Json return_items(const std::vector<ReturnLineChoice>& lines) {
     for (const ReturnLineChoice& line : lines) {
         double quantity = returned_quantity(line);
         if (quantity <= 0) continue;
-        items.push_back({{"product_id", line.product_id},
-                         {"quantity", quantity},
-                         {"unit_price", line.unit_price},
-                         {"total", quantity * line.unit_price}});
+        Json item = {{"product_id", line.product_id},
+                     {"quantity", quantity},
+                     {"unit_price", line.unit_price},
+                     {"total", quantity * line.unit_price}};
+        if (line.invoice_item_id > 0) item["invoice_item_id"] = line.invoice_item_id;
+        items.push_back(std::move(item));
     }
     return items;
-}
-
-std::map<int64_t, double> returned_by_product(const Json& return_lines) {
-    std::map<int64_t, double> returned;
-    for (const Json& line : return_lines) {
-        auto product = line.find("product_id");
-        auto quantity = line.find("quantity");
-        if (product == line.end() || !product->is_number_integer()) continue;
-        if (quantity == line.end() || !quantity->is_number()) continue;
-        returned[product->get<int64_t>()] += quantity->get<double>();
-    }
-    return returned;
 }
 
 }  // namespace orvessa::ui

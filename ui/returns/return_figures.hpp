@@ -1,7 +1,6 @@
 // The arithmetic of the returns desk: what each ticked line gives back and the refund it adds up to.
 #pragma once
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -12,8 +11,9 @@ namespace orvessa::ui {
 // One line of the found invoice as the cashier sets it.
 struct ReturnLineChoice {
     int64_t product_id = 0;
-    double sold = 0;        // the invoice line's quantity
-    double unit_price = 0;  // the invoice line's unit price
+    int64_t invoice_item_id = 0;  // the sold line given back (0: any line of the product)
+    double sold = 0;        // the invoice line's quantity, in its unit
+    double unit_price = 0;  // what was paid per unit of the line, before tax
     bool ticked = false;
     std::string quantity_text;  // as typed
 };
@@ -25,15 +25,14 @@ struct ReturnFigures {
 };
 
 // The quantity a line gives back: the typed number capped at the sold quantity; 0 when unticked or not a number.
+// What earlier returns left of the line is the store's to check, with its own message.
 double returned_quantity(const ReturnLineChoice& line);
 
 // Net of the ticked lines, the invoice's tax on it and the two together.
 ReturnFigures return_figures(const std::vector<ReturnLineChoice>& lines, double tax_rate);
 
-// The lines handed to create_return: product, quantity, unit price and quantity x price, ticked lines only.
+// The lines handed to create_return: the sold line, product, quantity, unit price and quantity x price, ticked
+// lines only.
 Json return_items(const std::vector<ReturnLineChoice>& lines);
-
-// Per product, what earlier returns of one invoice took back, from their lines.
-std::map<int64_t, double> returned_by_product(const Json& return_lines);
 
 }  // namespace orvessa::ui

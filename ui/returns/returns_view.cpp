@@ -58,11 +58,10 @@ QFrame* card(QWidget* parent) {
 
 }  // namespace
 
-// A found invoice with its lines and what earlier returns already took of each product.
+// A found invoice with its returnable lines (what is left of each and what was paid for it).
 struct ReturnsView::FoundInvoice {
     Json invoice;
     Json lines = Json::array();
-    std::map<int64_t, double> returned;
 
     InvoiceFacts facts() const {
         InvoiceFacts facts;
@@ -273,9 +272,8 @@ void ReturnsView::search() {
                 found.invoice = db->call(actor, "get_invoice_by_number", Json::array({code}), Json::object());
             if (!found.invoice.is_null()) {
                 int64_t invoice_id = found.invoice["id"].get<int64_t>();
-                found.lines = db->call(actor, "get_invoice_items", Json::array({invoice_id}), Json::object());
-                found.returned = returned_by_product(
-                    db->call(actor, "get_returned_quantities", Json::array({invoice_id}), Json::object()));
+                // Per sold line: what is left of it and what was paid for it, as the store counts them.
+                found.lines = db->call(actor, "get_returnable_lines", Json::array({invoice_id}), Json::object());
             }
         } catch (const std::exception& error) {
             failure = error_text(error);
@@ -317,20 +315,16 @@ void ReturnsView::show_invoice(const FoundInvoice& found) {
     }
     m_rows.clear();
     m_lines.clear();
-    std::map<int64_t, double> left_of_product;
-    for (const Json& line : found.lines) {
-        int64_t product = id_of(line, "product_id").value_or(0);
-        left_of_product[product] += number_of(line, "quantity");
-    }
-    for (auto& [product, left] : left_of_product) left = std::max(0.0, left - (found.returned.count(product) ? found.returned.at(product) : 0.0));
-
     for (const Json& line : found.lines) {
         ReturnLineChoice choice;
         choice.product_id = id_of(line, "product_id").value_or(0);
+        choice.invoice_item_id = id_of(line, "invoice_item_id").value_or(0);
         choice.sold = number_of(line, "quantity");
-        choice.unit_price = number_of(line, "unit_price");
-        double left = left_of_product[choice.product_id];
+        choice.unit_price = number_of(line, "paid_unit_price");
+        double left = number_of(line, "left_units");
         choice.quantity_text = QString::number(std::floor(std::min(choice.sold, left))).toStdString();
+        std::string name = text_of(line, "product_name");
+        if (!text_of(line, "unit_name").empty()) name += " - " + text_of(line, "unit_name");
 
         auto* row = new QWidget(m_line_list);
         row->setObjectName("return_line_row");
@@ -345,14 +339,14 @@ void ReturnsView::show_invoice(const FoundInvoice& found) {
         auto* quantity = new QLineEdit(qs(choice.quantity_text), row);
         quantity->setObjectName("return_line_quantity");
         quantity->setMaximumWidth(90);
-        m_texts->bind_custom(row, [tick, remaining, quantity_label, line, choice, left] {
-            tick->setText(qs(text_of(line, "product_name")) + " - " + key_text("quantity") + ": " +
+        m_texts->bind_custom(row, [tick, remaining, quantity_label, name, choice, left] {
+            tick->setText(qs(name) + " - " + key_text("quantity") + ": " +
                           QString::number(choice.sold) + " - " + key_text("price") + ": " +
                           qs(fixed2(choice.unit_price)));
             remaining->setText(pair_text("المتبقي للإرجاع", "Left to return") + ": " + QString::number(left));
             quantity_label->setText(key_text("quantity") + ": ");
         });
-        // A product already returned in full cannot come back again.
+        // A line already returned in full cannot come back again.
         row->setEnabled(left > 0);
         row_layout->addWidget(tick, 1);
         row_layout->addWidget(remaining);

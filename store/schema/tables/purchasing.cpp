@@ -37,6 +37,8 @@ const std::vector<TableDef>& purchasing_tables() {
              {"quantity", "REAL", kNotNull},
              {"unit_price", "REAL", kNotNull},
              {"total", "REAL", kNotNull},
+             {"unit_name", "TEXT", kAddedLater},
+             {"quantity_per_unit", "REAL", kAddedLater},  // empty: the base unit
          },
          {},
          {

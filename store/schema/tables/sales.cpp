@@ -60,6 +60,8 @@ const std::vector<TableDef>& sales_tables() {
              {"total", "REAL", kNotNull},
              {"modifiers", "TEXT", 0},
              {"variant_id", "INTEGER", kAddedLater},
+             {"unit_name", "TEXT", kAddedLater},
+             {"quantity_per_unit", "REAL", kAddedLater},  // empty: the base unit
          },
          {},
          {
@@ -117,6 +119,9 @@ const std::vector<TableDef>& sales_tables() {
              {"quantity", "REAL", kNotNull},
              {"unit_price", "REAL", kNotNull},
              {"total", "REAL", kNotNull},
+             {"invoice_item_id", "INTEGER", kAddedLater},  // the sold line it gives back
+             {"unit_name", "TEXT", kAddedLater},
+             {"quantity_per_unit", "REAL", kAddedLater},  // empty: the base unit
          },
          {},
          {

@@ -48,15 +48,29 @@ TEST_F(ExpenseTest, AForeignCurrencyExpensePostsItsBaseAmountWithTheCategoryAsTe
                      "(SELECT id FROM journal_entries WHERE reference_type = 'expense')"), "مصروف: fuel");
 }
 
+TEST_F(ExpenseTest, ANewStoreWithNoExpenseMappingPostsToTheGeneralExpensesAccountAndSaysSo) {
+    // A new store maps neither expense_<category> nor pos_expenses.
+    int64_t id = expense("rent", 50.004, "إيجار").get<int64_t>();
+    using Line = std::tuple<std::string, double, double>;
+    EXPECT_EQ(lines(id), (std::vector<Line>{{"52", 50, 0}, {"111", 0, 50}}));
+    EXPECT_DOUBLE_EQ(scalar("SELECT amount FROM expenses").get<double>(), 50);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM audit_logs WHERE table_name = 'expenses' AND action = "
+                     "'EXPENSE_ACCOUNT_FALLBACK' AND record_id = ?", Json::array({id})).get<int>(), 1);
+    // Mapped, the mapping is used and nothing more is said.
+    set_mapping_account(*db, "pos_expenses", get_account_id_by_code(*db, "53"));
+    int64_t mapped = expense("rent", 20).get<int64_t>();
+    EXPECT_EQ(lines(mapped), (std::vector<Line>{{"53", 20, 0}, {"111", 0, 20}}));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM audit_logs WHERE action = 'EXPENSE_ACCOUNT_FALLBACK'").get<int>(), 1);
+}
+
 TEST_F(ExpenseTest, RefusedExpensesLeaveNothing) {
     struct Case {
         std::string category;
         double amount;
         const char* code;
     };
-    // A new store maps neither expense_<category> nor pos_expenses: the entry would be one-sided.
-    for (const Case& c : {Case{"rent", 100, "unbalanced_entry"}, Case{"  ", 100, "expense_category_required"},
-                          Case{"rent", 0, "invalid_amount"}, Case{"rent", -5, "invalid_amount"}}) {
+    for (const Case& c : {Case{"  ", 100, "expense_category_required"}, Case{"rent", 0, "invalid_amount"},
+                          Case{"rent", -5, "invalid_amount"}, Case{"rent", 0.001, "invalid_amount"}}) {
         try {
             expense(c.category, c.amount);
             ADD_FAILURE() << "expense '" << c.category << "' of " << c.amount << " was accepted";

@@ -48,14 +48,6 @@ protected:
     double supplier_balance() {
         return scalar("SELECT balance FROM suppliers WHERE id = ?", Json::array({supplier})).get<double>();
     }
-    std::string refusal(const std::function<void()>& attempt) {
-        try {
-            attempt();
-            return "";
-        } catch (const UserError& error) {
-            return error.code();
-        }
-    }
 
     int64_t supplier = 0;
     std::map<int64_t, double> baseline;
@@ -207,9 +199,9 @@ TEST_F(PurchasesTest, RefusalsChangeNothing) {
         {Json::array({bought(product, 1, 10)}), 10, {{"supplier_id", nullptr}, {"paid_amount", 4}},
          "unpaid_purchase_without_supplier"},
     };
-    for (const Case& c : cases) EXPECT_EQ(refusal([&] { buy(c.items, c.total, c.extra); }), c.code) << c.extra;
+    for (const Case& c : cases) EXPECT_EQ(refusal_code([&] { buy(c.items, c.total, c.extra); }), c.code) << c.extra;
     conn().exec("UPDATE fiscal_years SET status = 'closed'");
-    EXPECT_EQ(refusal([&] { buy(Json::array({bought(product, 1, 10)}), 10); }), "fiscal_year_closed");
+    EXPECT_EQ(refusal_code([&] { buy(Json::array({bought(product, 1, 10)}), 10); }), "fiscal_year_closed");
     conn().exec("UPDATE fiscal_years SET status = 'open'");
     EXPECT_EQ(count("SELECT COUNT(*) FROM purchases"), 0);
     EXPECT_DOUBLE_EQ(total_stock(product), 0);

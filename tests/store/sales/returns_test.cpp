@@ -45,14 +45,6 @@ protected:
     static Json back(int64_t product_id, double quantity, double price) {
         return {{"product_id", product_id}, {"quantity", quantity}, {"unit_price", price}, {"total", quantity * price}};
     }
-    std::string refusal(const std::function<void()>& attempt) {
-        try {
-            attempt();
-            return "";
-        } catch (const UserError& error) {
-            return error.code() + ": " + error.what();
-        }
-    }
     int64_t return_id(const Json& result) { return result[0].get<int64_t>(); }
 
     int64_t tea = 0;
@@ -61,13 +53,19 @@ protected:
 
 struct AlignmentCase {
     double given;
-    double stored;
+    double stored;  // 0: refused, the total being neither the lines' net nor their gross
 };
 
 class ReturnTaxAlignmentTest : public ReturnsTest, public ::testing::WithParamInterface<AlignmentCase> {};
 
-TEST_P(ReturnTaxAlignmentTest, TotalAtTheNetOrNearTheGrossTakesTheInvoiceTaxAndAnyOtherIsKept) {
+TEST_P(ReturnTaxAlignmentTest, TotalAtTheNetOrTheGrossTakesTheInvoiceTaxAndAnyOtherIsRefused) {
     int64_t invoice = sale(Json::array({line(tea, 10, 10)}), 116, {{"tax_rate", 16}, {"tax_amount", 16}}).get<int64_t>();
+    if (GetParam().stored == 0) {
+        std::string got = refusal([&] { give_back(invoice, Json::array({back(tea, 10, 10)}), GetParam().given); });
+        EXPECT_EQ(got.substr(0, got.find(':')), "totals_mismatch") << got;
+        EXPECT_EQ(count("SELECT COUNT(*) FROM returns"), 0);
+        return;
+    }
     int64_t id = return_id(give_back(invoice, Json::array({back(tea, 10, 10)}), GetParam().given));
     double stored = scalar("SELECT total FROM returns WHERE id = ?", Json::array({id})).get<double>();
     EXPECT_DOUBLE_EQ(stored, GetParam().stored);
@@ -86,8 +84,9 @@ TEST_P(ReturnTaxAlignmentTest, TotalAtTheNetOrNearTheGrossTakesTheInvoiceTaxAndA
 }
 
 INSTANTIATE_TEST_SUITE_P(Totals, ReturnTaxAlignmentTest,
-                         ::testing::Values(AlignmentCase{100, 116}, AlignmentCase{116.02, 116},
-                                           AlignmentCase{99.96, 116}, AlignmentCase{110, 110}));
+                         ::testing::Values(AlignmentCase{100, 116}, AlignmentCase{116.004, 116},
+                                           AlignmentCase{99.996, 116}, AlignmentCase{116.02, 0},
+                                           AlignmentCase{110, 0}));
 
 TEST_F(ReturnsTest, ReturnsUseUpWhatWasSoldAndTheRestIsRefusedWithWhatRemains) {
     int64_t invoice = sale(Json::array({line(tea, 2, 10), line(tea, 3, 10)}), 50).get<int64_t>();
@@ -152,6 +151,7 @@ struct RefundCase {
     const char* method;
     const char* currency;
     double rate;
+    bool paid_in_cash;       // the sale's; otherwise on credit, never paid
     double drawer_amount;    // in the return currency, 0 when no drawer row
     double balance_change;   // the customer's, base currency
     const char* credited;    // account credited by the refund entry
@@ -163,8 +163,9 @@ TEST_P(ReturnRefundTest, CashLeavesTheTillAndCreditLowersWhatTheCustomerOwes) {
     const RefundCase& c = GetParam();
     int64_t customer = add_customer("Rana");
     int64_t invoice = sale(Json::array({line(tea, 4, 10)}), 40,
-                           {{"customer_id", customer}, {"paid_amount", 0}, {"payment_method", "credit"},
-                            {"currency_code", c.currency}, {"exchange_rate", c.rate}})
+                           {{"customer_id", customer}, {"paid_amount", c.paid_in_cash ? 40 : 0},
+                            {"payment_method", c.paid_in_cash ? "cash" : "credit"}, {"currency_code", c.currency},
+                            {"exchange_rate", c.rate}})
                           .get<int64_t>();
     double before = customer_balance(customer);
     int64_t id = return_id(give_back(invoice, Json::array({back(tea, 1, 10)}), 10,
@@ -186,9 +187,11 @@ TEST_P(ReturnRefundTest, CashLeavesTheTillAndCreditLowersWhatTheCustomerOwes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Methods, ReturnRefundTest,
-                         ::testing::Values(RefundCase{"cash", "ILS", 1, -10, 0, "111"},
-                                           RefundCase{"credit", "ILS", 1, 0, -10, "113"},
-                                           RefundCase{"credit", "USD", 3.75, 0, -37.5, "113"}));
+                         ::testing::Values(RefundCase{"cash", "ILS", 1, true, -10, 0, "111"},
+                                           // Cash never taken is not paid out: the refund lowers what is owed.
+                                           RefundCase{"cash", "ILS", 1, false, 0, -10, "113"},
+                                           RefundCase{"credit", "ILS", 1, false, 0, -10, "113"},
+                                           RefundCase{"credit", "USD", 3.75, false, 0, -37.5, "113"}));
 
 TEST_F(ReturnsTest, SerialsComeBackOldestFirstAndServicesMoveNoStock) {
     int64_t phone = add_product("هاتف", "300", {{"stock_qty", 4}, {"cost_price", 100}, {"has_serials", 1}});

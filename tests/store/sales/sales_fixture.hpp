@@ -1,10 +1,12 @@
 // Fixture of the sales tests: products, customers, a one-call sale and readers of what a sale wrote.
 #pragma once
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "store/core/errors.hpp"
 #include "tests/store/catalog/commerce_fixture.hpp"
 
 namespace orvessa::testing {
@@ -31,6 +33,23 @@ protected:
                        {"paid_amount", total}, {"payment_method", "cash"}};
         for (const auto& [key, value] : extra.items()) kwargs[key] = value;
         return call("create_invoice", Json::array(), kwargs);
+    }
+    // The code of the UserError `attempt` throws, "" when it succeeds; refusal() adds ": " and the message.
+    static std::string refusal_code(const std::function<void()>& attempt) {
+        try {
+            attempt();
+            return "";
+        } catch (const UserError& error) {
+            return error.code();
+        }
+    }
+    static std::string refusal(const std::function<void()>& attempt) {
+        try {
+            attempt();
+            return "";
+        } catch (const UserError& error) {
+            return error.code() + ": " + error.what();
+        }
     }
     Json invoice(int64_t id) { return query("SELECT * FROM invoices WHERE id = ?", Json::array({id}))[0]; }
     double customer_balance(int64_t id) {

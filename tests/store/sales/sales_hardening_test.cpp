@@ -10,14 +10,6 @@ namespace {
 
 class SalesHardeningTest : public StockedSalesTest {
 protected:
-    std::string refusal_code(const std::function<void()>& attempt) {
-        try {
-            attempt();
-            return "";
-        } catch (const UserError& error) {
-            return error.code();
-        }
-    }
     double tea_stock() { return scalar("SELECT stock_qty FROM products WHERE id = ?", Json::array({tea})).get<double>(); }
     int64_t count(const std::string& sql) { return scalar(sql).get<int64_t>(); }
 };

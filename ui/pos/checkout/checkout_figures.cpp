@@ -10,22 +10,23 @@
 namespace orvessa::ui::pos {
 
 CheckoutFigures checkout_figures(const CartTotals& totals, const Cart& cart, double tax_rate, FigureKind kind) {
+    // The shown cart's terms, less what this kind of checkout leaves out, through the store's arithmetic.
+    sales::SaleTerms terms = totals.terms;
+    terms.tax_rate = tax_rate;
+    if (kind != FigureKind::Payment) terms.loyalty_discount = 0;
+    if (kind == FigureKind::Quotation) terms.delivery_fee = 0;
+    sales::SaleFigures sale = sales::compute_sale(terms);
     CheckoutFigures f;
-    f.subtotal = totals.subtotal;
-    f.discount = totals.discount;
-    f.bundle = totals.bundle;
+    f.subtotal = sale.subtotal;
+    f.discount = sale.discount;
+    f.bundle = sale.bundle;
     f.bundle_label = cart.bundle.label;
     f.tax_rate = tax_rate;
-    double base = f.subtotal - f.discount - f.bundle;
-    f.tax = base * tax_rate / 100;
-    f.delivery = kind == FigureKind::Quotation ? 0 : totals.delivery;
-    if (kind == FigureKind::Payment) {
-        f.loyalty = cart.loyalty_discount;
-        f.redeemed_points = cart.redeemed_points;
-        f.total = std::max(0.0, base + f.tax + f.delivery - f.loyalty);
-    } else {
-        f.total = base + f.tax + f.delivery;
-    }
+    f.tax = sale.tax;
+    f.delivery = sale.delivery;
+    f.loyalty = sale.loyalty;
+    f.redeemed_points = kind == FigureKind::Payment ? cart.redeemed_points : 0;
+    f.total = sale.total;
     return f;
 }
 
@@ -39,9 +40,14 @@ Json invoice_lines(const Cart& cart, bool with_serials) {
                     {"name", line.name},
                     {"quantity", line.quantity},
                     {"unit_price", line.unit_price},
+                    {"discount", line.quantity * line.discount},
                     {"total", line.total},
                     {"cost_price", line.product.is_object() ? commerce::row_number(line.product, "cost_price") : 0.0},
                     {"modifiers_data", modifiers}};
+        if (line.quantity_per_unit() != 1) {
+            row["unit_name"] = line.unit_name();
+            row["quantity_per_unit"] = line.quantity_per_unit();
+        }
         if (with_serials) row["serial_number"] = line.serial_number ? Json(*line.serial_number) : Json(nullptr);
         lines.push_back(std::move(row));
     }
