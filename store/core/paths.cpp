@@ -78,6 +78,12 @@ const fs::path& get_database_path() {
     return path;
 }
 
+fs::path error_log_folder() {
+    const char* local = std::getenv("LOCALAPPDATA");
+    fs::path base = local && *local ? fs::path(local) : fs::current_path();
+    return base / "OrvessaPOS" / "logs";
+}
+
 bool is_network_location(const fs::path& path) {
     const std::string text = path.string();
     if (text.rfind("\\\\", 0) == 0 || text.rfind("//", 0) == 0 || text.find("://") != std::string::npos) return true;

@@ -28,6 +28,9 @@ void update_local_config(const fs::path& folder, const std::function<void(Json&)
 // several workstations on one SQLite file over a share corrupt it, so such a database path is refused.
 bool is_network_location(const fs::path& path);
 
+// The error log's folder: "OrvessaPOS/logs" under LOCALAPPDATA, or under the current folder when that is not set.
+fs::path error_log_folder();
+
 // The folder of the running program (for shipped resources).
 fs::path program_folder();
 
