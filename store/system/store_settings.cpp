@@ -204,7 +204,7 @@ bool may_manage_users(Database& db, const Args& args) {
 }
 
 struct SettingsRead {
-    std::optional<Json> keys;  // a list of keys; all of them when absent
+    Json keys;  // a list of keys; all of them when absent
     static auto fields() { return std::tuple{field("keys", &SettingsRead::keys, nullptr)}; }
 };
 
@@ -224,8 +224,8 @@ struct CurrencyChange {
 // Guarded keys (credentials, addresses of devices that hold staff data) are left out for other users.
 Json read_settings(Database& db, const SettingsRead& q, const Args& args) {
     std::vector<std::string> keys;
-    if (q.keys && q.keys->is_array()) {
-        for (const Json& key : *q.keys)
+    if (q.keys.is_array()) {
+        for (const Json& key : q.keys)
             if (key.is_string()) keys.push_back(key.get<std::string>());
     } else {
         for (const KeyRule& rule : key_rules()) keys.push_back(rule.key);

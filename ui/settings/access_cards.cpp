@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QPointer>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -207,7 +209,7 @@ QWidget* build_access_codes_card(SettingsView& view) {
         if (!dialog.confirmed(pair_text("توليد", "Generate"))) return;
         view.run_calls({{"generate_access_code", Json::array({utf8(role->currentData().toString()), utf8(label->text().trimmed())}), {}}},
                        [&view, reload](const Json& results) {
-                           std::string code = results[0].is_object() ? text_of(results[0], "code") : text_of(Json{{"c", results[0]}}, "c");
+                           std::string code = results[0].is_string() ? results[0].get<std::string>() : std::string();
                            QApplication::clipboard()->setText(qs(code));
                            show_snack(&view, tr_text("✅ تم توليد الكود ونسخه: ") + qs(code), SnackKind::Success);
                            reload();

@@ -10,6 +10,7 @@
 #include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <iterator>
 #include <map>
 #include <nlohmann/json.hpp>
 

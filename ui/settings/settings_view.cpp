@@ -6,8 +6,10 @@
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <filesystem>
 #include <nlohmann/json.hpp>
 
 #include "i18n/language.hpp"

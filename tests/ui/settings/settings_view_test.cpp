@@ -207,14 +207,19 @@ TEST_F(SettingsViewTest, BackupNowThenRestoreReturnsToTheLoginOnTheRestoredStore
     EXPECT_TRUE(snack().startsWith(QString::fromUtf8("✅ تم إنشاء النسخة الاحتياطية بنجاح:"))) << snack().toStdString();
     db->set_setting("store_name", "after the backup");
     bool chosen = false;
-    QTimer::singleShot(0, [&] {
+    // The dialog is modal: a timer answers it once it is up.
+    QTimer answer;
+    answer.setInterval(10);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
         for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->objectName() == "restore_dialog") {
+            if (top->objectName() == "restore_dialog" && top->isVisible()) {
                 EXPECT_EQ(top->findChild<QListWidget*>("restore_list")->count(), 1);
                 chosen = true;
+                answer.stop();
                 top->findChild<QPushButton*>("restore_confirm")->click();
             }
     });
+    answer.start();
     click("restore_backup");
     settle();
     EXPECT_TRUE(chosen);
