@@ -29,19 +29,14 @@ namespace orvessa::ui {
 namespace {
 
 QLabel* note(QVBoxLayout* content, SettingsView& view, const char* arabic, const char* english) {
-    auto* label = new QLabel();
-    label->setWordWrap(true);
-    bind_pair(view.bindings(), label, "text", arabic, english);
+    QLabel* label = view.note(arabic, english);
     content->addWidget(label);
     return label;
 }
 
 QPushButton* button(SettingsView& view, QVBoxLayout* content, const char* name, const char* arabic, const char* english,
                     const char* variant = "plain") {
-    auto* pressed = new QPushButton();
-    pressed->setObjectName(name);
-    set_variant(pressed, variant);
-    bind_pair(view.bindings(), pressed, "text", arabic, english);
+    QPushButton* pressed = view.button(name, arabic, english, variant);
     content->addWidget(pressed);
     return pressed;
 }
@@ -90,8 +85,7 @@ void confirm_reset(SettingsView& view, const Json& count) {
 
 QWidget* build_invoice_reset_card(SettingsView& view) {
     QVBoxLayout* content = nullptr;
-    QFrame* card = view.make_card("invoice_reset_card", "إعادة تهيئة الفواتير", "Invoice reset", &content);
-    view.bindings().bind_key(card->findChild<QLabel*>("card_title"), "text", "reset_invoices");
+    QFrame* card = view.make_card("invoice_reset_card", "إعادة تهيئة الفواتير", "Invoice reset", &content, "reset_invoices");
     note(content, view, "يقوم هذا الإجراء بحذف جميع العمليات المسجلة وبدء ترقيم الفواتير من 1.",
          "This deletes every recorded sale and starts invoice numbers again from 1.");
     QPushButton* reset = button(view, content, "reset_invoices", "إعادة تهيئة", "Reset", "danger");
@@ -190,8 +184,7 @@ QWidget* build_zakat_card(SettingsView& view, const Json& settings) {
 
 QWidget* build_shortcuts_card(SettingsView& view) {
     QVBoxLayout* content = nullptr;
-    QFrame* card = view.make_card("shortcuts_card", "اختصارات لوحة المفاتيح", "Keyboard shortcuts", &content);
-    view.bindings().bind_key(card->findChild<QLabel*>("card_title"), "text", "keyboard_shortcuts");
+    QFrame* card = view.make_card("shortcuts_card", "اختصارات لوحة المفاتيح", "Keyboard shortcuts", &content, "keyboard_shortcuts");
     static const std::pair<const char*, const char*> rows[] = {{"Ctrl+Enter", "cash_payment"}, {"F2", "print"},
                                                                {"F3", "card_payment"},        {"ESC", "clear_cart"},
                                                                {"F1", "help"},                {"Ctrl+N", "add_product"},

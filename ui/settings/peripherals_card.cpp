@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -41,12 +42,20 @@ QComboBox* port_list(SettingsView& view, QFormLayout* fields, SettingsForm& form
 std::string chosen(const QComboBox* box) { return utf8(box->currentData().toString()); }
 
 QPushButton* button(SettingsView& view, QHBoxLayout* row, const char* name, const char* arabic, const char* english) {
-    auto* pressed = new QPushButton();
-    pressed->setObjectName(name);
-    set_variant(pressed, "plain");
-    bind_pair(view.bindings(), pressed, "text", arabic, english);
+    QPushButton* pressed = view.button(name, arabic, english);
     row->addWidget(pressed);
     return pressed;
+}
+
+// Runs `use` on the chosen port on a worker (a device blocks for up to seconds); no port: `missing` is shown.
+void on_chosen_port(SettingsView& view, QComboBox* port, const char* missing, std::function<Json(const std::string&)> use,
+                    std::function<void(const Json&)> done) {
+    std::string port_name = chosen(port);
+    if (port_name.empty()) {
+        show_snack(&view, tr_text(missing), SnackKind::Warning);
+        return;
+    }
+    view.run_work([port_name, use = std::move(use)] { return use(port_name); }, std::move(done));
 }
 
 }  // namespace
@@ -123,46 +132,31 @@ QWidget* build_peripherals_card(SettingsView& view, const Json& settings) {
         });
     });
     QObject::connect(test_drawer, &QPushButton::clicked, &view, [&view, drawer_port, drawer_type] {
-        std::string port_name = chosen(drawer_port);
-        if (port_name.empty()) {
-            show_snack(&view, tr_text("⚠️ الرجاء اختيار منفذ الدرج أولاً"), SnackKind::Warning);
-            return;
-        }
         std::string type = chosen(drawer_type);
-        view.run_work(
-            [port_name, type]() -> Json {
-                devices::DrawerResult result = devices::CashDrawer(port_name, type).open();
-                return Json{{"success", result.success}, {"message", result.message}};
-            },
-            [&view](const Json& result) {
-                if (result["success"] == true)
-                    show_snack(&view, tr_text("✅ تم فتح الدرج بنجاح"), SnackKind::Success);
-                else
-                    show_snack(&view, "⚠️ " + tr_text(result["message"].get<std::string>()), SnackKind::Warning);
-            });
+        on_chosen_port(view, drawer_port, "⚠️ الرجاء اختيار منفذ الدرج أولاً", [type](const std::string& port_name) {
+            devices::DrawerResult result = devices::CashDrawer(port_name, type).open();
+            return Json{{"success", result.success}, {"message", result.message}};
+        }, [&view](const Json& result) {
+            if (result["success"] == true)
+                show_snack(&view, tr_text("✅ تم فتح الدرج بنجاح"), SnackKind::Success);
+            else
+                show_snack(&view, "⚠️ " + tr_text(result["message"].get<std::string>()), SnackKind::Warning);
+        });
     });
     QObject::connect(test_scale, &QPushButton::clicked, &view, [&view, scale_port, protocol] {
-        std::string port_name = chosen(scale_port);
-        if (port_name.empty()) {
-            show_snack(&view, tr_text("⚠️ الرجاء اختيار منفذ الميزان أولاً"), SnackKind::Warning);
-            return;
-        }
         std::string kind = chosen(protocol);
-        view.run_work(
-            [port_name, kind]() -> Json {
-                devices::WeightReading reading = devices::Scale(port_name, kind).read_weight();
-                return Json{{"weight", reading.weight ? Json(*reading.weight) : Json(nullptr)}, {"message", reading.message}};
-            },
-            [&view](const Json& reading) {
-                if (reading["weight"].is_number())
-                    show_snack(&view,
-                               tr_text("✅ قراءة الميزان ناجحة: ") + QString::number(reading["weight"].get<double>(), 'f', 3) +
-                                   " " + tr_text("كجم"),
-                               SnackKind::Success);
-                else
-                    show_snack(&view, tr_text("⚠️ فشل قراءة الميزان: ") + qs(reading["message"].get<std::string>()),
-                               SnackKind::Warning);
-            });
+        on_chosen_port(view, scale_port, "⚠️ الرجاء اختيار منفذ الميزان أولاً", [kind](const std::string& port_name) {
+            devices::WeightReading reading = devices::Scale(port_name, kind).read_weight();
+            return Json{{"weight", reading.weight ? Json(*reading.weight) : Json(nullptr)}, {"message", reading.message}};
+        }, [&view](const Json& reading) {
+            if (reading["weight"].is_number())
+                show_snack(&view,
+                           tr_text("✅ قراءة الميزان ناجحة: ") + QString::number(reading["weight"].get<double>(), 'f', 3) + " " +
+                               tr_text("كجم"),
+                           SnackKind::Success);
+            else
+                show_snack(&view, tr_text("⚠️ فشل قراءة الميزان: ") + qs(reading["message"].get<std::string>()), SnackKind::Warning);
+        });
     });
 
     // The serial ports are listed on a worker; a stored port that is not plugged in stays offered.

@@ -101,8 +101,7 @@ void edit_permissions(SettingsView& view, const Json& labels, const Json& grants
 
 QWidget* build_permissions_card(SettingsView& view) {
     QVBoxLayout* content = nullptr;
-    QFrame* card = view.make_card("permissions_card", "إدارة الصلاحيات", "Permissions", &content);
-    view.bindings().bind_key(card->findChild<QLabel*>("card_title"), "text", "permissions_management");
+    QFrame* card = view.make_card("permissions_card", "إدارة الصلاحيات", "Permissions", &content, "permissions_management");
     auto* description = new QLabel(card);
     description->setWordWrap(true);
     view.bindings().bind_key(description, "text", "permissions_desc");

@@ -7,6 +7,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
 #include <filesystem>
@@ -43,7 +44,8 @@ std::string SettingsView::local_folder() const {
     return local ? std::filesystem::path(local->db_path()).parent_path().string() : std::string();
 }
 
-QFrame* SettingsView::make_card(const char* name, const char* arabic, const char* english, QVBoxLayout** content) {
+QFrame* SettingsView::make_card(const char* name, const char* arabic, const char* english, QVBoxLayout** content,
+                                const char* title_key) {
     auto* card = new QFrame();
     card->setObjectName(name);
     set_variant(card, "card");
@@ -51,10 +53,28 @@ QFrame* SettingsView::make_card(const char* name, const char* arabic, const char
     auto* title = new QLabel(card);
     title->setObjectName("card_title");
     title->setStyleSheet("font-weight: bold; font-size: 15px;");
-    bind_pair(texts(), title, "text", arabic, english);
+    if (title_key)
+        texts().bind_key(title, "text", title_key);
+    else
+        bind_pair(texts(), title, "text", arabic, english);
     layout->addWidget(title);
     *content = layout;
     return card;
+}
+
+QPushButton* SettingsView::button(const char* name, const char* arabic, const char* english, const char* variant) {
+    auto* pressed = new QPushButton();
+    pressed->setObjectName(name);
+    set_variant(pressed, variant);
+    bind_pair(texts(), pressed, "text", arabic, english);
+    return pressed;
+}
+
+QLabel* SettingsView::note(const char* arabic, const char* english) {
+    auto* label = new QLabel();
+    label->setWordWrap(true);
+    bind_pair(texts(), label, "text", arabic, english);
+    return label;
 }
 
 void SettingsView::rebuild() {

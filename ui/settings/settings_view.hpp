@@ -8,6 +8,8 @@
 
 class QComboBox;
 class QFrame;
+class QLabel;
+class QPushButton;
 class QVBoxLayout;
 
 namespace orvessa::ui {
@@ -29,8 +31,13 @@ public:
     // After a restore the window goes back to the login on the restored store.
     void return_to_login();
 
-    // A card: a titled frame in the screen's look; `content` gets its layout.
-    QFrame* make_card(const char* name, const char* arabic, const char* english, QVBoxLayout** content);
+    // A card: a titled frame in the screen's look; `content` gets its layout. A title key, when given, names the
+    // title in the translation table instead of the two texts.
+    QFrame* make_card(const char* name, const char* arabic, const char* english, QVBoxLayout** content,
+                      const char* title_key = nullptr);
+    // A button and a wrapped note in both languages, in the screen's look (the caller places them).
+    QPushButton* button(const char* name, const char* arabic, const char* english, const char* variant = "plain");
+    QLabel* note(const char* arabic, const char* english);
     // The folder of the store file on this workstation (local_config.json lives there); empty on a LAN client.
     std::string local_folder() const;
 

@@ -47,8 +47,7 @@ void add_save_button(SettingsView& view, QVBoxLayout* content, const char* name)
 
 QWidget* build_store_card(SettingsView& view, const Json& currencies) {
     QVBoxLayout* content = nullptr;
-    QFrame* card = view.make_card("store_card", "إعدادات المتجر", "Store settings", &content);
-    view.bindings().bind_key(card->findChild<QLabel*>("card_title"), "text", "store_settings");
+    QFrame* card = view.make_card("store_card", "إعدادات المتجر", "Store settings", &content, "store_settings");
     auto& texts = view.bindings();
     SettingsForm& form = view.store_form();
     QFormLayout* fields = form_in(content);
@@ -106,8 +105,7 @@ QWidget* build_store_card(SettingsView& view, const Json& currencies) {
 
 QWidget* build_printing_card(SettingsView& view) {
     QVBoxLayout* content = nullptr;
-    QFrame* card = view.make_card("printing_card", "إعدادات الطباعة", "Printing settings", &content);
-    view.bindings().bind_key(card->findChild<QLabel*>("card_title"), "text", "printer_settings");
+    QFrame* card = view.make_card("printing_card", "إعدادات الطباعة", "Printing settings", &content, "printer_settings");
     QFormLayout* fields = form_in(content);
     view.store_form().choice(fields, view.bindings(), "printer_type", "نوع الطابعة", "Printer type",
                              {{"thermal_80", "حرارية 80 مم", "Thermal 80 mm"},
@@ -125,8 +123,7 @@ QWidget* build_printing_card(SettingsView& view) {
 
 QWidget* build_loyalty_card(SettingsView& view) {
     QVBoxLayout* content = nullptr;
-    QFrame* card = view.make_card("loyalty_card", "نقاط الولاء", "Loyalty", &content);
-    view.bindings().bind_key(card->findChild<QLabel*>("card_title"), "text", "loyalty_settings");
+    QFrame* card = view.make_card("loyalty_card", "نقاط الولاء", "Loyalty", &content, "loyalty_settings");
     QFormLayout* fields = form_in(content);
     auto& form = view.store_form();
     QCheckBox* enabled = form.flag(fields, view.bindings(), "loyalty_enabled", "تفعيل الولاء", "Enable loyalty");

@@ -32,10 +32,7 @@ namespace {
 
 QPushButton* add_button(SettingsView& view, QBoxLayout* row, const char* name, const char* arabic, const char* english,
                         const char* variant = "plain") {
-    auto* pressed = new QPushButton();
-    pressed->setObjectName(name);
-    set_variant(pressed, variant);
-    bind_pair(view.bindings(), pressed, "text", arabic, english);
+    QPushButton* pressed = view.button(name, arabic, english, variant);
     row->addWidget(pressed);
     return pressed;
 }
@@ -118,8 +115,7 @@ QWidget* build_currency_rates_card(SettingsView& view, const Json& currencies) {
 
 QWidget* build_backup_card(SettingsView& view, const Json& settings) {
     QVBoxLayout* content = nullptr;
-    QFrame* card = view.make_card("backup_card", "النسخ الاحتياطي", "Backup", &content);
-    view.bindings().bind_key(card->findChild<QLabel*>("card_title"), "text", "backup");
+    QFrame* card = view.make_card("backup_card", "النسخ الاحتياطي", "Backup", &content, "backup");
     auto policy_form = std::make_shared<SettingsForm>();
     auto* holder = new QWidget(card);
     auto* fields = new QFormLayout(holder);
