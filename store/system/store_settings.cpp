@@ -3,7 +3,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <initializer_list>
 #include <nlohmann/json.hpp>
 #include <vector>
 
@@ -34,7 +33,7 @@ struct KeyRule {
     const char* key;
     const char* fallback;
     Rule rule;
-    std::initializer_list<const char*> choices = {};
+    std::vector<const char*> choices = {};
 };
 
 // Every key of the screen's cards (store, printing, loyalty, assistant, peripherals, backup policy).

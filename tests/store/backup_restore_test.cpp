@@ -4,7 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
-#include <thread>
+#include <future>
 
 #include "store/core/backup.hpp"
 #include "store/core/errors.hpp"
@@ -21,7 +21,7 @@ protected:
     fs::path folder() { return temp.path() / "copies"; }
     std::vector<fs::path> safety_copies() {
         std::vector<fs::path> found;
-        for (const auto& entry : fs::directory_iterator(temp.path()))
+        for (const auto& entry : fs::directory_iterator(fs::path(db->db_path()).parent_path()))
             if (entry.path().filename().string().find("_before_restore_") != std::string::npos) found.push_back(entry.path());
         return found;
     }
@@ -87,23 +87,24 @@ TEST_F(BackupRestoreTest, FilesThatAreNotSoundStoresAreRefusedAndChangeNothing) 
 TEST_F(BackupRestoreTest, ARestoreWhileAnotherThreadHoldsWrittenLogPagesNeverMixesThemIn) {
     sale({line(tea, 2, 10)}, 20);
     const fs::path copy = create_backup(*db, folder());
-    // Another thread's connection writes (its pages stay in the write-ahead log) and stays open.
-    std::thread writer([&] {
-        Connection& mine = db->get_connection();
-        mine.exec("PRAGMA wal_autocheckpoint=0");
+    // Another thread's connection writes (its pages stay in the write-ahead log) and stays open over the restore.
+    std::promise<void> written, restored;
+    std::future<int64_t> seen_by_writer = std::async(std::launch::async, [&] {
+        db->get_connection().exec("PRAGMA wal_autocheckpoint=0");
         for (int i = 0; i < 3; ++i) sale({line(tea, 1, 10)}, 10);
+        written.set_value();
+        restored.get_future().wait();
+        return db->get_connection().scalar("SELECT COUNT(*) FROM invoices", Json::array())->get<int64_t>();
     });
-    writer.join();
-    ASSERT_EQ(invoices(), 4);
-    ASSERT_GT(fs::file_size(temp.path() / (fs::path(db->db_path()).filename().string() + "-wal")), 0u);
+    written.get_future().wait();
+    EXPECT_EQ(invoices(), 4);  // no ASSERT here: the writer must be let go whatever happens
+    EXPECT_GT(fs::file_size(db->db_path() + "-wal"), 0u);
 
     restore_from_file(*db, copy);
+    restored.set_value();
     EXPECT_EQ(invoices(), 1);
-    // Every connection, old or new, sees the restored store alone.
-    std::thread reader([&] {
-        EXPECT_EQ(db->get_connection().scalar("SELECT COUNT(*) FROM invoices", Json::array())->get<int64_t>(), 1);
-    });
-    reader.join();
+    // Every connection, the writer's old one or a new one, sees the restored store alone.
+    EXPECT_EQ(seen_by_writer.get(), 1);
     Connection fresh(db->db_path());
     EXPECT_EQ(fresh.scalar("SELECT COUNT(*) FROM invoices", Json::array())->get<int64_t>(), 1);
     expect_sound(fresh);
