@@ -258,6 +258,37 @@ QWidget* build_network_card(SettingsView& view) {
             show_snack(&view, tr_text("خطأ: ") + qs(error.what()), SnackKind::Failure);
         }
     });
+
+    // This workstation as a LAN client of the administrator's workstation.
+    content->addWidget(view.note("وضع الكاشير (Connect to Admin): استخدم هذا الخيار إذا كان هذا الجهاز (كاشير فرعي) يتصل بجهاز أدمن رئيسي بنفس الشبكة.",
+                                 "Cashier mode (connect to admin): use this when this workstation connects to the main admin workstation on the same network."));
+    auto* admin_holder = new QWidget(card);
+    auto* admin_fields = new QFormLayout(admin_holder);
+    content->addWidget(admin_holder);
+    auto* admin_ip = new QLineEdit(admin_holder);
+    admin_ip->setObjectName("admin_ip");
+    admin_ip->setPlaceholderText("مثال: 192.168.1.10");
+    auto* admin_label = new QLabel(admin_holder);
+    bind_pair(view.bindings(), admin_label, "text", "IP جهاز الأدمن", "Admin workstation IP");
+    admin_fields->addRow(admin_label, admin_ip);
+    if (!folder.empty()) {
+        Json config = read_local_config(folder);
+        if (config.contains("admin_ip") && config["admin_ip"].is_string()) admin_ip->setText(qs(config["admin_ip"].get<std::string>()));
+    }
+    auto* admin_row = new QHBoxLayout();
+    content->addLayout(admin_row);
+    QPushButton* join = add_button(view, admin_row, "save_admin_ip", "حفظ وربط", "Save and connect", "primary");
+    join->setEnabled(!folder.empty());
+    QObject::connect(join, &QPushButton::clicked, &view, [&view, admin_ip, folder] {
+        std::string value = utf8(admin_ip->text().trimmed());
+        try {
+            update_local_config(folder, [&](Json& config) { config["admin_ip"] = value; }, -1);
+            view.context().values["admin_ip"] = value;
+            show_snack(&view, tr_text("✅ تم حفظ الإعدادات، يرجى إعادة تشغيل البرنامج"), SnackKind::Success);
+        } catch (const std::exception& error) {
+            show_snack(&view, tr_text("خطأ: ") + qs(error.what()), SnackKind::Failure);
+        }
+    });
     return card;
 }
 
