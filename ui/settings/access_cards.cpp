@@ -87,12 +87,12 @@ QString code_role_name(const std::string& role) {
     return user_role_name(role);
 }
 
-QComboBox* role_list(const std::string& current, bool with_admin) {
+// The four roles, named as users or as access codes name them.
+QComboBox* role_list(const std::string& current, bool for_codes) {
     auto* box = new QComboBox();
     box->setObjectName("role");
-    std::vector<std::string> roles = {"manager", "accountant", "cashier"};
-    if (with_admin) roles.insert(roles.begin(), "admin");
-    for (const std::string& role : roles) box->addItem(with_admin ? code_role_name(role) : user_role_name(role), qs(role));
+    for (const char* role : {"admin", "manager", "accountant", "cashier"})
+        box->addItem(for_codes ? code_role_name(role) : user_role_name(role), qs(role));
     box->setCurrentIndex(box->findData(qs(current)));
     return box;
 }
