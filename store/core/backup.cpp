@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <set>
 #include <thread>
 
 #include "store/core/clock.hpp"
@@ -75,10 +76,11 @@ private:
                     "The file is not a valid Orvessa backup (" + reason + ")");
 }
 
+// Every remembered result belongs to the replaced store.
 void refresh_store(Database& db) {
-    db.memo().clear();
-    db.invalidate_product_caches();
-    db.invalidate_reporting_caches();
+    std::set<std::string> names;
+    for (const Operation* operation : operations().all()) names.insert(operation->name);
+    db.invalidate(names);
 }
 
 }  // namespace

@@ -66,12 +66,6 @@ void MemoCache::prune_locked(TimePoint now) {
     }
 }
 
-void MemoCache::clear() {
-    std::lock_guard guard(m_lock);
-    m_entries.clear();
-    m_index.clear();
-}
-
 void MemoCache::invalidate(const std::set<std::string>& operation_names) {
     if (operation_names.empty()) return;
     std::lock_guard guard(m_lock);

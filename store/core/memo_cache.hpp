@@ -21,7 +21,6 @@ public:
     std::shared_ptr<const Json> get(const Json& key);
     void set(const Json& key, Json value, double lifetime_seconds);
     void invalidate(const std::set<std::string>& operation_names);
-    void clear();  // every entry (the whole store was replaced)
     size_t size() const;
 
 private:
