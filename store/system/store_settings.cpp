@@ -9,6 +9,7 @@
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
 #include "store/core/settings_operations.hpp"
+#include "store/core/sqlite.hpp"
 #include "store/core/text.hpp"
 #include "store/core/transaction.hpp"
 #include "store/core/typed_request.hpp"
