@@ -15,6 +15,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "i18n/qt/text_bindings.hpp"
 #include "ui/settings/settings_cards.hpp"
 #include "ui/settings/settings_dialog.hpp"
 #include "ui/settings/settings_view.hpp"

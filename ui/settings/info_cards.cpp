@@ -15,6 +15,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "i18n/qt/text_bindings.hpp"
 #include "store/core/paths.hpp"
 #include "store/core/store.hpp"
 #include "ui/settings/settings_cards.hpp"

@@ -12,6 +12,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 
+#include "i18n/qt/text_bindings.hpp"
 #include "devices/biometric/zk_terminal_client.hpp"
 #include "devices/hardware/cash_drawer.hpp"
 #include "devices/hardware/hardware_manager.hpp"

@@ -14,6 +14,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 
+#include "i18n/qt/text_bindings.hpp"
 #include "ui/settings/settings_cards.hpp"
 #include "ui/settings/settings_view.hpp"
 #include "ui/shell/snack_bar.hpp"

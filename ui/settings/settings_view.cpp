@@ -1,4 +1,5 @@
 // The settings page: rights first, then the stored values, then the cards of those rights in two columns.
+#include "i18n/qt/text_bindings.hpp"
 #include "ui/settings/settings_view.hpp"
 
 #include <QComboBox>

@@ -17,6 +17,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
+#include "i18n/qt/text_bindings.hpp"
 #include "net/lan_server_switch.hpp"
 #include "store/core/paths.hpp"
 #include "ui/lan/lan_section.hpp"
