@@ -49,7 +49,7 @@ QCheckBox* SettingsForm::flag(QFormLayout* layout, i18n::TextBindings& texts, co
 }
 
 QComboBox* SettingsForm::choice(QFormLayout* layout, i18n::TextBindings& texts, const char* key, const char* arabic,
-                                const char* english, std::vector<Choice> choices) {
+                                const char* english, std::vector<SettingChoice> choices) {
     auto* box = new QComboBox(layout->parentWidget());
     box->setObjectName(key);
     for (size_t i = 0; i < choices.size(); ++i) {

@@ -17,7 +17,7 @@ class TextBindings;
 
 namespace orvessa::ui {
 
-struct Choice {
+struct SettingChoice {
     const char* value;
     const char* arabic;
     const char* english;
@@ -31,7 +31,7 @@ public:
     QCheckBox* flag(QFormLayout* layout, i18n::TextBindings& texts, const char* key, const char* arabic,
                     const char* english);
     QComboBox* choice(QFormLayout* layout, i18n::TextBindings& texts, const char* key, const char* arabic,
-                      const char* english, std::vector<Choice> choices);
+                      const char* english, std::vector<SettingChoice> choices);
     // A field made elsewhere (a port list, say) whose current data is the value.
     void bind(const char* key, QComboBox* box);
 
