@@ -63,7 +63,8 @@ ListCard list_card(SettingsView& view, const char* name, const char* arabic, con
             fill(rows, results);
         });
     };
-    out.reload();
+    // The rows carry texts of the language they were made in: a switch makes them again.
+    view.bindings().bind_custom(holder, out.reload);
     return out;
 }
 

@@ -30,6 +30,7 @@ SettingsView::SettingsView(const ScreenArgs& args) : BackofficeScreen(args, "set
     scroll->setObjectName("settings_scroll");
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // the columns share the width, never scroll sideways
     m_page = new QWidget(scroll);
     m_page->setObjectName("settings_page");
     new QHBoxLayout(m_page);

@@ -23,6 +23,7 @@ QFormLayout* form_in(QVBoxLayout* content) {
     auto* holder = new QWidget();
     auto* form = new QFormLayout(holder);
     form->setContentsMargins(0, 0, 0, 0);
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);  // the narrow column puts a long label above its field
     content->addWidget(holder);
     return form;
 }

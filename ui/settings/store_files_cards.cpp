@@ -268,7 +268,7 @@ QWidget* build_network_card(SettingsView& view) {
     content->addWidget(admin_holder);
     auto* admin_ip = new QLineEdit(admin_holder);
     admin_ip->setObjectName("admin_ip");
-    admin_ip->setPlaceholderText("مثال: 192.168.1.10");
+    bind_pair(view.bindings(), admin_ip, "placeholderText", "مثال: 192.168.1.10", "Example: 192.168.1.10");
     auto* admin_label = new QLabel(admin_holder);
     bind_pair(view.bindings(), admin_label, "text", "IP جهاز الأدمن", "Admin workstation IP");
     admin_fields->addRow(admin_label, admin_ip);
