@@ -9,7 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "i18n/qt/text_bindings.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/ui_text.hpp"
 
 namespace orvessa::ui {
 namespace {

@@ -17,11 +17,10 @@
 #include "i18n/language.hpp"
 #include "store/core/database.hpp"
 #include "ui/settings/settings_cards.hpp"
-#include "ui/shell/main_layout.hpp"
-#include "ui/shell/snack_bar.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
-#include "ui/shell/window_context.hpp"
+#include "ui/common/snack_bar.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
+#include "ui/common/window_context.hpp"
 
 namespace orvessa::ui {
 
@@ -185,7 +184,7 @@ void SettingsView::apply_currency(const std::string& code) {
 }
 
 void SettingsView::return_to_login() {
-    if (context().main_layout) context().main_layout->logout();
+    if (context().logout) context().logout();
 }
 
 }  // namespace orvessa::ui

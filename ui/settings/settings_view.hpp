@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "ui/backoffice/backoffice_screen.hpp"
+#include "ui/common/backoffice_screen.hpp"
 #include "ui/settings/settings_form.hpp"
 
 class QComboBox;

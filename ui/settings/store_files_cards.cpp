@@ -23,10 +23,10 @@
 #include "ui/lan/lan_section.hpp"
 #include "ui/settings/settings_cards.hpp"
 #include "ui/settings/settings_view.hpp"
-#include "ui/shell/snack_bar.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
-#include "ui/shell/window_context.hpp"
+#include "ui/common/snack_bar.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
+#include "ui/common/window_context.hpp"
 
 namespace orvessa::ui {
 namespace {

@@ -18,9 +18,9 @@
 #include "tests/support/zk_terminal_simulator.hpp"
 #include "tests/ui/ui_fixture.hpp"
 #include "ui/settings/settings_view.hpp"
-#include "ui/shell/background.hpp"
+#include "ui/common/background.hpp"
 #include "ui/shell/main_layout.hpp"
-#include "ui/shell/snack_bar.hpp"
+#include "ui/common/snack_bar.hpp"
 
 using namespace orvessa;
 using namespace orvessa::testing;
