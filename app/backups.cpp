@@ -19,13 +19,6 @@ namespace {
 constexpr const char* kAutoPrefix = "orvessa_auto_backup_";
 constexpr const char* kExitPrefix = "orvessa_exit_backup_";
 
-fs::path configured_backup_folder(Database& db) {
-    fs::path configured = db.get_setting("backup_path", "backups").value_or("backups");
-    if (configured.empty()) configured = "backups";
-    if (configured.is_relative()) configured = fs::path(db.db_path()).parent_path() / configured;
-    return configured;
-}
-
 bool folder_is_usable(const fs::path& folder) {
     try {
         fs::create_directories(folder);

@@ -52,12 +52,6 @@ void on_terminate() {
 
 }  // namespace
 
-fs::path error_log_folder() {
-    const char* local = std::getenv("LOCALAPPDATA");
-    fs::path base = local && *local ? fs::path(local) : fs::current_path();
-    return base / "OrvessaPOS" / "logs";
-}
-
 std::string describe_current_exception() {
     std::exception_ptr current = std::current_exception();
     if (!current) return "";

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string>
 
+#include "store/core/paths.hpp"  // error_log_folder
+
 namespace orvessa {
 
 class Database;
@@ -27,9 +29,6 @@ private:
 };
 
 CrashReporter& get_reporter();
-
-// "OrvessaPOS/logs" under LOCALAPPDATA, or under the current folder when that is not set.
-std::filesystem::path error_log_folder();
 
 // Appends a fatal crash to crash_log.txt in the current folder; write errors are ignored.
 void write_crash_log(const std::string& details);

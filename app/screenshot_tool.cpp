@@ -1,6 +1,6 @@
 // orvessa-screenshots OUTDIR: shows the real window on the display it is given (Xvfb for the docs), on a
 // demonstration store in a temporary folder, and saves what the display shows: login in Arabic, login in
-// English, the main window of the administrator, the LAN section of the settings, the till with a filled cart
+// English, the main window of the administrator, the settings screen and its LAN card, the till with a filled cart
 // and the returns desk, the four financial statements, the till's payment dialog, the cash drawer and the checks
 // portfolio, each in both languages.
 #include <QApplication>
@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -246,14 +247,28 @@ int main(int argc, char** argv) {
             "('WS-0B41D2C9E7F30A16', 'CASHIER-1', 'approved', '2026-03-14 08:03:00', 'b2'), "
             "('WS-9F00AA31C4D2E871', 'LAPTOP-OLD', 'blocked', '2026-03-01 17:40:00', 'c3')",
             Json::array());
+        // The settings screen loads its rights, then its cards, then each card its list.
+        db.set_setting("store_name", "سوبرماركت الأمل");
+        db.set_setting("store_phone", "0599123456");
+        db.set_setting("store_address", "رام الله - شارع الإرسال");
         context.main_layout->navigate_to("settings");
+        for (int i = 0; i < 4; ++i) ui::finish_background_work();
+        failures += !save_window(window, out / "settings_ar.png");
+        ui::apply_language("en");
         ui::finish_background_work();
+        failures += !save_window(window, out / "settings_en.png");
+        ui::apply_language("ar");
+        ui::finish_background_work();
+        // The LAN card further down the same page.
+        if (auto* scroll = window.findChild<QScrollArea*>("settings_scroll"))
+            if (auto* lan = window.findChild<QWidget*>("lan_card")) scroll->ensureWidgetVisible(lan, 0, 400);
         failures += !save_window(window, out / "lan_settings_ar.png");
         ui::apply_language("en");
         ui::finish_background_work();
         failures += !save_window(window, out / "lan_settings_en.png");
         ui::apply_language("ar");
         ui::finish_background_work();
+        if (auto* scroll = window.findChild<QScrollArea*>("settings_scroll")) scroll->ensureVisible(0, 0);
 
         // The till: a few products, a promotion and a bundle offer, then a cart filled by scanning.
         const char* const demo[][4] = {{"حليب طازج 1 لتر", "6221000000017", "4.5", "40"},

@@ -5,10 +5,10 @@
 #include "ui/checks/checks_screens.hpp"
 #include "ui/dashboard/dashboard_screens.hpp"
 #include "ui/insights/insight_screens.hpp"
-#include "ui/lan/lan_screens.hpp"
 #include "ui/pos/pos_registration.hpp"
 #include "ui/backoffice/backoffice_screens.hpp"
 #include "ui/returns/returns_screens.hpp"
+#include "ui/settings/settings_screens.hpp"
 #include "ui/cash_drawer/cash_drawer_screens.hpp"
 #include "ui/hr/hr_screens.hpp"
 #include "ui/reports/reports_screens.hpp"
@@ -17,7 +17,7 @@ namespace orvessa::ui {
 
 void register_section_screens() {
     static const bool registered = [] {
-        register_lan_screens();
+        register_settings_screens();
         pos::register_pos_screens();
         register_backoffice_screens();
         register_returns_screens();

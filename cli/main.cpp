@@ -40,6 +40,7 @@ const char* const kUsageText =
     "  ops                                  list every operation with its parameters, defaults and right\n"
     "  call NAME [ARGS_JSON [KWARGS_JSON]]  run an operation; prints its JSON result\n"
     "  backup [--to DIR]                    write a consistent copy of the store\n"
+    "  restore FILE --yes                   replace the store with a backup (the current one is kept beside it)\n"
     "  demo-seed                            fill a new store with a demo shop and print how to log in\n"
     "  serve-lan [--host H] [--port N]      serve the store to approved LAN devices (port 5000) until stopped\n"
     "  print-receipt INVOICE_ID [--printer TARGET]  print an invoice as the till does (TARGET: tcp:HOST[:PORT],\n"
@@ -129,15 +130,20 @@ int backup(Database& db, const std::vector<std::string>& rest) {
     if (rest.size() == 2 && rest[0] == "--to") {
         folder = rest[1];
     } else if (rest.empty()) {
-        folder = db.get_setting("backup_path", "backups").value_or("backups");
-        if (folder.is_relative()) folder = fs::path(db.db_path()).parent_path() / folder;
+        folder = configured_backup_folder(db);
     } else {
         return usage("backup takes only --to DIR");
     }
-    fs::create_directories(folder);
-    fs::path file = folder / ("orvessa_backup_" + compact_local_stamp() + ".db");
-    backup_to_file(db, file);
-    std::cout << file.string() << std::endl;
+    std::cout << create_backup(db, folder).string() << std::endl;
+    return 0;
+}
+
+// Replaces the store with a backup file; the file is checked first and the current store kept beside it.
+int restore(Database& db, const std::vector<std::string>& rest) {
+    if (rest.size() != 2 || rest[1] != "--yes")
+        return usage("restore FILE --yes replaces the whole store with FILE (a safety copy is kept)");
+    RestoreOutcome outcome = restore_from_file(db, rest[0]);
+    std::cout << "restored " << rest[0] << "\nsafety copy: " << outcome.safety_copy.string() << std::endl;
     return 0;
 }
 
@@ -265,7 +271,7 @@ int main(int argc, char** argv) {
         if (!remote.empty())
             return run_remote(remote, data_dir.empty() ? data_folder() : fs::path(data_dir), as_user, command, rest);
         const bool receipt_command = command == "print-receipt" || command == "receipt-bytes";
-        if (command != "init" && command != "call" && command != "backup" && command != "serve-lan" &&
+        if (command != "init" && command != "call" && command != "backup" && command != "restore" && command != "serve-lan" &&
             command != "demo-seed" && !receipt_command)
             return usage("unknown command: " + command);
         Database db = db_path.empty() ? Database() : Database(db_path);
@@ -301,8 +307,9 @@ int main(int argc, char** argv) {
             if (as_user) return usage("serve-lan acts as the local owner; its clients log in themselves");
             return serve_lan(db, rest);
         }
-        // A backup copies the file itself: only whoever can open the file may do it.
-        if (as_user) return usage("backup acts as the local owner; --as applies to call only");
+        // A backup or a restore works on the file itself: only whoever can open the file may do it.
+        if (as_user) return usage(command + " acts as the local owner; --as applies to call only");
+        if (command == "restore") return restore(db, rest);
         return backup(db, rest);
     } catch (const ArgumentError& error) {
         std::cerr << "orvessa-cli: " << error.what() << "\n";

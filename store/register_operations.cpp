@@ -28,6 +28,9 @@
 #include "store/core/operation_registry.hpp"
 #include "store/core/settings_operations.hpp"
 #include "store/system/language_packs.hpp"
+#include "store/system/store_settings.hpp"
+#include "store/access/admin_confirmation.hpp"
+#include "store/core/backup.hpp"
 
 namespace orvessa {
 
@@ -58,6 +61,9 @@ void register_all_operations(OperationRegistry& registry) {
     register_inventory_control_operations(registry);
     register_integration_health_operations(registry);
     register_language_pack_operations(registry);
+    register_store_settings_operations(registry);
+    register_backup_operations(registry);
+    register_admin_confirmation_operations(registry);
     register_hr_operations(registry);
     register_insight_operations(registry);
 }

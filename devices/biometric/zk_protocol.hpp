@@ -13,6 +13,7 @@
 namespace orvessa::devices::zk {
 
 enum Command : uint16_t {
+    kGetTime = 201,
     kConnect = 1000,
     kExit = 1001,
     kEnableDevice = 1002,

@@ -228,6 +228,18 @@ std::vector<hr::TerminalRecord> read_zk_attendance(const hr::TerminalEndpoint& e
     return records;
 }
 
+std::string probe_zk_terminal(const hr::TerminalEndpoint& endpoint) {
+    Session session(endpoint);
+    session.open();
+    zk::Packet reply = session.exchange(zk::kGetTime, {});
+    try {
+        session.exchange(zk::kExit, {});
+    } catch (const std::exception&) {
+    }
+    if (reply.command != zk::kAckOk || reply.data.size() < 4) throw TerminalFailure("لم يرسل الجهاز ساعته");
+    return zk::decode_time(zk::get_u32(reply.data, 0));
+}
+
 void install_zk_terminal_client() { hr::set_terminal_reader(read_zk_attendance); }
 
 }  // namespace orvessa::devices

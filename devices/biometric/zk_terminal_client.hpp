@@ -11,6 +11,10 @@ namespace orvessa::devices {
 // with the reason (timeout, refused password, dropped connection...).
 std::vector<hr::TerminalRecord> read_zk_attendance(const hr::TerminalEndpoint& endpoint);
 
+// Connects, reads the terminal's clock (YYYY-MM-DD HH:MM:SS) and disconnects: the settings' connection test.
+// Throws std::runtime_error with the reason.
+std::string probe_zk_terminal(const hr::TerminalEndpoint& endpoint);
+
 // Makes the store's live pull use this client.
 void install_zk_terminal_client();
 

@@ -2,6 +2,7 @@
 #include "store/core/paths.hpp"
 
 #include <fcntl.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -88,6 +89,29 @@ fs::path resolve_database_path(const fs::path& folder) {
 const fs::path& get_database_path() {
     static const fs::path path = resolve_database_path(data_folder());
     return path;
+}
+
+fs::path error_log_folder() {
+    const char* local = std::getenv("LOCALAPPDATA");
+    fs::path base = local && *local ? fs::path(local) : fs::current_path();
+    return base / "OrvessaPOS" / "logs";
+}
+
+bool is_network_location(const fs::path& path) {
+    const std::string text = path.string();
+    if (text.rfind("\\\\", 0) == 0 || text.rfind("//", 0) == 0 || text.find("://") != std::string::npos) return true;
+    // The nearest folder that exists tells the file system the file would live on.
+    std::error_code missing;
+    fs::path probe = path.is_absolute() ? path : fs::absolute(path, missing);
+    while (!probe.empty() && !fs::exists(probe, missing)) {
+        if (probe == probe.parent_path()) break;
+        probe = probe.parent_path();
+    }
+    struct statfs info {};
+    if (probe.empty() || statfs(probe.c_str(), &info) != 0) return false;
+    const auto kind = static_cast<unsigned long>(info.f_type);
+    constexpr unsigned long kNfs = 0x6969, kSmb = 0x517B, kCifs = 0xFF534D42, kSmb2 = 0xFE534D42;
+    return kind == kNfs || kind == kSmb || kind == kCifs || kind == kSmb2;
 }
 
 }  // namespace orvessa

@@ -24,6 +24,13 @@ const fs::path& get_database_path();
 Json read_local_config(const fs::path& folder);
 void update_local_config(const fs::path& folder, const std::function<void(Json&)>& change, int indent = 2);
 
+// Whether `path` lies on a network share (a UNC or smb:// / nfs:// path, or a folder mounted over NFS or SMB):
+// several workstations on one SQLite file over a share corrupt it, so such a database path is refused.
+bool is_network_location(const fs::path& path);
+
+// The error log's folder: "OrvessaPOS/logs" under LOCALAPPDATA, or under the current folder when that is not set.
+fs::path error_log_folder();
+
 // The folder of the running program (for shipped resources).
 fs::path program_folder();
 

@@ -1,6 +1,8 @@
 // orvessa-cli as a script uses it: exit codes, JSON results and messages.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "tests/support/temp_dir.hpp"
 
 using namespace orvessa::testing;
@@ -95,4 +97,27 @@ TEST(Cli, ASaleWhoseTotalIsNotItsLinesIsRefusedAndWritesNothing) {
     EXPECT_NE(tampered.err.find("20"), std::string::npos) << tampered.err;
     EXPECT_EQ(cli.run("call get_invoice_by_id '[1]'").out, "null\n");
     EXPECT_EQ(sale(20).status, 0);
+}
+
+TEST(Cli, RestoreNeedsYesRefusesNonStoresAndBringsBackTheBackup) {
+    Cli cli;
+    ASSERT_EQ(cli.run("init").status, 0);
+    ASSERT_EQ(cli.run("call set_setting '[\"store_name\", \"before\"]'").status, 0);
+    auto backup = cli.run("backup --to '" + (cli.temp.path() / "copies").string() + "'");
+    ASSERT_EQ(backup.status, 0) << backup.err;
+    const std::string file = backup.out.substr(0, backup.out.size() - 1);
+    ASSERT_EQ(cli.run("call set_setting '[\"store_name\", \"after\"]'").status, 0);
+
+    EXPECT_EQ(cli.run("restore '" + file + "'").status, 2);
+    const auto text = cli.temp.path() / "notes.txt";
+    { std::ofstream(text) << "not a store"; }
+    auto refused = cli.run("restore '" + text.string() + "' --yes");
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_NE(refused.err.find("not_a_store_backup"), std::string::npos) << refused.err;
+    EXPECT_EQ(cli.run("call get_setting '[\"store_name\"]'").out, "\"after\"\n");
+
+    auto restored = cli.run("restore '" + file + "' --yes");
+    EXPECT_EQ(restored.status, 0) << restored.err;
+    EXPECT_NE(restored.out.find("safety copy: "), std::string::npos);
+    EXPECT_EQ(cli.run("call get_setting '[\"store_name\"]'").out, "\"before\"\n");
 }

@@ -39,6 +39,14 @@ TEST(ZkTerminalClient, ReadsEveryRecordAtOnceOrThroughTheBuffer) {
     }
 }
 
+TEST(ZkTerminalClient, ConnectionTestReadsTheClockOrSaysWhyItFailed) {
+    ZkTerminalSimulator terminal(4321);
+    EXPECT_EQ(devices::probe_zk_terminal(endpoint_of(terminal, 4321)), "2026-03-14 09:30:05");
+    EXPECT_THROW(devices::probe_zk_terminal(endpoint_of(terminal, 1111)), std::runtime_error);
+    ZkTerminalSimulator silent(0, Mode::Silent);
+    EXPECT_THROW(devices::probe_zk_terminal(endpoint_of(silent)), std::runtime_error);
+}
+
 class LivePullTest : public StoreTest {
 protected:
     void SetUp() override {

@@ -151,6 +151,10 @@ void ZkTerminalSimulator::handle(int client) {
             reply(zk::kPrepareData, prepare);
             for (size_t at = 0; at < log.size(); at += 64) reply(zk::kData, log.substr(at, 64));
             reply(zk::kAckOk);
+        } else if (request->command == zk::kGetTime) {
+            std::string clock;
+            zk::put_u32(clock, zk::encode_time(2026, 3, 14, 9, 30, 5));
+            reply(zk::kAckOk, clock);
         } else if (request->command == zk::kExit) {
             reply(zk::kAckOk);
             return;

@@ -46,6 +46,8 @@ struct WindowContext {
     std::string gemini_prefill;
     // Opens the quick assistant with a prefilled request; set by the main window while it is shown.
     std::function<void(const std::string& prefill)> open_assistant;
+    // Returns the window to the login screen (after a restore, say); set by the main window while it is shown.
+    std::function<void()> logout;
     SyncService* sync_engine = nullptr;  // none on a LAN client
     // Builds the assistant for a main window; the stand-in reports it as not configured.
     std::shared_ptr<AssistantService> assistant = std::make_shared<UnconfiguredAssistant>();

@@ -26,6 +26,9 @@ namespace orvessa::ui {
 MainLayout::MainLayout(WindowContext& context, std::function<void()> logout, QWidget* parent)
     : QFrame(parent), m_context(context), m_logout(std::move(logout)) {
     setObjectName("main_layout");
+    m_context.logout = [self = QPointer<MainLayout>(this)] {
+        if (self) self->logout();
+    };
     m_context.open_assistant = [self = QPointer<MainLayout>(this)](const std::string& prefill) {
         if (self) self->open_gemini_assistant(prefill);
     };

@@ -8,7 +8,7 @@
 #include "devices/hardware/hardware_manager.hpp"
 #include "devices/hardware/scale.hpp"
 #include "devices/hardware/serial_line.hpp"
-#include "tests/devices/hardware/pty_device.hpp"
+#include "tests/support/pty_device.hpp"
 #include "tests/devices/printing/loopback_printer.hpp"
 #include "tests/support/store_fixture.hpp"
 

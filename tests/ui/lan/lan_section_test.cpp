@@ -31,7 +31,8 @@ protected:
         login("admin", "s3cret-Admin");
         if (auto* dialog = window->findChild<QDialog*>("founder_message")) dialog->reject();
         context.main_layout->navigate_to("settings");
-        ui::finish_background_work();
+        // The settings screen loads its rights, then its cards, then the LAN card its devices.
+        for (int i = 0; i < 4; ++i) ui::finish_background_work();
     }
     void TearDown() override {
         net::lan_server_switch().turn_off();

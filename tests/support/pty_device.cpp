@@ -1,5 +1,5 @@
 // Pseudo-terminal pair for the serial device tests.
-#include "tests/devices/hardware/pty_device.hpp"
+#include "tests/support/pty_device.hpp"
 
 #include <poll.h>
 #include <pty.h>
