@@ -10,6 +10,8 @@
 #include "ui/cash_drawer/cash_drawer_screens.hpp"
 #include "ui/hr/hr_screens.hpp"
 #include "ui/reports/reports_screens.hpp"
+#include "ui/parties/parties_screens.hpp"
+#include "ui/purchases/purchases_screens.hpp"
 
 namespace orvessa::ui {
 
@@ -24,6 +26,8 @@ void register_section_screens() {
         register_accounting_screens();
         register_reports_screens();
         register_checks_screens();
+        register_parties_screens();
+        register_purchases_screens();
         return true;
     }();
     (void)registered;

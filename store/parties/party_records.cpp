@@ -26,6 +26,13 @@ const std::set<std::string>& party_columns_not_settable() {
 
 namespace {
 
+// A party is found and shown by its name: a blank one is refused before anything is written.
+void require_name(const PartyKind& kind, const std::string& name) {
+    if (!trim_text(name).empty()) return;
+    if (&kind == &customer_kind())
+        throw UserError("name_required", "اسم العميل مطلوب", "The customer's name is required");
+    throw UserError("name_required", "اسم المورد مطلوب", "The supplier's name is required");
+}
 
 Json active_parties(Database& db, const PartyKind& kind) {
     return db.get_connection().query(std::string("SELECT * FROM ") + kind.table + " WHERE is_active = 1 ORDER BY id",
@@ -40,6 +47,7 @@ Json party_by_id(Database& db, const PartyKind& kind, int64_t id) {
 
 void update_party(Database& db, const PartyKind& kind, int64_t id, const Json& fields) {
     require_table_columns(kind.table, fields, party_columns_not_settable());
+    if (fields.contains("name")) require_name(kind, fields["name"].is_string() ? fields["name"].get<std::string>() : "");
     Connection& connection = db.get_connection();
     WriteTransaction tx(connection);
     bool exists = connection.scalar("SELECT 1 FROM " + std::string(kind.table) + " WHERE id = ?", Json::array({id}))
@@ -78,6 +86,7 @@ Json get_all_customers(Database& db) { return active_parties(db, customer_kind()
 Json get_customer_by_id(Database& db, int64_t customer_id) { return party_by_id(db, customer_kind(), customer_id); }
 
 int64_t add_customer(Database& db, const NewCustomer& customer) {
+    require_name(customer_kind(), customer.name);
     Connection& connection = db.get_connection();
     WriteTransaction tx(connection);
     connection.execute(
@@ -100,6 +109,7 @@ Json get_supplier_by_id(Database& db, int64_t supplier_id) { return party_by_id(
 
 int64_t add_supplier(Database& db, const std::string& name, const std::optional<std::string>& phone,
                      const std::optional<std::string>& address) {
+    require_name(supplier_kind(), name);
     Connection& connection = db.get_connection();
     WriteTransaction tx(connection);
     connection.execute("INSERT INTO suppliers (name, phone, address, created_at) VALUES (?, ?, ?, ?)",
