@@ -58,7 +58,7 @@ void update_party(Database& db, const PartyKind& kind, int64_t id, const Json& f
 }
 
 Json party_list(Database& db, const PartyKind& kind, const char* positive_total, const std::string& search_text,
-                int64_t limit, int64_t offset) {
+                int64_t limit, int64_t offset, bool with_totals) {
     Connection& connection = db.get_connection();
     const std::string table = kind.table;
     const std::string where =
@@ -67,6 +67,7 @@ Json party_list(Database& db, const PartyKind& kind, const char* positive_total,
 
     Json rows = connection.query("SELECT * FROM " + table + where + " ORDER BY id DESC LIMIT ?3 OFFSET ?4",
                                  Json::array({match[0], match[1], limit, offset}));
+    if (!with_totals) return {{"rows", rows}};
     Json totals = *connection.query_one(
         "SELECT COUNT(*) AS total_count, "
         "COALESCE(SUM(CASE WHEN balance > 0 THEN balance ELSE 0 END), 0) AS positive, "
@@ -123,12 +124,14 @@ void update_supplier(Database& db, int64_t supplier_id, const Json& fields) {
     update_party(db, supplier_kind(), supplier_id, fields);
 }
 
-Json get_customers_for_list(Database& db, const std::string& search_text, int64_t limit, int64_t offset) {
-    return party_list(db, customer_kind(), "total_debt", search_text, limit, offset);
+Json get_customers_for_list(Database& db, const std::string& search_text, int64_t limit, int64_t offset,
+                            bool with_totals) {
+    return party_list(db, customer_kind(), "total_debt", search_text, limit, offset, with_totals);
 }
 
-Json get_suppliers_for_list(Database& db, const std::string& search_text, int64_t limit, int64_t offset) {
-    return party_list(db, supplier_kind(), "total_dues", search_text, limit, offset);
+Json get_suppliers_for_list(Database& db, const std::string& search_text, int64_t limit, int64_t offset,
+                            bool with_totals) {
+    return party_list(db, supplier_kind(), "total_dues", search_text, limit, offset, with_totals);
 }
 
 }  // namespace orvessa

@@ -58,7 +58,10 @@ int64_t PartyListModel::id_at(int row) const {
 void PartyListModel::read_page() {
     if (m_loading) return;
     m_loading = true;
-    Json kwargs = {{"search_text", m_search}, {"limit", m_page_size}, {"offset", static_cast<int64_t>(m_rows.size())}};
+    Json kwargs = {{"search_text", m_search},
+                   {"limit", m_page_size},
+                   {"offset", static_cast<int64_t>(m_rows.size())},
+                   {"with_totals", m_pages == 0}};
     const unsigned generation = m_generation;
     m_fetcher(kwargs, [this, generation](const Json& page) {
         if (generation != m_generation) return;

@@ -203,6 +203,33 @@ TEST_F(CustomersViewTest, ACustomerWithoutANameIsRefusedWithTheStoresMessage) {
     EXPECT_EQ(ui::snack_bar_for(view).text(), ui::pair_text("اسم العميل مطلوب", "The customer's name is required"));
 }
 
+TEST_F(CustomersViewTest, ALongListIsReadAPageAtATimeWithItsTotalsOnce) {
+    conn().execute("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 250) "
+                   "INSERT INTO customers (name, phone, balance) SELECT 'c' || i, '', 2 FROM n",
+                   Json::array());
+    view->on_reopen();
+    settle(view);
+    ui::PartyListModel* model = view->model();
+    EXPECT_EQ(model->rowCount(), 100);
+    EXPECT_EQ(model->totals()["total_count"], 250);
+    EXPECT_DOUBLE_EQ(model->totals()["total_debt"].get<double>(), 500);
+    ASSERT_TRUE(model->canFetchMore({}));
+    model->fetchMore({});
+    settle(view);
+    model->fetchMore({});
+    settle(view);
+    EXPECT_EQ(model->rowCount(), 250);
+    EXPECT_EQ(model->pages_read(), 3);
+    EXPECT_FALSE(model->canFetchMore({}));
+    EXPECT_EQ(model->totals()["total_count"], 250);  // kept from the first page
+    // A search starts again from its own first page.
+    view->findChild<QLineEdit*>("parties_search")->setText("c25");
+    QTest::keyClick(view->findChild<QLineEdit*>("parties_search"), Qt::Key_Return);
+    settle(view);
+    EXPECT_EQ(model->rowCount(), 1);
+    EXPECT_EQ(model->totals()["total_count"], 1);
+}
+
 struct PhoneCase {
     const char* phone;
     const char* country_code;
