@@ -226,8 +226,8 @@ TEST_F(CustomersViewTest, ALongListIsReadAPageAtATimeWithItsTotalsOnce) {
     view->findChild<QLineEdit*>("parties_search")->setText("c25");
     QTest::keyClick(view->findChild<QLineEdit*>("parties_search"), Qt::Key_Return);
     settle(view);
-    EXPECT_EQ(model->rowCount(), 1);
-    EXPECT_EQ(model->totals()["total_count"], 1);
+    EXPECT_EQ(model->rowCount(), 2);  // c25 and c250
+    EXPECT_EQ(model->totals()["total_count"], 2);
 }
 
 struct PhoneCase {
