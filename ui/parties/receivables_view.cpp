@@ -93,10 +93,10 @@ void ReceivablesView::load() {
                {"get_total_payables", Json::array(), {}},
                {"get_customer_aging_report", Json::array(), {}},
                {"get_supplier_aging_report", Json::array(), {}}},
-              [this](const Json& results) { show(results); });
+              [this](const Json& results) { show_figures(results); });
 }
 
-void ReceivablesView::show(const Json& results) {
+void ReceivablesView::show_figures(const Json& results) {
     double receivables = results[0].is_number() ? results[0].get<double>() : 0.0;
     double payables = results[1].is_number() ? results[1].get<double>() : 0.0;
     m_receivables->setText(pair_text("لنا عند العملاء: ", "Customers owe: ") + qs(devices::format_currency(receivables)));

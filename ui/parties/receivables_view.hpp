@@ -26,7 +26,7 @@ public:
     std::function<QString(const QString& proposed)> choose_path;
 
 private:
-    void show(const Json& results);
+    void show_figures(const Json& results);
 
     QLabel* m_receivables = nullptr;
     QLabel* m_payables = nullptr;

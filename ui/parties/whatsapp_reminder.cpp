@@ -2,7 +2,6 @@
 
 #include <QLocale>
 #include <QUrl>
-#include <QUrlQuery>
 #include <cctype>
 #include <cmath>
 
@@ -44,11 +43,8 @@ std::string reminder_text(const std::string& name, double amount, const std::str
 }
 
 QUrl whatsapp_url(const std::string& number, const std::string& text) {
-    QUrl url("https://wa.me/" + qs(number));
-    QUrlQuery query;
-    query.addQueryItem("text", QString::fromUtf8(QUrl::toPercentEncoding(qs(text))));
-    url.setQuery(query.query(QUrl::FullyEncoded), QUrl::StrictMode);
-    return url;
+    return QUrl("https://wa.me/" + qs(number) + "?text=" + QString::fromLatin1(QUrl::toPercentEncoding(qs(text))),
+                QUrl::StrictMode);
 }
 
 }  // namespace orvessa::ui
