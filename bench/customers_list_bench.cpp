@@ -39,15 +39,9 @@ Database& customers_store() {
     return *db;
 }
 
-Actor administrator() {
-    Database& db = customers_store();
-    auto id = db.get_connection().scalar("SELECT id FROM users WHERE username = 'admin'", Json::array());
-    return Actor::user(id->get<int64_t>(), "admin");
-}
-
 void list_page(benchmark::State& state, Json kwargs) {
     Database& db = customers_store();
-    Actor admin = administrator();
+    Actor admin = bench::administrator(db);
     kwargs["limit"] = kPage;
     size_t rows = 0;
     for (auto _ : state) {
@@ -65,15 +59,7 @@ void BM_BareFirstPage(benchmark::State& state) {
     sqlite3_prepare_v2(db.get_connection().handle(),
                        "SELECT * FROM customers WHERE is_active = 1 ORDER BY id DESC LIMIT 100", -1, &statement, nullptr);
     size_t rows = 0;
-    for (auto _ : state) {
-        rows = 0;
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            for (int column = 0; column < sqlite3_column_count(statement); ++column)
-                benchmark::DoNotOptimize(sqlite3_column_text(statement, column));
-            ++rows;
-        }
-        sqlite3_reset(statement);
-    }
+    for (auto _ : state) rows = bench::read_all_rows(statement);
     sqlite3_finalize(statement);
     state.counters["rows"] = static_cast<double>(rows);
 }

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -16,36 +15,13 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "ui/purchases/purchase_values.hpp"
 #include "ui/purchases/purchases_view.hpp"
 #include "ui/shell/snack_bar.hpp"
 #include "ui/shell/theme.hpp"
 #include "ui/shell/ui_text.hpp"
 
 namespace orvessa::ui {
-namespace {
-
-std::string text_of(const Json& row, const char* key) {
-    auto found = row.find(key);
-    if (found == row.end() || found->is_null()) return {};
-    return found->is_string() ? found->get<std::string>() : found->dump();
-}
-
-double number_of(const Json& row, const char* key) {
-    auto found = row.find(key);
-    return found != row.end() && found->is_number() ? found->get<double>() : 0.0;
-}
-
-QString amount(double value) { return QLocale(QLocale::English).toString(value, 'f', 2); }
-
-std::optional<double> typed_number(const QString& text) {
-    bool ok = false;
-    double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value)) return std::nullopt;
-    return value;
-}
-
-}  // namespace
-
 FastPurchaseDialog::FastPurchaseDialog(PurchasesView* view) : QDialog(view), m_view(view) {
     setObjectName("fast_purchase_dialog");
     setWindowTitle(pair_text("إدخال مشتريات سريع", "Quick purchase entry"));
@@ -56,7 +32,7 @@ FastPurchaseDialog::FastPurchaseDialog(PurchasesView* view) : QDialog(view), m_v
     m_supplier->setObjectName("fast_supplier");
     m_supplier->addItem(pair_text("اختر المورد", "Select a supplier"), QVariant::fromValue<qlonglong>(0));
     for (const Json& supplier : view->suppliers())
-        m_supplier->addItem(qs(text_of(supplier, "name")), QVariant::fromValue<qlonglong>(supplier.value("id", int64_t{0})));
+        m_supplier->addItem(qs(row_text(supplier, "name")), QVariant::fromValue<qlonglong>(supplier.value("id", int64_t{0})));
     if (int found = m_supplier->findData(QVariant::fromValue<qlonglong>(view->supplier_id())); found > 0)
         m_supplier->setCurrentIndex(found);
     layout->addWidget(m_supplier);
@@ -149,9 +125,9 @@ void FastPurchaseDialog::search(const QString& text) {
                           m_results = results[0];
                           m_list->clear();
                           for (const Json& product : m_results)
-                              m_list->addItem(qs(text_of(product, "name")) + "  —  " + pair_text("مخزون: ", "Stock: ") +
-                                              QString::number(static_cast<long long>(std::floor(number_of(product, "stock_qty")))) +
-                                              " | " + pair_text("آخر تكلفة: ", "Last cost: ") + amount(number_of(product, "cost_price")));
+                              m_list->addItem(qs(row_text(product, "name")) + "  —  " + pair_text("مخزون: ", "Stock: ") +
+                                              QString::number(static_cast<long long>(std::floor(row_number(product, "stock_qty")))) +
+                                              " | " + pair_text("آخر تكلفة: ", "Last cost: ") + amount_text(row_number(product, "cost_price")));
                           if (m_list->count()) m_list->setCurrentRow(0);
                       });
 }
@@ -170,9 +146,9 @@ void FastPurchaseDialog::pick() {
     if (m_results.empty()) return;
     int row = std::max(0, highlighted());
     m_picked = m_results[static_cast<size_t>(std::min<int>(row, static_cast<int>(m_results.size()) - 1))];
-    m_picked_name->setText(pair_text("إدخال الكمية والسعر لـ: ", "Quantity and price for: ") + qs(text_of(m_picked, "name")));
+    m_picked_name->setText(pair_text("إدخال الكمية والسعر لـ: ", "Quantity and price for: ") + qs(row_text(m_picked, "name")));
     m_quantity->setText("1");
-    m_cost->setText(amount(number_of(m_picked, "cost_price")));
+    m_cost->setText(amount_text(row_number(m_picked, "cost_price")));
     m_entry->setCurrentIndex(1);
     m_quantity->setFocus();
     m_quantity->selectAll();
@@ -203,8 +179,8 @@ void FastPurchaseDialog::show_lines() {
         const int row = static_cast<int>(i);
         m_lines->setItem(row, 0, new QTableWidgetItem(qs(line.name)));
         m_lines->setItem(row, 1, new QTableWidgetItem(QString::number(static_cast<long long>(std::floor(line.quantity))) +
-                                                      " × " + amount(line.unit_price)));
-        m_lines->setItem(row, 2, new QTableWidgetItem(amount(line.total())));
+                                                      " × " + amount_text(line.unit_price)));
+        m_lines->setItem(row, 2, new QTableWidgetItem(amount_text(line.total())));
         auto* remove = new QPushButton("✕");
         remove->setObjectName("fast_remove");
         connect(remove, &QPushButton::clicked, this, [this, i] {
@@ -215,8 +191,8 @@ void FastPurchaseDialog::show_lines() {
     }
     double total = m_cart.subtotal(m_view->rate());
     double paid = typed_number(m_paid->text()).value_or(0);
-    m_remaining->setText(pair_text("المتبقي كدين: ", "Left as debt: ") + amount(std::max(0.0, total - paid)));
-    m_total->setText(pair_text("الإجمالي: ", "Total: ") + amount(total));
+    m_remaining->setText(pair_text("المتبقي كدين: ", "Left as debt: ") + amount_text(std::max(0.0, total - paid)));
+    m_total->setText(pair_text("الإجمالي: ", "Total: ") + amount_text(total));
 }
 
 void FastPurchaseDialog::save() {

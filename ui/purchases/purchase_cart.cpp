@@ -2,18 +2,10 @@
 
 #include <cmath>
 
+#include "ui/purchases/purchase_values.hpp"
+
 namespace orvessa::ui {
 namespace {
-
-double number(const Json& row, const char* key) {
-    auto found = row.find(key);
-    return found != row.end() && found->is_number() ? found->get<double>() : 0.0;
-}
-
-std::string text(const Json& row, const char* key) {
-    auto found = row.find(key);
-    return found != row.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
 
 double cents(double value) { return std::round(value * 100.0) / 100.0; }
 double cost_places(double value) { return std::round(value * 10000.0) / 10000.0; }
@@ -35,7 +27,7 @@ PiecePrice piece_price(const PurchaseLine& line, double rate) {
 
 }  // namespace
 
-bool PurchaseLine::has_serials() const { return number(product, "has_serials") == 1; }
+bool PurchaseLine::has_serials() const { return row_number(product, "has_serials") == 1; }
 
 bool PurchaseLine::serials_complete() const {
     if (!has_serials()) return true;
@@ -43,12 +35,12 @@ bool PurchaseLine::serials_complete() const {
 }
 
 std::vector<PurchaseUnit> PurchaseCart::units_of(const Json& product, const Json& unit_rows) {
-    std::string base = text(product, "unit");
+    std::string base = row_text(product, "unit");
     std::vector<PurchaseUnit> units{{base.empty() ? "قطعة" : base, 1}};
     if (unit_rows.is_array())
         for (const Json& row : unit_rows) {
-            double factor = number(row, "quantity_per_unit");
-            if (factor > 0) units.push_back({text(row, "unit_name"), factor});
+            double factor = row_number(row, "quantity_per_unit");
+            if (factor > 0) units.push_back({row_text(row, "unit_name"), factor});
         }
     return units;
 }
@@ -67,11 +59,11 @@ size_t PurchaseCart::add(const Json& product, const std::vector<PurchaseUnit>& u
     PurchaseLine line;
     line.product = product;
     line.product_id = id;
-    line.name = text(product, "name");
+    line.name = row_text(product, "name");
     line.units = units.empty() ? units_of(product, Json::array()) : units;
     line.unit = unit < line.units.size() ? unit : 0;
     line.quantity = quantity;
-    line.unit_price = unit_price ? *unit_price : number(product, "cost_price") * line.chosen_unit().factor;
+    line.unit_price = unit_price ? *unit_price : row_number(product, "cost_price") * line.chosen_unit().factor;
     m_lines.push_back(std::move(line));
     return m_lines.size() - 1;
 }

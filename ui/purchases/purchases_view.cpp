@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QLocale>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -21,6 +20,7 @@
 #include "ui/parties/money_dialog.hpp"
 #include "ui/parties/party_form_dialog.hpp"
 #include "ui/purchases/fast_purchase_dialog.hpp"
+#include "ui/purchases/purchase_values.hpp"
 #include "ui/shell/main_layout.hpp"
 #include "ui/shell/snack_bar.hpp"
 #include "ui/shell/theme.hpp"
@@ -36,27 +36,6 @@ enum LineColumn { kName, kUnit, kMinus, kQuantity, kPlus, kPrice, kTotal, kSeria
 PurchaseImageImport& image_import() {
     static PurchaseImageImport import;
     return import;
-}
-
-std::string text_of(const Json& row, const char* key) {
-    auto found = row.find(key);
-    if (found == row.end() || found->is_null()) return {};
-    return found->is_string() ? found->get<std::string>() : found->dump();
-}
-
-double number_of(const Json& row, const char* key) {
-    auto found = row.find(key);
-    return found != row.end() && found->is_number() ? found->get<double>() : 0.0;
-}
-
-QString amount(double value) { return QLocale(QLocale::English).toString(value, 'f', 2); }
-
-// A typed number; nullopt when the text is not one.
-std::optional<double> typed_number(const QString& text) {
-    bool ok = false;
-    double value = text.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(value)) return std::nullopt;
-    return value;
 }
 
 std::string without_leading_zeros(const std::string& code) {
@@ -85,8 +64,8 @@ Json find_by_code(Store* store, const Actor& actor, const std::string& code) {
     Json rows = store->call(actor, "get_all_products", Json::array(), {{"search_text", code}, {"limit", 20}});
     const QString lowered = qs(code).toLower();
     for (const Json& row : rows) {
-        std::string barcode = text_of(row, "barcode");
-        if (qs(text_of(row, "name")).toLower() == lowered || barcode == code || (!stripped.empty() && barcode == stripped))
+        std::string barcode = row_text(row, "barcode");
+        if (qs(row_text(row, "name")).toLower() == lowered || barcode == code || (!stripped.empty() && barcode == stripped))
             return row;
     }
     return nullptr;
@@ -135,8 +114,8 @@ PurchasesView::PurchasesView(const ScreenArgs& args) : BackofficeScreen(args, "s
         m_currencies = results[0];
         m_currency->clear();
         for (const Json& currency : m_currencies) {
-            std::string code = text_of(currency, "code");
-            m_currency->addItem(qs(text_of(currency, "symbol") + " " + text_of(currency, "name") + " (" + code + ")"), qs(code));
+            std::string code = row_text(currency, "code");
+            m_currency->addItem(qs(row_text(currency, "symbol") + " " + row_text(currency, "name") + " (" + code + ")"), qs(code));
         }
         int found = m_currency->findData(qs(context().currency));
         m_currency->setCurrentIndex(found >= 0 ? found : 0);
@@ -262,7 +241,7 @@ QWidget* PurchasesView::build_cart() {
         m_rate = currency_rate(m_currencies, code);
         m_symbol = "₪";
         for (const Json& currency : m_currencies)
-            if (text_of(currency, "code") == code) m_symbol = text_of(currency, "symbol");
+            if (row_text(currency, "code") == code) m_symbol = row_text(currency, "symbol");
         update_total();
     });
     connect(save_button, &QPushButton::clicked, this, &PurchasesView::save);
@@ -285,7 +264,7 @@ void PurchasesView::load_suppliers(std::optional<int64_t> choose) {
         m_supplier->clear();
         m_supplier->addItem(pair_text("اختر المورد", "Select a supplier"), QVariant::fromValue<qlonglong>(0));
         for (const Json& supplier : m_suppliers)
-            m_supplier->addItem(qs(text_of(supplier, "name")), QVariant::fromValue<qlonglong>(supplier.value("id", int64_t{0})));
+            m_supplier->addItem(qs(row_text(supplier, "name")), QVariant::fromValue<qlonglong>(supplier.value("id", int64_t{0})));
         int found = m_supplier->findData(QVariant::fromValue<qlonglong>(keep));
         m_supplier->setCurrentIndex(found >= 0 ? found : 0);
     });
@@ -307,7 +286,7 @@ void PurchasesView::load_categories() {
             row->addWidget(button);
         };
         add(pair_text("الكل", "All"), nullptr);
-        for (const Json& category : results[0]) add(qs(text_of(category, "name")), category["id"]);
+        for (const Json& category : results[0]) add(qs(row_text(category, "name")), category["id"]);
         row->addStretch(1);
     });
 }
@@ -335,8 +314,8 @@ void PurchasesView::load_products(bool append) {
             if (!append) m_products->clear();
             const Json& rows = results[0];
             for (const Json& product : rows) {
-                auto* item = new QListWidgetItem(qs(text_of(product, "name")) + "\n" +
-                                                 qs(devices::format_currency(number_of(product, "cost_price"))));
+                auto* item = new QListWidgetItem(qs(row_text(product, "name")) + "\n" +
+                                                 qs(devices::format_currency(row_number(product, "cost_price"))));
                 item->setData(Qt::UserRole, qs(product.dump()));
                 item->setTextAlignment(Qt::AlignCenter);
                 m_products->addItem(item);
@@ -419,7 +398,7 @@ void PurchasesView::refresh_cart() {
             refresh_cart();
         });
         m_lines->setCellWidget(row, kPlus, plus);
-        auto* price = new QLineEdit(amount(line.unit_price));
+        auto* price = new QLineEdit(amount_text(line.unit_price));
         price->setObjectName("line_price");
         price->setMaximumWidth(80);
         connect(price, &QLineEdit::editingFinished, this, [this, i, price] {
@@ -429,7 +408,7 @@ void PurchasesView::refresh_cart() {
             refresh_cart();
         });
         m_lines->setCellWidget(row, kPrice, price);
-        auto* total = new QTableWidgetItem(amount(line.total()));
+        auto* total = new QTableWidgetItem(amount_text(line.total()));
         total->setFlags(total->flags() & ~Qt::ItemIsEditable);
         m_lines->setItem(row, kTotal, total);
         if (line.has_serials()) {
@@ -541,7 +520,7 @@ void PurchasesView::submit(PurchaseSubmission submission, std::function<void(con
                    {"is_posted", true}};
     std::string payee;
     for (const Json& supplier : m_suppliers)
-        if (supplier.value("id", int64_t{0}) == submission.supplier_id) payee = text_of(supplier, "name");
+        if (supplier.value("id", int64_t{0}) == submission.supplier_id) payee = row_text(supplier, "name");
     Store* store = window.db;
     Actor actor = window.actor();
     run_work(
