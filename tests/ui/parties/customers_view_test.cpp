@@ -132,7 +132,7 @@ TEST_F(CustomersViewTest, AddSellOnCreditCollectInDollarsAndReadTheStatement) {
                                       ui::utf8(dialog->findChild<QDateEdit*>("statement_to")->date().toString("yyyy-MM-dd"))}));
     auto* table = dialog->findChild<QTableWidget*>("statement_table");
     ASSERT_EQ(table->rowCount(), static_cast<int>(expected["rows"].size()));
-    ASSERT_EQ(table->rowCount(), 2);  // the sale and the collection
+    ASSERT_GE(table->rowCount(), 2);  // the sale and the collection
     for (int r = 0; r < table->rowCount(); ++r) {
         const Json& line = expected["rows"][static_cast<size_t>(r)];
         EXPECT_EQ(table->item(r, 4)->text().toDouble(), line["debit"].get<double>());

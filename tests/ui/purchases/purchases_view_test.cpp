@@ -31,7 +31,6 @@ class PurchasesViewTest : public BackofficeTest {
 protected:
     void SetUp() override {
         BackofficeTest::SetUp();
-        finish_first_run();
         cola = product("كولا", "00062210", 1.5, 0, false);
         call("add_product_unit", Json::array({cola, "كرتونة 12", "16221031490016", 12, 30}));
         phone = product("هاتف نوكيا", "7700", 200, 0, true);
@@ -245,6 +244,48 @@ TEST_F(PurchasesViewTest, TheFastEntryIsDrivenByTheKeyboardAlone) {
     EXPECT_DOUBLE_EQ(purchase["paid_amount"].get<double>(), 10);
     EXPECT_EQ(purchase["payment_method"], "cash");
     EXPECT_DOUBLE_EQ(stock(cola) + stock(light), 24);
+}
+
+TEST_F(PurchasesViewTest, APurchasePaidByCheckPutsItsCheckInThePortfolioAndNoneWithoutItsDetails) {
+    add_supplier("Acme");
+    auto* method = view->findChild<QComboBox*>("purchase_method");
+    auto* paid = view->findChild<QLineEdit*>("purchase_paid");
+    // Chosen without filling the check's form: the purchase is saved, no check is recorded.
+    type_code("00062210");
+    method->setCurrentIndex(2);
+    emit method->activated(2);
+    settle(view);
+    view->findChild<QDialog*>("outgoing_check_dialog")->reject();
+    paid->setText("1");
+    click(view, "purchase_save");
+    ASSERT_EQ(count("SELECT COUNT(*) FROM purchases"), 1) << ui::utf8(snack());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM checks"), 0);
+
+    type_code("00062210");
+    type_into_line(0, 3, "40");
+    emit method->activated(2);
+    settle(view);
+    auto* form = view->findChild<QDialog*>("outgoing_check_dialog");
+    ASSERT_NE(form, nullptr);
+    QTest::mouseClick(form->findChild<QPushButton*>("check_save"), Qt::LeftButton);  // no number: stays open
+    EXPECT_TRUE(form->isVisible());
+    QTest::keyClicks(form->findChild<QLineEdit*>("check_number"), "OUT-77");
+    QTest::keyClicks(form->findChild<QLineEdit*>("check_bank"), "Bank of Palestine");
+    QTest::mouseClick(form->findChild<QPushButton*>("check_save"), Qt::LeftButton);
+    settle(view);
+    paid->setText("60");
+    click(view, "purchase_save");
+    ASSERT_EQ(count("SELECT COUNT(*) FROM purchases"), 2) << ui::utf8(snack());
+    Json check = query("SELECT c.check_number, c.amount, c.type, c.status, c.payee_name, p.purchase_number, c.notes "
+                       "FROM checks c JOIN purchases p ON p.id = c.purchase_id");
+    ASSERT_EQ(check.size(), 1u);
+    EXPECT_EQ(check[0]["check_number"], "OUT-77");
+    EXPECT_DOUBLE_EQ(check[0]["amount"].get<double>(), 60);
+    EXPECT_EQ(check[0]["type"], "outgoing");
+    EXPECT_EQ(check[0]["payee_name"], "Acme");
+    EXPECT_EQ(check[0]["notes"].get<std::string>(), "مشتريات رقم " + check[0]["purchase_number"].get<std::string>());
+    // The supplier owes nothing back: 40 x 1.5 = 60 paid in full, 1.5 - 1 left from the first purchase.
+    EXPECT_DOUBLE_EQ(scalar("SELECT balance FROM suppliers").get<double>(), 0.5);
 }
 
 TEST(PurchaseCartTest, UnitsPricesAndTotalsAddUpAsTheStoreReceivesThem) {
