@@ -8,7 +8,9 @@
 
 #include "devices/export/formatting.hpp"
 #include "i18n/language.hpp"
+#include "ui/accounting/report_export.hpp"
 #include "ui/parties/customer_collection.hpp"
+#include "ui/parties/mixed_collection_dialog.hpp"
 #include "ui/parties/money_dialog.hpp"
 #include "ui/parties/movements_dialog.hpp"
 #include "ui/parties/whatsapp_reminder.hpp"
@@ -33,11 +35,15 @@ QString balance_line(const Json& party) {
 CustomersView::CustomersView(const ScreenArgs& args)
     : PartyListScreen(args, "screen_customers", PartyListModel::Kind::Customers) {
     url_opener = [](const QUrl& url) { return QDesktopServices::openUrl(url); };
+    choose_path = [this](const QString& proposed) { return ask_save_path(this, proposed); };
+    QPushButton* excel = row_button(header_row(), "customers_excel", "تصدير Excel", "Export Excel", "");
+    QPushButton* pdf = row_button(header_row(), "customers_pdf", "تصدير PDF", "Export PDF", "");
     QPushButton* add = row_button(header_row(), "customers_add", "إضافة عميل", "Add customer", "primary");
     QHBoxLayout* actions = action_row();
     QPushButton* movements = row_button(actions, "customers_movements", "الحركات", "Movements", "");
     QPushButton* statement = row_button(actions, "customers_statement", "كشف حساب", "Statement", "");
     QPushButton* collect_button = row_button(actions, "customers_collect", "تحصيل", "Collect", "primary");
+    QPushButton* mixed = row_button(actions, "customers_mixed", "تحصيل مركب (كاش + شيكات)", "Mixed collection (cash + checks)", "");
     QPushButton* debt = row_button(actions, "customers_add_debt", "إضافة دين", "Add debt", "");
     m_whatsapp = row_button(actions, "customers_whatsapp", "تذكير واتساب", "WhatsApp reminder", "");
     QPushButton* edit_button = row_button(actions, "customers_edit", "تعديل", "Edit", "");
@@ -48,7 +54,10 @@ CustomersView::CustomersView(const ScreenArgs& args)
     connect(movements, &QPushButton::clicked, this, &CustomersView::show_movements);
     connect(statement, &QPushButton::clicked, this, &CustomersView::show_statement);
     connect(collect_button, &QPushButton::clicked, this, &CustomersView::collect);
+    connect(mixed, &QPushButton::clicked, this, &CustomersView::mixed_collection);
     connect(debt, &QPushButton::clicked, this, &CustomersView::add_debt);
+    connect(excel, &QPushButton::clicked, this, [this] { export_all(false); });
+    connect(pdf, &QPushButton::clicked, this, [this] { export_all(true); });
     connect(m_whatsapp, &QPushButton::clicked, this, &CustomersView::send_reminder);
     connect(edit_button, &QPushButton::clicked, this, &CustomersView::edit);
     connect(remove, &QPushButton::clicked, this, &CustomersView::deactivate);
@@ -70,6 +79,55 @@ void CustomersView::update_actions() {
 void CustomersView::collect() {
     if (std::optional<Json> customer = selected())
         collect_from_customer(this, may("customers_manage"), *customer, page_opener, [this] { model()->reload(); });
+}
+
+void CustomersView::mixed_collection() {
+    std::optional<Json> customer = selected();
+    if (!customer) return;
+    if (!may("customers_manage")) {
+        say(pair_text("⚠️ ليس لديك صلاحية تحصيل دفعات من العملاء", "⚠️ You may not collect payments from customers"),
+            SnackKind::Failure);
+        return;
+    }
+    run_calls({{"get_customer_open_invoices", Json::array({(*customer)["id"]}), {}}, {"get_all_currencies", Json::array(), {}}},
+              [this, customer = *customer](const Json& results) {
+                  auto* dialog = new MixedCollectionDialog(qs(party_text(customer, "name")), results[0], this);
+                  dialog->setAttribute(Qt::WA_DeleteOnClose);
+                  const std::string currency = currency_of(customer);
+                  const double rate = currency_rate(results[1], currency);
+                  connect(dialog, &QDialog::accepted, this, [this, dialog, customer, currency, rate] {
+                      Json kwargs = dialog->collection();
+                      kwargs["customer_id"] = customer["id"];
+                      kwargs["user_id"] = user_id();
+                      kwargs["branch_id"] = current_branch_id(context());
+                      kwargs["currency_code"] = currency;
+                      kwargs["exchange_rate"] = rate;
+                      run_calls({{"register_customer_mixed_collection", Json::array(), kwargs}}, [this](const Json& results) {
+                          say(pair_text("✅ تم التحصيل المركب بنجاح: ", "✅ Mixed collection saved: ") +
+                                  qs(devices::format_number(party_number(results[0], "total_collected"))),
+                              SnackKind::Success);
+                          model()->reload();
+                      });
+                  });
+                  dialog->open();
+              });
+}
+
+void CustomersView::export_all(bool as_pdf) {
+    run_calls({{"get_all_customers", Json::array(), {}}}, [this, as_pdf](const Json& results) {
+        static const std::pair<const char*, const char*> columns[] = {
+            {"name", "اسم العميل"},       {"phone", "رقم الهاتف"},          {"address", "العنوان"},
+            {"preferred_currency", "العملة المفضلة"}, {"balance", "الرصيد الحالي"}, {"loyalty_points", "نقاط الولاء"},
+            {"credit_limit", "حد الائتمان"}, {"created_at", "تاريخ الإضافة"}};
+        ReportExport report{Json::array(), Json::array(), utf8(pair_text("العملاء", "Customers"))};
+        for (const auto& [key, title] : columns) report.columns.push_back(title);
+        for (const Json& customer : results[0]) {
+            Json cells = Json::array();
+            for (const auto& [key, title] : columns) cells.push_back(party_text(customer, key));
+            report.rows.push_back(std::move(cells));
+        }
+        export_report(this, "customers", as_pdf, std::move(report), choose_path);
+    });
 }
 
 void CustomersView::add_debt() {

@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QUrl>
+#include <filesystem>
 
 #include "tests/ui/backoffice/backoffice_fixture.hpp"
 #include "ui/parties/customers_view.hpp"
@@ -201,6 +202,40 @@ TEST_F(CustomersViewTest, ACustomerWithoutANameIsRefusedWithTheStoresMessage) {
     settle(view);
     EXPECT_EQ(count("SELECT COUNT(*) FROM customers"), 0);
     EXPECT_EQ(ui::snack_bar_for(view).text(), ui::pair_text("اسم العميل مطلوب", "The customer's name is required"));
+}
+
+TEST_F(CustomersViewTest, AMixedCollectionAgainstAnInvoiceAndTheExportOfEveryCustomer) {
+    int64_t customer = call("add_customer", Json::array(), {{"name", "Nour"}, {"phone", "0599000333"}}).get<int64_t>();
+    credit_sale(customer, 80);
+    view->on_reopen();
+    settle(view);
+    view->select_row(row_of(customer));
+    click("customers_mixed");
+    auto* dialog = view->findChild<QDialog*>("mixed_collection_dialog");
+    ASSERT_NE(dialog, nullptr);
+    auto* invoice = dialog->findChild<QComboBox*>("mixed_invoice");
+    ASSERT_EQ(invoice->count(), 2);  // on account, and the open sale
+    invoice->setCurrentIndex(1);
+    QTest::keyClicks(dialog->findChild<QLineEdit*>("mixed_cash"), "10");
+    QTest::mouseClick(dialog->findChild<QPushButton*>("mixed_add_check"), Qt::LeftButton);
+    auto* checks = dialog->findChild<QTableWidget*>("mixed_checks");
+    checks->item(0, 0)->setText("C-9");
+    checks->item(0, 1)->setText("Arab Bank");
+    checks->item(0, 3)->setText("20");
+    QTest::mouseClick(dialog->findChild<QPushButton*>("mixed_save"), Qt::LeftButton);
+    settle(view);
+    EXPECT_DOUBLE_EQ(scalar("SELECT balance FROM customers WHERE id = ?", Json::array({customer})).get<double>(), 50);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM checks WHERE type = 'incoming' AND check_number = 'C-9'"), 1);
+    EXPECT_EQ(query("SELECT reference_type FROM customer_transactions WHERE transaction_type = 'payment'")[0]["reference_type"],
+              "invoice");
+
+    const std::string target = (temp.path() / "customers.xlsx").string();
+    view->setProperty("quiet_export", true);
+    view->choose_path = [&](const QString&) { return QString::fromStdString(target); };
+    view->export_all(false);
+    settle(view);
+    EXPECT_EQ(view->property("last_export").toString().toStdString(), target);
+    EXPECT_GT(std::filesystem::file_size(target), 0u);
 }
 
 TEST_F(CustomersViewTest, ALongListIsReadAPageAtATimeWithItsTotalsOnce) {
