@@ -13,6 +13,7 @@
 #include "ui/parties/mixed_collection_dialog.hpp"
 #include "ui/parties/money_dialog.hpp"
 #include "ui/parties/movements_dialog.hpp"
+#include "ui/parties/quick_return_dialog.hpp"
 #include "ui/parties/whatsapp_reminder.hpp"
 #include "ui/shell/snack_bar.hpp"
 #include "ui/shell/ui_text.hpp"
@@ -45,6 +46,7 @@ CustomersView::CustomersView(const ScreenArgs& args)
     QPushButton* collect_button = row_button(actions, "customers_collect", "تحصيل", "Collect", "primary");
     QPushButton* mixed = row_button(actions, "customers_mixed", "تحصيل مركب (كاش + شيكات)", "Mixed collection (cash + checks)", "");
     QPushButton* debt = row_button(actions, "customers_add_debt", "إضافة دين", "Add debt", "");
+    QPushButton* give_back = row_button(actions, "customers_quick_return", "إرجاع سريع من العميل", "Quick return from customer", "");
     m_whatsapp = row_button(actions, "customers_whatsapp", "تذكير واتساب", "WhatsApp reminder", "");
     QPushButton* edit_button = row_button(actions, "customers_edit", "تعديل", "Edit", "");
     QPushButton* remove = row_button(actions, "customers_deactivate", "حذف", "Delete", "danger");
@@ -56,6 +58,7 @@ CustomersView::CustomersView(const ScreenArgs& args)
     connect(collect_button, &QPushButton::clicked, this, &CustomersView::collect);
     connect(mixed, &QPushButton::clicked, this, &CustomersView::mixed_collection);
     connect(debt, &QPushButton::clicked, this, &CustomersView::add_debt);
+    connect(give_back, &QPushButton::clicked, this, &CustomersView::quick_return);
     connect(excel, &QPushButton::clicked, this, [this] { export_all(false); });
     connect(pdf, &QPushButton::clicked, this, [this] { export_all(true); });
     connect(m_whatsapp, &QPushButton::clicked, this, &CustomersView::send_reminder);
@@ -111,6 +114,21 @@ void CustomersView::mixed_collection() {
                   });
                   dialog->open();
               });
+}
+
+void CustomersView::quick_return() {
+    std::optional<Json> customer = selected();
+    if (!customer) return;
+    run_calls({{"get_customer_activity", Json::array({(*customer)["id"]}), {}}}, [this, customer = *customer](const Json& results) {
+        auto* dialog = new QuickReturnDialog(this, customer, invoices_in_activity(results[0]));
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &QuickReturnDialog::returned, this, [this](const QString& number) {
+            say(pair_text("✅ تم إنشاء المرتجع ", "✅ Return created: ") + number, SnackKind::Success);
+            model()->reload();
+        });
+        dialog->open();
+        dialog->load_invoice();
+    });
 }
 
 void CustomersView::export_all(bool as_pdf) {

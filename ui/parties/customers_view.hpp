@@ -23,6 +23,7 @@ public:
     void show_movements();
     void send_reminder();
     void mixed_collection();
+    void quick_return();
     // Every active customer to a spreadsheet or a PDF through the export engine.
     void export_all(bool as_pdf);
 

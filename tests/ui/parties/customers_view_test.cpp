@@ -229,6 +229,22 @@ TEST_F(CustomersViewTest, AMixedCollectionAgainstAnInvoiceAndTheExportOfEveryCus
     EXPECT_EQ(query("SELECT reference_type FROM customer_transactions WHERE transaction_type = 'payment'")[0]["reference_type"],
               "invoice");
 
+    // The quick return: nothing chosen is refused; one unit comes back on the customer's account.
+    click("customers_quick_return");
+    auto* quick = view->findChild<QDialog*>("quick_return_dialog");
+    ASSERT_NE(quick, nullptr);
+    auto* lines = quick->findChild<QTableWidget*>("quick_return_lines");
+    ASSERT_EQ(lines->rowCount(), 1);
+    QTest::mouseClick(quick->findChild<QPushButton*>("quick_return_save"), Qt::LeftButton);
+    settle(view);
+    EXPECT_FALSE(quick->findChild<QLabel*>("quick_return_message")->isHidden());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM returns"), 0);
+    lines->item(0, 4)->setText("1");
+    QTest::mouseClick(quick->findChild<QPushButton*>("quick_return_save"), Qt::LeftButton);
+    settle(view);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM returns WHERE refund_method = 'credit'"), 1) << ui::utf8(ui::snack_bar_for(view).text());
+    EXPECT_LT(scalar("SELECT balance FROM customers WHERE id = ?", Json::array({customer})).get<double>(), 50);
+
     const std::string target = (temp.path() / "customers.xlsx").string();
     view->setProperty("quiet_export", true);
     view->choose_path = [&](const QString&) { return QString::fromStdString(target); };
