@@ -1,4 +1,3 @@
-// Pages by offset under the store's newest-first order; the totals come with the first page only.
 #include "ui/parties/party_list_model.hpp"
 
 #include <QBrush>
@@ -31,60 +30,34 @@ QString balance_text(double balance) {
 }
 
 PartyListModel::PartyListModel(Kind kind, PageFetcher fetcher, QObject* parent, int page_size)
-    : QAbstractTableModel(parent), m_kind(kind), m_fetcher(std::move(fetcher)), m_page_size(page_size) {}
+    : PagedRowsModel(std::move(fetcher), page_size, parent), m_kind(kind) {}
 
 const char* PartyListModel::operation() const {
     return m_kind == Kind::Customers ? "get_customers_for_list" : "get_suppliers_for_list";
 }
 
 void PartyListModel::set_search(std::string search) {
-    beginResetModel();
-    m_search = std::move(search);
-    m_rows.clear();
-    m_totals = Json::object();
-    m_more = false;
-    m_pages = 0;
-    m_loading = false;
-    ++m_generation;
-    endResetModel();
-    read_page();
-}
-
-int64_t PartyListModel::id_at(int row) const {
-    const Json& id = row_at(row)["id"];
-    return id.is_number() ? id.get<int64_t>() : 0;
-}
-
-void PartyListModel::read_page() {
-    if (m_loading) return;
-    m_loading = true;
-    Json kwargs = {{"search_text", m_search},
-                   {"limit", m_page_size},
-                   {"offset", static_cast<int64_t>(m_rows.size())},
-                   {"with_totals", m_pages == 0}};
-    const unsigned generation = m_generation;
-    m_fetcher(kwargs, [this, generation](const Json& page) {
-        if (generation != m_generation) return;
-        m_loading = false;
-        const Json& rows = page.contains("rows") ? page["rows"] : Json::array();
-        if (!rows.empty()) {
-            int first = static_cast<int>(m_rows.size());
-            beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
-            for (const Json& row : rows) m_rows.push_back(row);
-            endInsertRows();
-        }
-        if (m_pages == 0) {
-            m_totals = page;
-            m_totals.erase("rows");
-        }
-        m_more = static_cast<int>(rows.size()) == m_page_size;
-        ++m_pages;
-        emit page_arrived();
+    restart([this, &search] {
+        m_search = std::move(search);
+        m_totals = Json::object();
     });
 }
 
-int PartyListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+Json PartyListModel::next_page_request() const {
+    return {{"search_text", m_search},
+            {"limit", page_size()},
+            {"offset", static_cast<int64_t>(rows().size())},
+            {"with_totals", rows().empty()}};
+}
+
+bool PartyListModel::more_after(const Json&, size_t rows_in_page) const {
+    return static_cast<int>(rows_in_page) == page_size();
+}
+
+void PartyListModel::page_read(const Json& page) {
+    if (!rows().empty()) return;
+    m_totals = page;
+    m_totals.erase("rows");
 }
 
 int PartyListModel::columnCount(const QModelIndex& parent) const {
@@ -100,7 +73,7 @@ PartyListModel::Column PartyListModel::column_at(int section) const {
 
 QVariant PartyListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    const Json& row = m_rows[static_cast<size_t>(index.row())];
+    const Json& row = row_at(index.row());
     const double balance = number(row, "balance");
     const Column column = column_at(index.column());
     if (role == Qt::ForegroundRole && column == Balance) {
@@ -140,12 +113,6 @@ QVariant PartyListModel::headerData(int section, Qt::Orientation orientation, in
         case Points: return pair_text("نقاط الولاء", "Loyalty points");
         default: return {};
     }
-}
-
-bool PartyListModel::canFetchMore(const QModelIndex& parent) const { return !parent.isValid() && m_more && !m_loading; }
-
-void PartyListModel::fetchMore(const QModelIndex& parent) {
-    if (canFetchMore(parent)) read_page();
 }
 
 }  // namespace orvessa::ui
