@@ -48,7 +48,8 @@ bool all_digits(const std::string& text) {
 }
 
 // The product a typed code names, read through the store: its barcode as typed, then without leading
-// zeros, then its id (digits only), then the first of a search whose name or barcode equals the code.
+// zeros, then its id (digits only), then the first of a search whose name or barcode (leading zeros aside)
+// equals the code.
 Json find_by_code(Store* store, const Actor& actor, const std::string& code) {
     const std::string stripped = without_leading_zeros(code);
     for (const std::string& barcode : {code, stripped}) {
@@ -65,7 +66,9 @@ Json find_by_code(Store* store, const Actor& actor, const std::string& code) {
     const QString lowered = qs(code).toLower();
     for (const Json& row : rows) {
         std::string barcode = row_text(row, "barcode");
-        if (qs(row_text(row, "name")).toLower() == lowered || barcode == code || (!stripped.empty() && barcode == stripped))
+        // A barcode stored with leading zeros matches the code typed without them, and the reverse.
+        if (qs(row_text(row, "name")).toLower() == lowered || barcode == code ||
+            (!stripped.empty() && without_leading_zeros(barcode) == stripped))
             return row;
     }
     return nullptr;
