@@ -121,7 +121,7 @@ void StatementDialog::print() {
                    utf8(m_to->date().toString("yyyy-MM-dd")) + ")";
     report.extracted_at = format_local(clock().now(), "%Y-%m-%d %H:%M:%S");
     for (const TableColumn& column : statement_columns()) report.headers.push_back(utf8(pair_text(column.arabic, column.english)));
-    report.rows.push_back({"", utf8(pair_text("الرصيد الافتتاحي", "Opening balance")), "", "", "", "",
+    report.rows.push_back(std::vector<std::string>{"", utf8(pair_text("الرصيد الافتتاحي", "Opening balance")), "", "", "", "",
                            utf8(value_text(m_statement["opening_balance"], 2))});
     for (const Json& row : m_statement["rows"]) {
         std::vector<std::string> cells;
@@ -129,7 +129,7 @@ void StatementDialog::print() {
             cells.push_back(utf8(value_text(row.value(column.key, Json()), column.decimals)));
         report.rows.push_back(std::move(cells));
     }
-    report.rows.push_back({"", utf8(pair_text("الرصيد الختامي", "Closing balance")), "", "",
+    report.rows.push_back(std::vector<std::string>{"", utf8(pair_text("الرصيد الختامي", "Closing balance")), "", "",
                            utf8(value_text(m_statement["total_debit"], 2)), utf8(value_text(m_statement["total_credit"], 2)),
                            utf8(value_text(m_statement["closing_balance"], 2))});
     try {
