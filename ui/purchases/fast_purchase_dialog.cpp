@@ -127,7 +127,7 @@ void FastPurchaseDialog::search(const QString& text) {
                           for (const Json& product : m_results)
                               m_list->addItem(qs(row_text(product, "name")) + "  —  " + pair_text("مخزون: ", "Stock: ") +
                                               QString::number(static_cast<long long>(std::floor(row_number(product, "stock_qty")))) +
-                                              " | " + pair_text("آخر تكلفة: ", "Last cost: ") + amount_text(row_number(product, "cost_price")));
+                                              " | " + pair_text("آخر تكلفة: ", "Last cost: ") + price_text(row_number(product, "cost_price")));
                           if (m_list->count()) m_list->setCurrentRow(0);
                       });
 }
@@ -148,7 +148,7 @@ void FastPurchaseDialog::pick() {
     m_picked = m_results[static_cast<size_t>(std::min<int>(row, static_cast<int>(m_results.size()) - 1))];
     m_picked_name->setText(pair_text("إدخال الكمية والسعر لـ: ", "Quantity and price for: ") + qs(row_text(m_picked, "name")));
     m_quantity->setText("1");
-    m_cost->setText(amount_text(row_number(m_picked, "cost_price")));
+    m_cost->setText(price_text(row_number(m_picked, "cost_price")));
     m_entry->setCurrentIndex(1);
     m_quantity->setFocus();
     m_quantity->selectAll();
@@ -179,8 +179,8 @@ void FastPurchaseDialog::show_lines() {
         const int row = static_cast<int>(i);
         m_lines->setItem(row, 0, new QTableWidgetItem(qs(line.name)));
         m_lines->setItem(row, 1, new QTableWidgetItem(QString::number(static_cast<long long>(std::floor(line.quantity))) +
-                                                      " × " + amount_text(line.unit_price)));
-        m_lines->setItem(row, 2, new QTableWidgetItem(amount_text(line.total())));
+                                                      " × " + price_text(line.unit_price)));
+        m_lines->setItem(row, 2, new QTableWidgetItem(price_text(line.total())));
         auto* remove = new QPushButton("✕");
         remove->setObjectName("fast_remove");
         connect(remove, &QPushButton::clicked, this, [this, i] {
@@ -191,8 +191,8 @@ void FastPurchaseDialog::show_lines() {
     }
     double total = m_cart.subtotal(m_view->rate());
     double paid = typed_number(m_paid->text()).value_or(0);
-    m_remaining->setText(pair_text("المتبقي كدين: ", "Left as debt: ") + amount_text(std::max(0.0, total - paid)));
-    m_total->setText(pair_text("الإجمالي: ", "Total: ") + amount_text(total));
+    m_remaining->setText(pair_text("المتبقي كدين: ", "Left as debt: ") + price_text(std::max(0.0, total - paid)));
+    m_total->setText(pair_text("الإجمالي: ", "Total: ") + price_text(total));
 }
 
 void FastPurchaseDialog::save() {

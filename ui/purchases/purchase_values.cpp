@@ -24,6 +24,6 @@ std::optional<double> typed_number(const QString& text) {
     return value;
 }
 
-QString amount_text(double value) { return QLocale(QLocale::English).toString(value, 'f', 2); }
+QString price_text(double value) { return QLocale(QLocale::English).toString(value, 'f', 2); }
 
 }  // namespace orvessa::ui

@@ -401,7 +401,7 @@ void PurchasesView::refresh_cart() {
             refresh_cart();
         });
         m_lines->setCellWidget(row, kPlus, plus);
-        auto* price = new QLineEdit(amount_text(line.unit_price));
+        auto* price = new QLineEdit(price_text(line.unit_price));
         price->setObjectName("line_price");
         price->setMaximumWidth(80);
         connect(price, &QLineEdit::editingFinished, this, [this, i, price] {
@@ -411,7 +411,7 @@ void PurchasesView::refresh_cart() {
             refresh_cart();
         });
         m_lines->setCellWidget(row, kPrice, price);
-        auto* total = new QTableWidgetItem(amount_text(line.total()));
+        auto* total = new QTableWidgetItem(price_text(line.total()));
         total->setFlags(total->flags() & ~Qt::ItemIsEditable);
         m_lines->setItem(row, kTotal, total);
         if (line.has_serials()) {
