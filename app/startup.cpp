@@ -7,10 +7,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 
 #include "store/core/database.hpp"
 #include "store/core/paths.hpp"
+#include "store/core/log.hpp"
 
 extern char** environ;
 
@@ -28,7 +28,7 @@ void launch_customer_display_if_enabled() {
         int code = posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ);
         if (code != 0) throw std::runtime_error("cannot start " + program + ": " + std::strerror(code));
     } catch (const std::exception& error) {
-        std::cout << "Failed to launch customer display: " << error.what() << std::endl;
+        log::debug("Failed to launch customer display", error.what());
     }
 }
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <iostream>
 #include <mutex>
 
 #include "devices/export/formatting.hpp"
+#include "store/core/log.hpp"
 
 namespace orvessa::ui::pos {
 namespace {
@@ -64,7 +64,7 @@ void write_customer_display(const Cart& cart, const CartTotals& totals, const st
         std::filesystem::rename(temporary, file);
         last = current;
     } catch (const std::exception& error) {
-        std::cout << "Customer Display Export Error: " << error.what() << std::endl;
+        log::debug("Customer Display Export Error", error.what());
     }
 }
 

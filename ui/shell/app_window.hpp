@@ -6,7 +6,7 @@
 #include <string>
 
 #include "store/core/json.hpp"
-#include "ui/shell/window_context.hpp"
+#include "ui/common/window_context.hpp"
 
 class QKeyEvent;
 class QVBoxLayout;
