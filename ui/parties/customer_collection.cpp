@@ -5,14 +5,14 @@
 #include "devices/export/formatting.hpp"
 #include "i18n/language.hpp"
 #include "store/core/clock.hpp"
-#include "ui/backoffice/backoffice_screen.hpp"
+#include "ui/common/backoffice_screen.hpp"
 #include "ui/hr/hr_report.hpp"
 #include "ui/parties/money_dialog.hpp"
 #include "ui/parties/party_list_model.hpp"
 #include "ui/parties/party_list_screen.hpp"
-#include "ui/shell/snack_bar.hpp"
-#include "ui/shell/ui_text.hpp"
-#include "ui/shell/window_context.hpp"
+#include "ui/common/snack_bar.hpp"
+#include "ui/common/ui_text.hpp"
+#include "ui/common/window_context.hpp"
 
 namespace orvessa::ui {
 

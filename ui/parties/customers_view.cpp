@@ -15,9 +15,9 @@
 #include "ui/parties/movements_dialog.hpp"
 #include "ui/parties/quick_return_dialog.hpp"
 #include "ui/parties/whatsapp_reminder.hpp"
-#include "ui/shell/snack_bar.hpp"
-#include "ui/shell/ui_text.hpp"
-#include "ui/shell/window_context.hpp"
+#include "ui/common/snack_bar.hpp"
+#include "ui/common/ui_text.hpp"
+#include "ui/common/window_context.hpp"
 
 namespace orvessa::ui {
 namespace {

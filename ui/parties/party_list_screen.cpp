@@ -15,11 +15,11 @@
 #include "i18n/qt/text_bindings.hpp"
 #include "ui/parties/party_form_dialog.hpp"
 #include "ui/parties/statement_dialog.hpp"
-#include "ui/shell/confirm_question.hpp"
-#include "ui/shell/snack_bar.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
-#include "ui/shell/window_context.hpp"
+#include "ui/common/confirm_question.hpp"
+#include "ui/common/snack_bar.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
+#include "ui/common/window_context.hpp"
 
 namespace orvessa::ui {
 

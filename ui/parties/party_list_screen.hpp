@@ -6,7 +6,7 @@
 #include <string>
 
 #include "store/core/json.hpp"
-#include "ui/backoffice/backoffice_screen.hpp"
+#include "ui/common/backoffice_screen.hpp"
 #include "ui/parties/party_list_model.hpp"
 
 class QHBoxLayout;

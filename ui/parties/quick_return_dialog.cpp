@@ -10,13 +10,13 @@
 #include <algorithm>
 #include <set>
 
-#include "ui/backoffice/backoffice_screen.hpp"
-#include "ui/backoffice/table_fill.hpp"
+#include "ui/common/backoffice_screen.hpp"
+#include "ui/common/table_fill.hpp"
 #include "ui/parties/party_list_screen.hpp"
 #include "ui/returns/return_figures.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
-#include "ui/shell/window_context.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
+#include "ui/common/window_context.hpp"
 
 namespace orvessa::ui {
 namespace {

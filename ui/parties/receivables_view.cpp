@@ -14,11 +14,11 @@
 #include "devices/export/formatting.hpp"
 #include "i18n/qt/text_bindings.hpp"
 #include "ui/accounting/report_export.hpp"
-#include "ui/backoffice/table_fill.hpp"
+#include "ui/common/table_fill.hpp"
 #include "ui/parties/customer_collection.hpp"
 #include "ui/parties/party_list_screen.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
 
 namespace orvessa::ui {
 namespace {

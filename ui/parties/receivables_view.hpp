@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "ui/backoffice/backoffice_screen.hpp"
+#include "ui/common/backoffice_screen.hpp"
 
 class QLabel;
 class QTabWidget;

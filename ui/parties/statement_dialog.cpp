@@ -15,12 +15,12 @@
 #include "i18n/language.hpp"
 #include "store/core/clock.hpp"
 #include "ui/accounting/report_export.hpp"
-#include "ui/backoffice/backoffice_screen.hpp"
-#include "ui/backoffice/table_fill.hpp"
+#include "ui/common/backoffice_screen.hpp"
+#include "ui/common/table_fill.hpp"
 #include "ui/hr/hr_report.hpp"
-#include "ui/shell/snack_bar.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/snack_bar.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
 
 namespace orvessa::ui {
 namespace {

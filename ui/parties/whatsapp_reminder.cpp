@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cmath>
 
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/ui_text.hpp"
 
 namespace orvessa::ui {
 namespace {

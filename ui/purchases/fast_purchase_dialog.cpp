@@ -17,9 +17,9 @@
 
 #include "ui/purchases/purchase_values.hpp"
 #include "ui/purchases/purchases_view.hpp"
-#include "ui/shell/snack_bar.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/snack_bar.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
 
 namespace orvessa::ui {
 FastPurchaseDialog::FastPurchaseDialog(PurchasesView* view) : QDialog(view), m_view(view) {

@@ -21,11 +21,10 @@
 #include "ui/parties/party_form_dialog.hpp"
 #include "ui/purchases/fast_purchase_dialog.hpp"
 #include "ui/purchases/purchase_values.hpp"
-#include "ui/shell/main_layout.hpp"
-#include "ui/shell/snack_bar.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
-#include "ui/shell/window_context.hpp"
+#include "ui/common/snack_bar.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
+#include "ui/common/window_context.hpp"
 
 namespace orvessa::ui {
 namespace {
@@ -78,7 +77,8 @@ Json find_by_code(Store* store, const Actor& actor, const std::string& code) {
 
 void set_purchase_image_import(PurchaseImageImport import) { image_import() = std::move(import); }
 
-PurchasesView::PurchasesView(const ScreenArgs& args) : BackofficeScreen(args, "screen_purchases") {
+PurchasesView::PurchasesView(const ScreenArgs& args)
+    : BackofficeScreen(args, "screen_purchases"), m_navigate(args.navigate) {
     add_title("المشتريات", "Purchases");
     body()->addWidget(build_top_bar());
     auto* main = new QHBoxLayout();
@@ -162,7 +162,7 @@ QWidget* PurchasesView::build_top_bar() {
     connect(gemini, &QPushButton::clicked, this, [this] {
         context().gemini_prefill = utf8(pair_text("أضف منتج للمشتريات: الاسم، الباركود، سعر الشراء، كمية المخزون.",
                                                   "Add purchase product: name, barcode, cost price, stock quantity."));
-        if (context().main_layout) context().main_layout->navigate_to("gemini_assistant");
+        if (m_navigate) m_navigate("gemini_assistant");
     });
     return bar;
 }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "store/core/json.hpp"
-#include "ui/backoffice/backoffice_screen.hpp"
+#include "ui/common/backoffice_screen.hpp"
 #include "ui/purchases/purchase_cart.hpp"
 #include "ui/purchases/purchase_dialogs.hpp"
 
@@ -75,6 +75,7 @@ private:
     void update_total();
     void open_serials(size_t line);
 
+    std::function<void(const std::string&)> m_navigate;
     PurchaseCart m_cart;
     Json m_suppliers = Json::array();
     Json m_currencies = Json::array();

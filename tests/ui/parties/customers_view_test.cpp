@@ -19,8 +19,8 @@
 #include "ui/parties/party_list_model.hpp"
 #include "ui/parties/statement_dialog.hpp"
 #include "ui/parties/whatsapp_reminder.hpp"
-#include "ui/shell/snack_bar.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/snack_bar.hpp"
+#include "ui/common/ui_text.hpp"
 
 using namespace orvessa;
 using namespace orvessa::testing;

@@ -10,7 +10,7 @@
 #include "tests/ui/backoffice/backoffice_fixture.hpp"
 #include "ui/parties/customers_view.hpp"
 #include "ui/purchases/purchases_view.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/ui_text.hpp"
 
 using namespace orvessa;
 using namespace orvessa::testing;

@@ -19,8 +19,8 @@
 #include "ui/purchases/fast_purchase_dialog.hpp"
 #include "ui/purchases/purchase_cart.hpp"
 #include "ui/purchases/purchases_view.hpp"
-#include "ui/shell/snack_bar.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/snack_bar.hpp"
+#include "ui/common/ui_text.hpp"
 
 using namespace orvessa;
 using namespace orvessa::testing;
