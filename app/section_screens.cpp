@@ -12,6 +12,8 @@
 #include "ui/cash_drawer/cash_drawer_screens.hpp"
 #include "ui/hr/hr_screens.hpp"
 #include "ui/reports/reports_screens.hpp"
+#include "ui/parties/parties_screens.hpp"
+#include "ui/purchases/purchases_screens.hpp"
 
 namespace orvessa::ui {
 
@@ -28,6 +30,8 @@ void register_section_screens() {
         register_checks_screens();
         register_dashboard_screens();
         register_insight_screens();
+        register_parties_screens();
+        register_purchases_screens();
         return true;
     }();
     (void)registered;

@@ -2,13 +2,37 @@
 #include "bench/bench_support.hpp"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
+#include "store/core/actor.hpp"
+#include "store/core/database.hpp"
+#include "store/core/sqlite.hpp"
+
 namespace orvessa::bench {
+
+Actor administrator(Database& db) {
+    auto id = db.get_connection().scalar("SELECT id FROM users WHERE username = 'admin'", Json::array());
+    return Actor::user(id->get<int64_t>(), "admin");
+}
+
+size_t read_all_rows(sqlite3_stmt* statement) {
+    size_t rows = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        for (int column = 0; column < sqlite3_column_count(statement); ++column)
+            benchmark::DoNotOptimize(sqlite3_column_text(statement, column));
+        ++rows;
+    }
+    sqlite3_reset(statement);
+    return rows;
+}
+
 namespace {
 
 struct Cleanup {

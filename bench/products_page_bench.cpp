@@ -51,15 +51,9 @@ Database& catalog_store() {
     return *db;
 }
 
-Actor administrator() {
-    Database& db = catalog_store();
-    auto id = db.get_connection().scalar("SELECT id FROM users WHERE username = 'admin'", Json::array());
-    return Actor::user(id->get<int64_t>(), "admin");
-}
-
 void page(benchmark::State& state, Json kwargs) {
     Database& db = catalog_store();
-    Actor admin = administrator();
+    Actor admin = bench::administrator(db);
     kwargs["limit"] = 100;
     kwargs["branch_id"] = 1;
     size_t rows = 0;
@@ -102,13 +96,7 @@ void bare_page(benchmark::State& state, const char* filter, const std::string& w
     size_t rows = 0;
     for (auto _ : state) {
         if (!word.empty()) sqlite3_bind_text(statement, 1, pattern.c_str(), static_cast<int>(pattern.size()), SQLITE_STATIC);
-        rows = 0;
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            for (int column = 0; column < sqlite3_column_count(statement); ++column)
-                benchmark::DoNotOptimize(sqlite3_column_text(statement, column));
-            ++rows;
-        }
-        sqlite3_reset(statement);
+        rows = bench::read_all_rows(statement);
     }
     sqlite3_finalize(statement);
     state.counters["rows"] = static_cast<double>(rows);

@@ -70,9 +70,11 @@ struct PartyListQuery {
     std::string search_text;
     int64_t limit = 150;
     int64_t offset = 0;
+    bool with_totals = true;
     static auto fields() {
         return std::tuple{field("search_text", &PartyListQuery::search_text), field("limit", &PartyListQuery::limit, 150),
-                          field("offset", &PartyListQuery::offset, 0)};
+                          field("offset", &PartyListQuery::offset, 0),
+                          field("with_totals", &PartyListQuery::with_totals, true)};
     }
 };
 
@@ -194,7 +196,7 @@ void register_records(OperationRegistry& r) {
     r.add<NoArguments>({"get_all_customers", Access::needs("customers_view")},
                        [](Database& db, const NoArguments&) -> Json { return get_all_customers(db); });
     r.add<PartyListQuery>({"get_customers_for_list", Access::needs("customers_view")}, [](Database& db, const PartyListQuery& q) -> Json {
-        return get_customers_for_list(db, q.search_text, q.limit, q.offset);
+        return get_customers_for_list(db, q.search_text, q.limit, q.offset, q.with_totals);
     });
     r.add<CustomerId>({"get_customer_by_id", Access::needs("customers_view")},
                       [](Database& db, const CustomerId& q) -> Json { return get_customer_by_id(db, q.customer_id); });
@@ -208,7 +210,7 @@ void register_records(OperationRegistry& r) {
     r.add<NoArguments>({"get_all_suppliers", Access::needs("suppliers_view")},
                        [](Database& db, const NoArguments&) -> Json { return get_all_suppliers(db); });
     r.add<PartyListQuery>({"get_suppliers_for_list", Access::needs("suppliers_view")}, [](Database& db, const PartyListQuery& q) -> Json {
-        return get_suppliers_for_list(db, q.search_text, q.limit, q.offset);
+        return get_suppliers_for_list(db, q.search_text, q.limit, q.offset, q.with_totals);
     });
     r.add<SupplierId>({"get_supplier_by_id", Access::needs("suppliers_view")},
                       [](Database& db, const SupplierId& q) -> Json { return get_supplier_by_id(db, q.supplier_id); });

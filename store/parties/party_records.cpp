@@ -26,6 +26,13 @@ const std::set<std::string>& party_columns_not_settable() {
 
 namespace {
 
+// A party is found and shown by its name: a blank one is refused before anything is written.
+void require_name(const PartyKind& kind, const std::string& name) {
+    if (!trim_text(name).empty()) return;
+    if (&kind == &customer_kind())
+        throw UserError("name_required", "اسم العميل مطلوب", "The customer's name is required");
+    throw UserError("name_required", "اسم المورد مطلوب", "The supplier's name is required");
+}
 
 Json active_parties(Database& db, const PartyKind& kind) {
     return db.get_connection().query(std::string("SELECT * FROM ") + kind.table + " WHERE is_active = 1 ORDER BY id",
@@ -40,6 +47,7 @@ Json party_by_id(Database& db, const PartyKind& kind, int64_t id) {
 
 void update_party(Database& db, const PartyKind& kind, int64_t id, const Json& fields) {
     require_table_columns(kind.table, fields, party_columns_not_settable());
+    if (fields.contains("name")) require_name(kind, fields["name"].is_string() ? fields["name"].get<std::string>() : "");
     Connection& connection = db.get_connection();
     WriteTransaction tx(connection);
     bool exists = connection.scalar("SELECT 1 FROM " + std::string(kind.table) + " WHERE id = ?", Json::array({id}))
@@ -50,7 +58,7 @@ void update_party(Database& db, const PartyKind& kind, int64_t id, const Json& f
 }
 
 Json party_list(Database& db, const PartyKind& kind, const char* positive_total, const std::string& search_text,
-                int64_t limit, int64_t offset) {
+                int64_t limit, int64_t offset, bool with_totals) {
     Connection& connection = db.get_connection();
     const std::string table = kind.table;
     const std::string where =
@@ -59,6 +67,7 @@ Json party_list(Database& db, const PartyKind& kind, const char* positive_total,
 
     Json rows = connection.query("SELECT * FROM " + table + where + " ORDER BY id DESC LIMIT ?3 OFFSET ?4",
                                  Json::array({match[0], match[1], limit, offset}));
+    if (!with_totals) return {{"rows", rows}};
     Json totals = *connection.query_one(
         "SELECT COUNT(*) AS total_count, "
         "COALESCE(SUM(CASE WHEN balance > 0 THEN balance ELSE 0 END), 0) AS positive, "
@@ -78,6 +87,7 @@ Json get_all_customers(Database& db) { return active_parties(db, customer_kind()
 Json get_customer_by_id(Database& db, int64_t customer_id) { return party_by_id(db, customer_kind(), customer_id); }
 
 int64_t add_customer(Database& db, const NewCustomer& customer) {
+    require_name(customer_kind(), customer.name);
     Connection& connection = db.get_connection();
     WriteTransaction tx(connection);
     connection.execute(
@@ -100,6 +110,7 @@ Json get_supplier_by_id(Database& db, int64_t supplier_id) { return party_by_id(
 
 int64_t add_supplier(Database& db, const std::string& name, const std::optional<std::string>& phone,
                      const std::optional<std::string>& address) {
+    require_name(supplier_kind(), name);
     Connection& connection = db.get_connection();
     WriteTransaction tx(connection);
     connection.execute("INSERT INTO suppliers (name, phone, address, created_at) VALUES (?, ?, ?, ?)",
@@ -113,12 +124,14 @@ void update_supplier(Database& db, int64_t supplier_id, const Json& fields) {
     update_party(db, supplier_kind(), supplier_id, fields);
 }
 
-Json get_customers_for_list(Database& db, const std::string& search_text, int64_t limit, int64_t offset) {
-    return party_list(db, customer_kind(), "total_debt", search_text, limit, offset);
+Json get_customers_for_list(Database& db, const std::string& search_text, int64_t limit, int64_t offset,
+                            bool with_totals) {
+    return party_list(db, customer_kind(), "total_debt", search_text, limit, offset, with_totals);
 }
 
-Json get_suppliers_for_list(Database& db, const std::string& search_text, int64_t limit, int64_t offset) {
-    return party_list(db, supplier_kind(), "total_dues", search_text, limit, offset);
+Json get_suppliers_for_list(Database& db, const std::string& search_text, int64_t limit, int64_t offset,
+                            bool with_totals) {
+    return party_list(db, supplier_kind(), "total_dues", search_text, limit, offset, with_totals);
 }
 
 }  // namespace orvessa

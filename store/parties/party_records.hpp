@@ -38,7 +38,11 @@ void update_supplier(Database& db, int64_t supplier_id, const Json& fields);
 
 // One page of active parties whose name or phone contains the text (newest first), with totals over every match:
 // customers give total_debt, suppliers total_dues (positive balances), both total_credit and total_balance.
-Json get_customers_for_list(Database& db, const std::string& search_text, int64_t limit, int64_t offset);
-Json get_suppliers_for_list(Database& db, const std::string& search_text, int64_t limit, int64_t offset);
+// A page of the active parties, newest first, with the list's count and totals unless `with_totals` is false
+// (a list scrolling on needs them once, not with every page).
+Json get_customers_for_list(Database& db, const std::string& search_text, int64_t limit, int64_t offset,
+                            bool with_totals = true);
+Json get_suppliers_for_list(Database& db, const std::string& search_text, int64_t limit, int64_t offset,
+                            bool with_totals = true);
 
 }  // namespace orvessa

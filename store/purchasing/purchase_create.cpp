@@ -74,12 +74,13 @@ void check_purchase_allowed(Database& db, const PurchaseRequest& request) {
                             amount_text(request.total) + ")",
                         "The amount paid (" + amount_text(request.paid_amount) + ") cannot exceed the purchase total (" +
                             amount_text(request.total) + ")");
-    // A negative line would take goods out as a "purchase" and average the cost with a negative quantity.
+    // A negative line would take goods out as a "purchase" and average the cost with a negative quantity;
+    // a negative price would average the cost below zero.
     for (const PurchaseLineInput& line : request.items)
         if (!(line.product_id > 0) || !(line.quantity > 0) || !std::isfinite(line.quantity) ||
-            !std::isfinite(line.unit_price) || !std::isfinite(line_total(line)))
-            throw UserError("invalid_purchase_line", "بيانات سطر المشتريات غير صالحة (المنتج/الكمية).",
-                            "Every purchase line needs a product and a quantity greater than zero.");
+            !std::isfinite(line.unit_price) || line.unit_price < 0 || !std::isfinite(line_total(line)))
+            throw UserError("invalid_purchase_line", "بيانات سطر المشتريات غير صالحة (المنتج/الكمية/السعر).",
+                            "Every purchase line needs a product, a quantity greater than zero and a price not below zero.");
     enforce_accounting_guard(db, "إنشاء فاتورة شراء");
     if (!request.is_posted) return;
     std::string current_date = today();

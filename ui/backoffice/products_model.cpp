@@ -28,63 +28,30 @@ QString quantity(double value) { return QLocale(QLocale::English).toString(value
 }  // namespace
 
 ProductsModel::ProductsModel(PageFetcher fetcher, QObject* parent, int page_size)
-    : QAbstractTableModel(parent), m_fetcher(std::move(fetcher)), m_page_size(page_size) {}
+    : PagedRowsModel(std::move(fetcher), page_size, parent) {}
 
 void ProductsModel::set_filter(ProductFilter filter) {
-    beginResetModel();
-    m_filter = std::move(filter);
-    m_rows.clear();
-    m_more = false;
-    m_pages = 0;
-    m_loading = false;
-    ++m_generation;
-    endResetModel();
-    read_page();
+    restart([this, &filter] { m_filter = std::move(filter); });
 }
 
-int64_t ProductsModel::product_id_at(int row) const {
-    const Json& id = row_at(row)["id"];
-    return id.is_number() ? id.get<int64_t>() : 0;
-}
-
-void ProductsModel::read_page() {
-    if (m_loading) return;
-    m_loading = true;
+Json ProductsModel::next_page_request() const {
     Json kwargs = {{"search_text", m_filter.search},
                    {"category_id", m_filter.category_id},
                    {"low_stock_only", m_filter.low_stock_only},
                    {"branch_id", m_filter.branch_id},
-                   {"limit", m_page_size}};
-    if (!m_rows.empty()) {
-        kwargs["after_name"] = m_rows.back()["name"];
-        kwargs["after_id"] = m_rows.back()["id"];
+                   {"limit", page_size()}};
+    if (!rows().empty()) {
+        kwargs["after_name"] = rows().back()["name"];
+        kwargs["after_id"] = rows().back()["id"];
     }
-    const unsigned generation = m_generation;
-    m_fetcher(kwargs, [this, generation](const Json& page) {
-        if (generation != m_generation) return;
-        m_loading = false;
-        const Json& rows = page.contains("rows") ? page["rows"] : Json::array();
-        if (!rows.empty()) {
-            int first = static_cast<int>(m_rows.size());
-            beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
-            for (const Json& row : rows) m_rows.push_back(row);
-            endInsertRows();
-        }
-        m_more = page.value("more", false);
-        ++m_pages;
-        emit page_arrived();
-    });
-}
-
-int ProductsModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    return kwargs;
 }
 
 int ProductsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : ColumnCount; }
 
 QVariant ProductsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    const Json& row = m_rows[static_cast<size_t>(index.row())];
+    const Json& row = row_at(index.row());
     const bool low = number(row, "stock_qty") <= number(row, "min_stock_qty") && number(row, "is_service") == 0;
     if (role == Qt::ForegroundRole && index.column() == Stock && low) return QBrush(theme_colours().danger);
     if (role == Qt::TextAlignmentRole && index.column() >= Price && index.column() <= Stock)
@@ -123,12 +90,6 @@ QVariant ProductsModel::headerData(int section, Qt::Orientation orientation, int
     if (role != Qt::DisplayRole) return {};
     if (orientation == Qt::Horizontal) return column_title(section);
     return section + 1;
-}
-
-bool ProductsModel::canFetchMore(const QModelIndex& parent) const { return !parent.isValid() && m_more && !m_loading; }
-
-void ProductsModel::fetchMore(const QModelIndex& parent) {
-    if (canFetchMore(parent)) read_page();
 }
 
 Json ProductsModel::rows_for_export() const {

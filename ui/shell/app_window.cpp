@@ -117,6 +117,8 @@ bool AppWindow::handle_global_key(QKeyEvent* event) {
         screen->handle_keyboard(event))
         return true;
     if (ctrl && key == Qt::Key_N) {
+        // On the customers screen Ctrl+N adds a customer; everywhere else it adds a product.
+        if (view == "customers" && screen && screen->show_add_dialog()) return true;
         if (!main->menu_contains("products")) return false;
         main->navigate_to("products");
         QPointer<MainLayout> guard(main);

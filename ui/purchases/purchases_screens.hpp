@@ -1,0 +1,8 @@
+// The purchases section.
+#pragma once
+
+namespace orvessa::ui {
+
+void register_purchases_screens();
+
+}  // namespace orvessa::ui
