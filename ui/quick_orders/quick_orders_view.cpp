@@ -108,8 +108,8 @@ QWidget* QuickOrdersView::build_customer_row() {
     row->addWidget(m_customer_search, 1);
     row->addWidget(project_label_widget);
     row->addWidget(m_project);
-    QPushButton* select = row_button(row, "quick_customer_select", "اختيار", "Select", "secondary");
-    QPushButton* add = row_button(row, "quick_customer_add", "عميل جديد سريع", "Quick add customer", "secondary");
+    QPushButton* select = row_button(row, "quick_customer_select", "اختيار", "Select", "plain");
+    QPushButton* add = row_button(row, "quick_customer_add", "عميل جديد سريع", "Quick add customer", "plain");
     for (QPushButton* button : {select, add}) button->setFocusPolicy(Qt::ClickFocus);
     column->addLayout(row);
 
@@ -241,7 +241,7 @@ QWidget* QuickOrdersView::build_footer() {
     m_tax->setObjectName("quick_tax");
     m_total = new QLabel(box);
     m_total->setObjectName("quick_total");
-    set_variant(m_total, "total_text");
+    set_variant(m_total, "figure");
     figures->addWidget(m_subtotal);
     figures->addWidget(m_tax);
     figures->addStretch(1);
@@ -253,9 +253,9 @@ QWidget* QuickOrdersView::build_footer() {
     m_message->hide();
     column->addWidget(m_message);
     auto* buttons = new QHBoxLayout();
-    m_cash = row_button(buttons, "quick_pay_cash", "دفع نقدي", "Cash", "success");
-    m_credit = row_button(buttons, "quick_pay_credit", "دفع آجل (مديونية)", "Credit (Debt)", "warning");
-    m_mixed = row_button(buttons, "quick_pay_mixed", "دفع مركب", "Mixed payment", "primary");
+    m_cash = row_button(buttons, "quick_pay_cash", "دفع نقدي", "Cash", "pay_cash");
+    m_credit = row_button(buttons, "quick_pay_credit", "دفع آجل (مديونية)", "Credit (Debt)", "pay_credit");
+    m_mixed = row_button(buttons, "quick_pay_mixed", "دفع مركب", "Mixed payment", "pay_mixed");
     m_clear = new QPushButton(box);
     m_clear->setObjectName("quick_clear");
     set_variant(m_clear, "danger");
