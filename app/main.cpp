@@ -20,6 +20,7 @@
 #include "net/lan_server_switch.hpp"
 #include "i18n/qt/text_bindings.hpp"
 #include "store/core/database.hpp"
+#include "ui/customer_display/customer_display_view.hpp"
 #include "ui/pos/checkout/printer_receipt_service.hpp"
 #include "store/core/paths.hpp"
 #include "ui/shell/app_window.hpp"
@@ -91,6 +92,12 @@ int run_window(QApplication& app, const Options& options) {
     // 1. The window.
     ui::WindowContext context;
     ui::AppWindow window(context);
+    // The "/customer-display" route: the same screen as the display program, fed by the till's messages.
+    window.customer_display_builder = [](ui::WindowContext& window_context, QWidget* parent) -> QWidget* {
+        auto* display = new ui::CustomerDisplayView(window_context.currency, parent);
+        display->subscribe(window_context.messages);
+        return display;
+    };
     ui::style_application_window(&window);
 
     // 2-3. The store: a LAN client's remote store when admin_ip is set and the administrator answers.
@@ -213,7 +220,9 @@ int main(int argc, char** argv) {
     if (!lock) return 0;  // another copy is running: leave silently
 
     Options options = parse_options(argc, argv);
-    launch_customer_display_if_enabled();
+    // The store this run opens, not the default one: a --data-dir store has its own switch.
+    launch_customer_display_if_enabled(options.custom_folder ? resolve_database_path(options.data_folder)
+                                                             : get_database_path());
     qInstallMessageHandler(on_qt_message);
     try {
         QApplication app(argc, argv);

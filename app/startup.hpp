@@ -1,5 +1,6 @@
 // Process start-up steps shared by the desktop program and its headless run.
 #pragma once
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -10,8 +11,9 @@ class Database;
 // Removes SSLKEYLOGFILE so that no library writes TLS session keys to a file.
 void prepare_process_environment();
 
-// Starts the customer display process when customer_display_enabled is "1"; failures are printed only.
-void launch_customer_display_if_enabled();
+// Starts the customer display process (beside this program) when the store at `db_path` has
+// customer_display_enabled "1"; failures are printed only. Returns the process id, 0 when none was started.
+int launch_customer_display_if_enabled(const std::filesystem::path& db_path);
 
 // sync_interval_seconds read as a number (8 when it is not one), clamped to 5 ... 120 seconds.
 int sync_interval_seconds(const std::optional<std::string>& setting);

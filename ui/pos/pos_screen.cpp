@@ -322,6 +322,9 @@ void POSV4Screen::refresh_totals_only() {
                                 : QString());
     m_loyalty_line->setVisible(shown.loyalty_discount > 0);
     if (m_settings.customer_display_enabled) write_customer_display(shown, figures, m_symbol);
+    // The in-window customer display, when one is open, follows every change of the cart.
+    if (m_context.messages && m_context.messages->has_listeners())
+        m_context.messages->publish(cart_update_message(shown, figures, m_symbol));
 }
 
 bool POSV4Screen::new_cart() {
