@@ -95,13 +95,13 @@ TEST(CustomerDisplayFile, TheFollowerReadsOnlyAReplacedFile) {
 class TillFeedsDisplayTest : public TillTest {};
 
 TEST_F(TillFeedsDisplayTest, EveryCartChangeReachesTheDisplayScreen) {
+    finish_first_run();
     call("add_product", Json::array(),
          {{"name", "حليب"}, {"barcode", "6221000000017"}, {"category_id", nullptr}, {"unit", "قطعة"},
           {"cost_price", 2}, {"sell_price", 4.5}, {"stock_qty", 20}});
     call("add_product", Json::array(),
          {{"name", "خبز"}, {"barcode", "6221000000024"}, {"category_id", nullptr}, {"unit", "قطعة"},
           {"cost_price", 1}, {"sell_price", 2}, {"stock_qty", 20}});
-    finish_first_run();
     db->set_setting("tax_rate", "0");
     log_in_to_till("admin", "s3cret-Admin");
     ui::CustomerDisplayView display("ILS");
