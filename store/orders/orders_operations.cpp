@@ -99,10 +99,10 @@ const std::set<std::string>& not_settable() {
 
 struct TableChange {
     int64_t table_id = 0;
-    Json fields;
+    Json columns;
     static auto fields() {
         return std::tuple{field("table_id", &TableChange::table_id),
-                          given_keywords(commerce::column_params("restaurant_tables", not_settable()), &TableChange::fields)};
+                          given_keywords(commerce::column_params("restaurant_tables", not_settable()), &TableChange::columns)};
     }
 };
 
@@ -182,7 +182,7 @@ void register_order_operations(OperationRegistry& r) {
         return add_restaurant_table(db, q.name, q.capacity, q.area, q.notes);
     });
     r.add<TableChange>({"update_restaurant_table", setup},
-                       [](Database& db, const TableChange& q) -> Json { return update_restaurant_table(db, q.table_id, q.fields); });
+                       [](Database& db, const TableChange& q) -> Json { return update_restaurant_table(db, q.table_id, q.columns); });
     r.add<TableStatus>({"set_restaurant_table_status", till},
                        [](Database& db, const TableStatus& q) -> Json { return set_restaurant_table_status(db, q.table_id, q.status); });
     r.add<TableReservation>({"reserve_restaurant_table", till}, [](Database& db, const TableReservation& q) -> Json {

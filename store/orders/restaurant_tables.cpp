@@ -28,7 +28,7 @@ void require_status(const std::string& status) {
 }
 
 std::string required_name(const Json& value) {
-    std::string name = commerce::trim_text(value.is_string() ? value.get<std::string>() : commerce::value_text(value));
+    std::string name = commerce::trim_text(value.is_string() ? value.get<std::string>() : value_text(value));
     if (name.empty()) throw UserError("table_name_required", "اسم الطاولة مطلوب", "The table's name is required");
     return name;
 }
@@ -74,7 +74,7 @@ bool update_restaurant_table(Database& db, int64_t table_id, const Json& fields)
         if (std::find(kSettable.begin(), kSettable.end(), key) != kSettable.end()) allowed[key] = value;
     if (allowed.empty()) return false;
     if (allowed.contains("name")) allowed["name"] = required_name(allowed["name"]);
-    if (allowed.contains("status")) require_status(commerce::value_text(allowed["status"]));
+    if (allowed.contains("status")) require_status(value_text(allowed["status"]));
     Connection& connection = db.get_connection();
     WriteTransaction transaction(connection);
     const int64_t changed = commerce::update_named_columns(connection, "restaurant_tables", table_id, allowed, {"id"});

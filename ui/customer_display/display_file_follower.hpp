@@ -3,6 +3,7 @@
 #pragma once
 #include <QObject>
 #include <QTimer>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>

@@ -13,6 +13,9 @@
 #include <QScrollArea>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 
 #include "devices/export/formatting.hpp"
@@ -460,7 +463,8 @@ void QuickOrdersView::add_from_entry() {
     run_work(
         [store, actor, query]() -> Json {
             Json found = store->call(actor, "get_product_by_barcode", Json::array({query}), Json::object());
-            return found.is_object() && found.value("is_active", 1) != 0 ? found : Json(nullptr);
+            // Only an active product counts.
+            return found.is_object() && (!found.contains("is_active") || found["is_active"] != 0) ? found : Json(nullptr);
         },
         [this, wanted, quantity = request.quantity](const Json& by_barcode) {
             const Product* chosen = nullptr;
@@ -476,7 +480,7 @@ void QuickOrdersView::add_from_entry() {
                 add_product(*chosen, quantity);
             } else if (by_barcode.is_object()) {  // active, but not shown at the till: priced as the store has it
                 add_product({by_barcode["id"].get<int64_t>(), text_of(by_barcode, "name"), text_of(by_barcode, "barcode"),
-                             by_barcode.value("sell_price", 0.0), {}, {}},
+                             by_barcode["sell_price"].is_number() ? by_barcode["sell_price"].get<double>() : 0.0, {}, {}},
                             quantity);
             } else {
                 say(pair_text("الصنف غير موجود", "Product not found"), SnackKind::Warning);
