@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "store/catalog/catalog_support.hpp"
 #include "store/core/json.hpp"
 
 namespace orvessa::ui {
@@ -24,36 +25,30 @@ double amount_of(const Json& value) {
     }
 }
 
-std::string text_of(const Json& row, const char* key) {
-    auto found = row.find(key);
-    if (found == row.end() || found->is_null()) return {};
-    return found->is_string() ? found->get<std::string>() : found->dump();
-}
-
 }  // namespace
 
 std::optional<std::string> cart_update_from_display_file(const std::string& content) {
     const Json file = Json::parse(content, nullptr, false);
     if (!file.is_object()) return std::nullopt;
     Json items = Json::array();
-    if (text_of(file, "state") != "welcome" && file.contains("items") && file["items"].is_array()) {
+    if (commerce::row_text(file, "state") != "welcome" && file.contains("items") && file["items"].is_array()) {
         for (const Json& item : file["items"]) {
             if (!item.is_object()) continue;
-            items.push_back({{"name", text_of(item, "name")}, {"quantity", amount_of(item.value("qty", Json(1)))},
+            items.push_back({{"name", commerce::row_text(item, "name")}, {"quantity", amount_of(item.value("qty", Json(1)))},
                              {"price", amount_of(item.value("price", Json(0)))}, {"total", amount_of(item.value("total", Json(0)))}});
         }
     }
     Json message = {{"type", "cart_update"},
                     {"items", items},
                     {"total", items.empty() ? 0.0 : amount_of(file.value("total", Json(0)))},
-                    {"currency_symbol", text_of(file, "currency").empty() ? "ILS" : text_of(file, "currency")}};
-    if (std::string customer = text_of(file, "customer_name"); !customer.empty()) message["customer_name"] = customer;
+                    {"currency_symbol", commerce::row_text(file, "currency").empty() ? "ILS" : commerce::row_text(file, "currency")}};
+    if (std::string customer = commerce::row_text(file, "customer_name"); !customer.empty()) message["customer_name"] = customer;
     return message.dump();
 }
 
 std::string display_file_language(const std::string& content) {
     const Json file = Json::parse(content, nullptr, false);
-    return file.is_object() ? text_of(file, "language") : std::string();
+    return file.is_object() ? commerce::row_text(file, "language") : std::string();
 }
 
 DisplayFileFollower::DisplayFileFollower(std::filesystem::path file, std::function<void(const std::string&)> changed,

@@ -9,7 +9,9 @@
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
 
+#include "store/catalog/catalog_support.hpp"
 #include "store/core/store.hpp"
+#include "store/core/text.hpp"
 #include "ui/pos/checkout/receipt_service.hpp"
 #include "ui/quick_orders/quick_mixed_payment.hpp"
 #include "ui/quick_orders/quick_orders_view.hpp"
@@ -20,23 +22,6 @@
 #include "ui/shell/window_context.hpp"
 
 namespace orvessa::ui {
-
-namespace {
-
-std::string text_of(const Json& row, const char* key) {
-    auto found = row.find(key);
-    if (found == row.end() || found->is_null()) return {};
-    return found->is_string() ? found->get<std::string>() : found->dump();
-}
-
-std::string trimmed(std::string text) {
-    const char* space = " \t\r\n";
-    text.erase(0, text.find_first_not_of(space));
-    text.erase(text.find_last_not_of(space) + 1);
-    return text;
-}
-
-}  // namespace
 
 void QuickOrdersView::select_customer_by_search() {
     const QString wanted = m_customer_search->text().trimmed().toLower();
@@ -52,7 +37,7 @@ void QuickOrdersView::select_customer_by_search() {
         return;
     }
     for (const Json& customer : m_customers) {
-        if (qs(text_of(customer, "name")).toLower().contains(wanted) || qs(text_of(customer, "phone")).toLower().contains(wanted)) {
+        if (qs(commerce::row_text(customer, "name")).toLower().contains(wanted) || qs(commerce::row_text(customer, "phone")).toLower().contains(wanted)) {
             select_customer(customer);
             return;
         }
@@ -63,7 +48,7 @@ void QuickOrdersView::select_customer_by_search() {
 void QuickOrdersView::select_customer(const Json& customer) {
     m_customer = customer;
     m_copying_suggestion = true;
-    m_customer_search->setText(qs(text_of(customer, "name")));
+    m_customer_search->setText(qs(commerce::row_text(customer, "name")));
     m_copying_suggestion = false;
     m_customer_matches.clear();
     show_customer_suggestions();
@@ -93,20 +78,20 @@ void QuickOrdersView::open_quick_customer() {
     form->addRow(buttons);
     connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::accepted, dialog, [this, dialog, name, phone, error] {
-        const std::string customer = trimmed(utf8(name->text()));
+        const std::string customer = trim_text(utf8(name->text()));
         if (customer.empty()) {
             error->setText(pair_text("اسم العميل مطلوب", "Customer name is required"));
             error->show();
             return;
         }
-        const std::string number = trimmed(utf8(phone->text()));
+        const std::string number = trim_text(utf8(phone->text()));
         run_calls({{"add_customer", Json::array({customer, number.empty() ? Json(nullptr) : Json(number)}),
                     {{"preferred_currency", m_currency}}},
                    {"get_all_customers", Json::array(), Json::object()}},
                   [this, dialog, customer](const Json& results) {
                       m_customers = results[1];
                       for (const Json& row : m_customers)
-                          if (text_of(row, "name") == customer) select_customer(row);
+                          if (commerce::row_text(row, "name") == customer) select_customer(row);
                       dialog->accept();
                   },
                   [error](const QString& message) {
@@ -175,7 +160,7 @@ Json QuickOrdersView::sale_arguments(const std::string& notes_suffix) const {
     for (const quick_orders::OrderLine& line : m_order.lines())
         items.push_back({{"product_id", line.product_id}, {"quantity", line.quantity}, {"unit_price", line.unit_price},
                          {"total", line.total}, {"discount", 0}});
-    const std::string notes = trimmed(utf8(m_notes->text()) + " | " + notes_suffix);
+    const std::string notes = trim_text(utf8(m_notes->text()) + " | " + notes_suffix);
     Json arguments = {{"branch_id", current_branch_id(context())},
                       {"user_id", context().current_user ? context().current_user->id : 1},
                       {"customer_id", customer_id() ? Json(*customer_id()) : Json(nullptr)},
@@ -195,8 +180,8 @@ Json QuickOrdersView::sale_arguments(const std::string& notes_suffix) const {
         for (const Json& row : m_projects) {
             if (row["id"].get<int64_t>() != project.toLongLong()) continue;
             arguments["project_id"] = row["id"];
-            std::string site = text_of(row, "site_code");
-            arguments["site_name"] = site.empty() ? text_of(row, "name") : site;
+            std::string site = commerce::row_text(row, "site_code");
+            arguments["site_name"] = site.empty() ? commerce::row_text(row, "name") : site;
         }
     }
     return arguments;

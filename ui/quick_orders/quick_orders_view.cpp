@@ -20,6 +20,7 @@
 
 #include "devices/export/formatting.hpp"
 #include "store/catalog/pos_products.hpp"
+#include "store/catalog/catalog_support.hpp"
 #include "store/core/store.hpp"
 #include "ui/shell/snack_bar.hpp"
 #include "ui/shell/theme.hpp"
@@ -35,19 +36,13 @@ namespace {
 constexpr size_t kProductSuggestions = 20;
 constexpr size_t kCustomerSuggestions = 12;
 
-std::string text_of(const Json& row, const char* key) {
-    auto found = row.find(key);
-    if (found == row.end() || found->is_null()) return {};
-    return found->is_string() ? found->get<std::string>() : found->dump();
-}
-
 QString lower(const std::string& text) { return qs(text).toLower(); }
 
 // "{code} - {name} - {site_code}", empty parts left out.
 std::string project_label(const Json& project) {
     std::string label;
     for (const char* key : {"code", "name", "site_code"}) {
-        std::string part = text_of(project, key);
+        std::string part = commerce::row_text(project, key);
         if (part.empty()) continue;
         label += (label.empty() ? "" : " - ") + part;
     }
@@ -132,7 +127,7 @@ QWidget* QuickOrdersView::build_customer_row() {
 
     connect(m_customer_search, &QLineEdit::textChanged, this, [this] {
         if (m_copying_suggestion) return;
-        if (m_customer && utf8(m_customer_search->text()) != text_of(*m_customer, "name")) {
+        if (m_customer && utf8(m_customer_search->text()) != commerce::row_text(*m_customer, "name")) {
             m_customer.reset();  // typing another name drops the chosen customer
             reprice();
         }
@@ -310,7 +305,7 @@ void QuickOrdersView::load_base_data() {
             m_currencies = data["currencies"];
             m_rate = 1;
             for (const Json& currency : m_currencies)
-                if (text_of(currency, "code") == m_currency && currency["exchange_rate"].is_number() &&
+                if (commerce::row_text(currency, "code") == m_currency && currency["exchange_rate"].is_number() &&
                     currency["exchange_rate"].get<double>() > 0)
                     m_rate = currency["exchange_rate"].get<double>();
             m_products.clear();
@@ -414,11 +409,11 @@ void QuickOrdersView::move_product_highlight(int step) {
 void QuickOrdersView::update_customer_suggestions() {
     m_customer_matches.clear();
     const QString wanted = m_customer_search->text().trimmed().toLower();
-    const bool is_chosen = m_customer && m_customer_search->text().trimmed() == qs(text_of(*m_customer, "name"));
+    const bool is_chosen = m_customer && m_customer_search->text().trimmed() == qs(commerce::row_text(*m_customer, "name"));
     if (!wanted.isEmpty() && !is_chosen) {
         for (size_t index = 0; index < m_customers.size() && m_customer_matches.size() < kCustomerSuggestions; ++index) {
             const Json& customer = m_customers[index];
-            if (lower(text_of(customer, "name")).contains(wanted) || lower(text_of(customer, "phone")).contains(wanted))
+            if (lower(commerce::row_text(customer, "name")).contains(wanted) || lower(commerce::row_text(customer, "phone")).contains(wanted))
                 m_customer_matches.push_back(index);
         }
     }
@@ -433,8 +428,8 @@ void QuickOrdersView::show_customer_suggestions() {
     m_customer_highlight = std::clamp(m_customer_highlight, 0, static_cast<int>(m_customer_matches.size()) - 1);
     for (size_t position = 0; position < m_customer_matches.size(); ++position) {
         const Json& customer = m_customers[m_customer_matches[position]];
-        std::string phone = text_of(customer, "phone");
-        auto* item = new QListWidgetItem(qs(text_of(customer, "name") + (phone.empty() ? "" : " | " + phone)));
+        std::string phone = commerce::row_text(customer, "phone");
+        auto* item = new QListWidgetItem(qs(commerce::row_text(customer, "name") + (phone.empty() ? "" : " | " + phone)));
         item->setData(Qt::UserRole, static_cast<int>(m_customer_matches[position]));
         QFont font = item->font();
         font.setBold(static_cast<int>(position) == m_customer_highlight);
@@ -448,7 +443,7 @@ void QuickOrdersView::move_customer_highlight(int step) {
     if (m_customer_matches.empty()) return;
     m_customer_highlight = std::clamp(m_customer_highlight + step, 0, static_cast<int>(m_customer_matches.size()) - 1);
     m_copying_suggestion = true;
-    m_customer_search->setText(qs(text_of(m_customers[m_customer_matches[static_cast<size_t>(m_customer_highlight)]], "name")));
+    m_customer_search->setText(qs(commerce::row_text(m_customers[m_customer_matches[static_cast<size_t>(m_customer_highlight)]], "name")));
     m_copying_suggestion = false;
     show_customer_suggestions();
 }
@@ -479,7 +474,7 @@ void QuickOrdersView::add_from_entry() {
             if (chosen) {
                 add_product(*chosen, quantity);
             } else if (by_barcode.is_object()) {  // active, but not shown at the till: priced as the store has it
-                add_product({by_barcode["id"].get<int64_t>(), text_of(by_barcode, "name"), text_of(by_barcode, "barcode"),
+                add_product({by_barcode["id"].get<int64_t>(), commerce::row_text(by_barcode, "name"), commerce::row_text(by_barcode, "barcode"),
                              by_barcode["sell_price"].is_number() ? by_barcode["sell_price"].get<double>() : 0.0, {}, {}},
                             quantity);
             } else {
@@ -609,11 +604,7 @@ void QuickOrdersView::refresh_order() {
 }
 
 void QuickOrdersView::say(const QString& text, SnackKind kind) {
-    static const char* variants[] = {"success_text", "error", "warning_text", "info_text"};
-    m_message->setText(text);
-    set_variant(m_message, variants[static_cast<int>(kind)]);
-    m_message->show();
-    show_snack(this, text, kind);
+    show_message_line(m_message, text, kind);
 }
 
 QString QuickOrdersView::money(double amount) const { return qs(devices::format_currency(amount, m_currency)); }

@@ -18,6 +18,7 @@
 #include "devices/export/export_engine.hpp"
 #include "devices/export/formatting.hpp"
 #include "i18n/language.hpp"
+#include "store/catalog/catalog_support.hpp"
 #include "store/core/store.hpp"
 #include "ui/shell/snack_bar.hpp"
 #include "ui/shell/theme.hpp"
@@ -29,18 +30,7 @@ namespace {
 
 enum Column { kNumber, kDate, kCustomer, kItems, kTotal, kStatus, kActions, kColumns };
 
-std::string text_of(const Json& row, const char* key) {
-    auto found = row.find(key);
-    if (found == row.end() || found->is_null()) return {};
-    return found->is_string() ? found->get<std::string>() : found->dump();
-}
-
-double number_of(const Json& row, const char* key) {
-    auto found = row.find(key);
-    return found != row.end() && found->is_number() ? found->get<double>() : 0.0;
-}
-
-bool is_converted(const Json& quotation) { return text_of(quotation, "status") == "converted"; }
+bool is_converted(const Json& quotation) { return commerce::row_text(quotation, "status") == "converted"; }
 
 QString money(double amount, const std::string& currency) {
     return qs(devices::format_currency(amount, currency.empty() ? std::nullopt : std::optional<std::string>(currency)));
@@ -109,11 +99,7 @@ QuotationsView::QuotationsView(const ScreenArgs& args) : BackofficeScreen(args, 
 }
 
 void QuotationsView::say(const QString& text, SnackKind kind) {
-    static const char* variants[] = {"success_text", "error", "warning_text", "info_text"};
-    m_message->setText(text);
-    set_variant(m_message, variants[static_cast<int>(kind)]);
-    m_message->show();
-    show_snack(this, text, kind);
+    show_message_line(m_message, text, kind);
 }
 
 void QuotationsView::load() {
@@ -131,12 +117,12 @@ void QuotationsView::fill(const Json& quotations) {
         const Json& quotation = quotations[static_cast<size_t>(row)];
         const int64_t id = quotation["id"].get<int64_t>();
         auto set = [this, row](int column, const QString& text) { m_table->setItem(row, column, new QTableWidgetItem(text)); };
-        set(kNumber, qs(text_of(quotation, "quotation_number")));
-        set(kDate, qs(text_of(quotation, "created_at").substr(0, 16)));
-        const std::string customer = text_of(quotation, "customer_name");
+        set(kNumber, qs(commerce::row_text(quotation, "quotation_number")));
+        set(kDate, qs(commerce::row_text(quotation, "created_at").substr(0, 16)));
+        const std::string customer = commerce::row_text(quotation, "customer_name");
         set(kCustomer, customer.empty() ? qs("-") : qs(customer));
-        set(kItems, QString::number(static_cast<int64_t>(number_of(quotation, "items_count"))));
-        set(kTotal, money(number_of(quotation, "total"), text_of(quotation, "currency_code")));
+        set(kItems, QString::number(static_cast<int64_t>(commerce::row_number(quotation, "items_count"))));
+        set(kTotal, money(commerce::row_number(quotation, "total"), commerce::row_text(quotation, "currency_code")));
         const bool converted = is_converted(quotation);
         auto* badge = new QLabel(converted ? pair_text("محول", "Converted") : pair_text("مفتوح", "Open"), m_table);
         badge->setAlignment(Qt::AlignCenter);
@@ -167,16 +153,16 @@ void QuotationsView::show_details(int64_t quotation_id) {
     run_calls({{"get_quotation_with_items", Json::array({quotation_id}), {}}}, [this](const Json& results) {
         const Json& header = results[0][0];
         const Json& lines = results[0][1];
-        const std::string currency = text_of(header, "currency_code");
+        const std::string currency = commerce::row_text(header, "currency_code");
         auto* dialog = new QDialog(this);
         dialog->setObjectName("quotation_details_dialog");
         dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setWindowTitle(qs(text_of(header, "quotation_number")));
+        dialog->setWindowTitle(qs(commerce::row_text(header, "quotation_number")));
         dialog->setMinimumWidth(560);
         auto* column = new QVBoxLayout(dialog);
-        const std::string customer = text_of(header, "customer_name");
+        const std::string customer = commerce::row_text(header, "customer_name");
         column->addWidget(new QLabel(pair_text("العميل: ", "Customer: ") + qs(customer.empty() ? "-" : customer), dialog));
-        column->addWidget(new QLabel(pair_text("الإجمالي: ", "Total: ") + money(number_of(header, "total"), currency), dialog));
+        column->addWidget(new QLabel(pair_text("الإجمالي: ", "Total: ") + money(commerce::row_number(header, "total"), currency), dialog));
         auto* table = new QTableWidget(static_cast<int>(lines.size()), 4, dialog);
         table->setObjectName("quotation_lines");
         table->setHorizontalHeaderLabels({pair_text("المنتج", "Product"), pair_text("الكمية", "Quantity"),
@@ -186,10 +172,10 @@ void QuotationsView::show_details(int64_t quotation_id) {
         table->setEditTriggers(QAbstractItemView::NoEditTriggers);
         for (int row = 0; row < static_cast<int>(lines.size()); ++row) {
             const Json& line = lines[static_cast<size_t>(row)];
-            table->setItem(row, 0, new QTableWidgetItem(qs(text_of(line, "product_name"))));
-            table->setItem(row, 1, new QTableWidgetItem(QString::number(number_of(line, "quantity"), 'g', 10)));
-            table->setItem(row, 2, new QTableWidgetItem(money(number_of(line, "unit_price"), currency)));
-            table->setItem(row, 3, new QTableWidgetItem(money(number_of(line, "total"), currency)));
+            table->setItem(row, 0, new QTableWidgetItem(qs(commerce::row_text(line, "product_name"))));
+            table->setItem(row, 1, new QTableWidgetItem(QString::number(commerce::row_number(line, "quantity"), 'g', 10)));
+            table->setItem(row, 2, new QTableWidgetItem(money(commerce::row_number(line, "unit_price"), currency)));
+            table->setItem(row, 3, new QTableWidgetItem(money(commerce::row_number(line, "total"), currency)));
         }
         column->addWidget(table);
         auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, dialog);
@@ -217,16 +203,16 @@ void QuotationsView::print(int64_t quotation_id) {
         [store, actor, quotation_id, english]() -> Json {
             Json read = store->call(actor, "get_quotation_with_items", Json::array({quotation_id}), Json::object());
             const Json& header = read[0];
-            const std::string currency = text_of(header, "currency_code");
+            const std::string currency = commerce::row_text(header, "currency_code");
             Json rows = Json::array();
             for (const Json& line : read[1])
-                rows.push_back(Json::array({text_of(line, "product_name"), devices::format_number(number_of(line, "quantity"), 3),
-                                            devices::format_currency(number_of(line, "unit_price"), currency),
-                                            devices::format_currency(number_of(line, "total"), currency)}));
-            const std::string total = devices::format_currency(number_of(header, "total"), currency);
+                rows.push_back(Json::array({commerce::row_text(line, "product_name"), devices::format_number(commerce::row_number(line, "quantity"), 3),
+                                            devices::format_currency(commerce::row_number(line, "unit_price"), currency),
+                                            devices::format_currency(commerce::row_number(line, "total"), currency)}));
+            const std::string total = devices::format_currency(commerce::row_number(header, "total"), currency);
             rows.push_back(Json::array({english ? "Total" : "الإجمالي", "", "", total}));
-            const std::string number = text_of(header, "quotation_number");
-            const std::string customer = text_of(header, "customer_name");
+            const std::string number = commerce::row_text(header, "quotation_number");
+            const std::string customer = commerce::row_text(header, "customer_name");
             Json columns = english ? Json::array({"Product", "Quantity", "Unit price", "Total"})
                                    : Json::array({"المنتج", "الكمية", "سعر الوحدة", "الإجمالي"});
             const std::string title = (english ? "Quotation " : "عرض سعر ") + number +
