@@ -1,12 +1,10 @@
 // Quotations: saved whole with no stock, ledger or journal effect; numbered per day; listed and read back;
 // refused input leaves nothing behind; converted into one paid invoice, once, even by two tills at once.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <nlohmann/json.hpp>
 
 #include "store/core/errors.hpp"
 #include "tests/store/sales/sales_fixture.hpp"
+#include "tests/support/process_race.hpp"
 
 namespace orvessa::testing {
 namespace {
@@ -194,47 +192,11 @@ TEST_F(QuotationRaceTest, TwoProcessesConvertingOneQuotationMakeExactlyOneInvoic
     const std::string path = db->db_path();
     for (int round = 0; round < 10; ++round) {
         Json saved = quote(Json::array({qline(tea, 1, 10)}), 10);
-        db->close_connection();  // nothing of the parent's connection crosses the fork
-        int barrier[2];
-        ASSERT_EQ(pipe(barrier), 0);
-        std::vector<pid_t> children;
-        std::vector<int> results;
-        for (int i = 0; i < 2; ++i) {
-            int result[2];
-            ASSERT_EQ(pipe(result), 0);
-            pid_t child = fork();
-            ASSERT_GE(child, 0);
-            if (child == 0) {
-                close(barrier[1]);
-                close(result[0]);
-                Database till(path);
-                till.get_connection();
-                char go;
-                (void)!read(barrier[0], &go, 1);  // returns when the parent closes its end: both start together
-                std::string outcome = "ok";
-                try {
-                    till.call(Actor::local_owner(), "convert_quotation_to_invoice", Json::array({saved[0], 1}));
-                } catch (const std::exception& error) {
-                    outcome = std::string("error:") + error.what();
-                }
-                (void)!write(result[1], outcome.data(), outcome.size());
-                _exit(0);
-            }
-            close(result[1]);
-            children.push_back(child);
-            results.push_back(result[0]);
-        }
-        close(barrier[0]);
-        close(barrier[1]);
-        std::vector<std::string> outcomes;
-        for (int i = 0; i < 2; ++i) {
-            std::string text;
-            char buffer[512];
-            for (ssize_t n; (n = read(results[i], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
-            close(results[i]);
-            waitpid(children[i], nullptr, 0);
-            outcomes.push_back(text);
-        }
+        db->close_connection();
+        std::vector<std::string> outcomes = race_in_processes(path, 2, [&](Database& till) {
+            till.call(Actor::local_owner(), "convert_quotation_to_invoice", Json::array({saved[0], 1}));
+        });
+        ASSERT_EQ(outcomes.size(), 2u);
         ASSERT_EQ((outcomes[0] == "ok") + (outcomes[1] == "ok"), 1) << outcomes[0] << " | " << outcomes[1];
         const std::string& refused = outcomes[0] == "ok" ? outcomes[1] : outcomes[0];
         EXPECT_EQ(refused, "error:عرض السعر تم تحويله مسبقاً أو غير صالح");
