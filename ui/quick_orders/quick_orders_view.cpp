@@ -84,7 +84,13 @@ QuickOrdersView::QuickOrdersView(const ScreenArgs& args) : BackofficeScreen(args
     });
     refresh_order();
     load_base_data();
-    m_entry->setFocus();
+}
+
+void QuickOrdersView::showEvent(QShowEvent* event) {
+    BackofficeScreen::showEvent(event);
+    // Typing starts in the product entry whenever the screen comes up.
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !isAncestorOf(focus)) m_entry->setFocus();
 }
 
 QWidget* QuickOrdersView::build_customer_row() {

@@ -44,6 +44,9 @@ public:
     void open_mixed_payment();
     void clear_order();
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     struct Product {
         int64_t id = 0;

@@ -79,6 +79,8 @@ protected:
     }
     static void settle() {
         for (int i = 0; i < 4; ++i) ui::finish_background_work();
+        // Rows rebuilt by a reload leave their old buttons to a deferred delete: gone before the test looks.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     QTableWidget* table(const char* name) { return find<QTableWidget>(name); }
     int row_of(QTableWidget* shown, const QString& number) {
