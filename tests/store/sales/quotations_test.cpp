@@ -123,7 +123,7 @@ TEST_F(QuotationTest, ConversionMakesOnePaidInvoiceCarryingEveryFigure) {
     int64_t customer = add_customer("ليلى");
     int64_t sugar = add_product("سكر", "200", {{"stock_qty", 5}});
     Json tea_line = qline(tea, 3, 10);
-    tea_line["discount"] = 1;  // per unit
+    tea_line["discount"] = 3;  // for the whole line: 30 less 3
     tea_line["total"] = 27;
     // 27 + 15 = 42, less 2 = 40, 16% tax 6.4, total 46.4
     Json saved = quote(Json::array({tea_line, qline(sugar, 2, 7.5)}), 46.4,
@@ -146,7 +146,7 @@ TEST_F(QuotationTest, ConversionMakesOnePaidInvoiceCarryingEveryFigure) {
                        "ORDER BY id",
                        Json::array({invoice_id}));
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[0], (Json{{"product_id", tea}, {"quantity", 3.0}, {"unit_price", 10.0}, {"discount", 1.0}, {"total", 27.0}}));
+    EXPECT_EQ(lines[0], (Json{{"product_id", tea}, {"quantity", 3.0}, {"unit_price", 10.0}, {"discount", 3.0}, {"total", 27.0}}));
     EXPECT_EQ(lines[1], (Json{{"product_id", sugar}, {"quantity", 2.0}, {"unit_price", 7.5}, {"discount", 0.0}, {"total", 15.0}}));
     EXPECT_DOUBLE_EQ(total_stock(tea), 47);
     EXPECT_DOUBLE_EQ(total_stock(sugar), 3);
