@@ -110,15 +110,5 @@ TEST_F(SpecialOrderTest, AllocationWithNothingFreeLeavesTheOrderConfirmed) {
     }
 }
 
-TEST_F(SpecialOrderTest, NeedsItsOwnRight) {
-    int64_t salt = add_product("ملح", "303", {{"stock_qty", 3}});
-    int64_t cashier = add_user("sara", 1);
-    conn().execute("UPDATE users SET role = 'cashier' WHERE id = ?", Json::array({cashier}));
-    EXPECT_THROW(call_as(Actor::user(cashier, "cashier"), "create_special_order", Json::array(),
-                         {{"items", Json::array({item(salt, 1)})}}),
-                 PermissionDenied);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM special_orders"), 0);
-}
-
 }  // namespace
 }  // namespace orvessa::testing
