@@ -42,12 +42,6 @@ double row_number(const Json& row, const char* column) {
     return found == row.end() ? 0.0 : json_number(*found);
 }
 
-std::string row_text(const Json& row, const char* column) {
-    if (!row.is_object()) return {};
-    auto found = row.find(column);
-    return found == row.end() ? std::string() : value_text(*found);
-}
-
 std::optional<int64_t> positive_id(const Json& value) {
     if (value.is_number_integer() || value.is_number_unsigned()) {
         int64_t id = value.get<int64_t>();

@@ -26,8 +26,6 @@ bool is_blank(const Json& value);
 // A flag column of a row: 1/true/"1" are set, empty is not.
 bool row_flag(const Json& row, const char* column);
 double row_number(const Json& row, const char* column);
-// A column of a row as text; "" when the row has no such column or it is null.
-std::string row_text(const Json& row, const char* column);
 // The id in a row column or argument, when it is a positive whole number.
 std::optional<int64_t> positive_id(const Json& value);
 // The branch a caller names; the first branch when none, or no valid one, is named.

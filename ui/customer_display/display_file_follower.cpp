@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "store/catalog/catalog_support.hpp"
+#include "ui/backoffice/table_fill.hpp"
 #include "store/core/json.hpp"
 
 namespace orvessa::ui {
@@ -31,24 +32,24 @@ std::optional<std::string> cart_update_from_display_file(const std::string& cont
     const Json file = Json::parse(content, nullptr, false);
     if (!file.is_object()) return std::nullopt;
     Json items = Json::array();
-    if (commerce::row_text(file, "state") != "welcome" && file.contains("items") && file["items"].is_array()) {
+    if (row_text(file, "state") != "welcome" && file.contains("items") && file["items"].is_array()) {
         for (const Json& item : file["items"]) {
             if (!item.is_object()) continue;
-            items.push_back({{"name", commerce::row_text(item, "name")}, {"quantity", amount_of(item.value("qty", Json(1)))},
+            items.push_back({{"name", row_text(item, "name")}, {"quantity", amount_of(item.value("qty", Json(1)))},
                              {"price", amount_of(item.value("price", Json(0)))}, {"total", amount_of(item.value("total", Json(0)))}});
         }
     }
     Json message = {{"type", "cart_update"},
                     {"items", items},
                     {"total", items.empty() ? 0.0 : amount_of(file.value("total", Json(0)))},
-                    {"currency_symbol", commerce::row_text(file, "currency").empty() ? "ILS" : commerce::row_text(file, "currency")}};
-    if (std::string customer = commerce::row_text(file, "customer_name"); !customer.empty()) message["customer_name"] = customer;
+                    {"currency_symbol", row_text(file, "currency").empty() ? "ILS" : row_text(file, "currency")}};
+    if (std::string customer = row_text(file, "customer_name"); !customer.empty()) message["customer_name"] = customer;
     return message.dump();
 }
 
 std::string display_file_language(const std::string& content) {
     const Json file = Json::parse(content, nullptr, false);
-    return file.is_object() ? commerce::row_text(file, "language") : std::string();
+    return file.is_object() ? row_text(file, "language") : std::string();
 }
 
 DisplayFileFollower::DisplayFileFollower(std::filesystem::path file, std::function<void(const std::string&)> changed,

@@ -18,6 +18,7 @@
 
 #include "devices/export/formatting.hpp"
 #include "store/catalog/catalog_support.hpp"
+#include "ui/backoffice/table_fill.hpp"
 #include "store/core/store.hpp"
 #include "ui/orders/order_states.hpp"
 #include "ui/shell/snack_bar.hpp"
@@ -30,7 +31,7 @@ namespace {
 
 enum Column { kNumber, kCustomer, kPhone, kAddress, kTotal, kStatus, kDate, kActions, kColumns };
 
-std::string state_of(const Json& order) { return orders::normalized_state(commerce::row_text(order, "shipping_status")); }
+std::string state_of(const Json& order) { return orders::normalized_state(row_text(order, "shipping_status")); }
 
 QString state_label(const std::string& state) {
     static const char* known[] = {"pending", "preparing", "shipped", "delivered", "returned", "cancelled"};
@@ -124,8 +125,8 @@ void OrdersView::fill() {
     Json shown = Json::array();
     for (const Json& order : m_orders) {
         if (wanted != "all" && state_of(order) != wanted) continue;
-        if (!search.isEmpty() && !qs(commerce::row_text(order, "invoice_number")).toLower().contains(search) &&
-            !qs(commerce::row_text(order, "customer_name")).toLower().contains(search))
+        if (!search.isEmpty() && !qs(row_text(order, "invoice_number")).toLower().contains(search) &&
+            !qs(row_text(order, "customer_name")).toLower().contains(search))
             continue;
         shown.push_back(order);
     }
@@ -143,7 +144,7 @@ void OrdersView::fill() {
         const Json& order = shown[static_cast<size_t>(row)];
         const int64_t id = order["id"].get<int64_t>();
         const std::string state = state_of(order);
-        const QString number = qs(commerce::row_text(order, "invoice_number"));
+        const QString number = qs(row_text(order, "invoice_number"));
         auto set = [this, row](int column, const QString& text) { m_table->setItem(row, column, new QTableWidgetItem(text)); };
         set(kNumber, number);
         auto* copy = new QPushButton("⧉", m_table);
@@ -161,19 +162,19 @@ void OrdersView::fill() {
         number_row->addWidget(number_label, 1);
         number_row->addWidget(copy);
         m_table->setCellWidget(row, kNumber, number_cell);
-        const std::string customer = commerce::row_text(order, "customer_name");
+        const std::string customer = row_text(order, "customer_name");
         set(kCustomer, customer.empty() ? key_text("none") : qs(customer));
-        std::string phone = commerce::row_text(order, "shipping_phone");
-        if (phone.empty()) phone = commerce::row_text(order, "customer_phone");
+        std::string phone = row_text(order, "shipping_phone");
+        if (phone.empty()) phone = row_text(order, "customer_phone");
         set(kPhone, qs(phone.empty() ? "-" : phone));
-        const std::string address = commerce::row_text(order, "shipping_address");
+        const std::string address = row_text(order, "shipping_address");
         set(kAddress, qs(address.empty() ? "-" : address));
         set(kTotal, money(commerce::row_number(order, "total")));
         auto* badge = new QLabel(state_label(state), m_table);
         badge->setAlignment(Qt::AlignCenter);
         set_variant(badge, orders::badge_variant(state));
         m_table->setCellWidget(row, kStatus, badge);
-        set(kDate, qs(commerce::row_text(order, "created_at").substr(0, 16)));
+        set(kDate, qs(row_text(order, "created_at").substr(0, 16)));
 
         auto* actions = new QWidget(m_table);
         actions->setObjectName("order_actions_" + QString::number(id));
@@ -234,8 +235,8 @@ void OrdersView::return_whole_order(int64_t invoice_id, const std::string& targe
                 items.push_back({{"product_id", line["product_id"]}, {"quantity", line["quantity"]},
                                  {"unit_price", line["unit_price"]}, {"total", line["total"]}});
             const bool unpaid = commerce::row_number(invoice, "paid_amount") <= 0;
-            std::string method = commerce::row_text(invoice, "payment_method");
-            std::string currency = commerce::row_text(invoice, "currency_code");
+            std::string method = row_text(invoice, "payment_method");
+            std::string currency = row_text(invoice, "currency_code");
             const double rate = commerce::row_number(invoice, "exchange_rate");
             call("create_return", Json::array(),
                  {{"invoice_id", invoice_id}, {"branch_id", invoice["branch_id"]}, {"user_id", nullptr},
@@ -259,19 +260,19 @@ void OrdersView::show_details(int64_t invoice_id) {
               [this](const Json& results) {
                   const Json& invoice = results[0];
                   if (!invoice.is_object()) return say(key_text("operation_failed"), SnackKind::Failure);
-                  const std::string state = orders::normalized_state(commerce::row_text(invoice, "shipping_status"));
+                  const std::string state = orders::normalized_state(row_text(invoice, "shipping_status"));
                   auto* dialog = new QDialog(this);
                   dialog->setObjectName("order_details_dialog");
                   dialog->setAttribute(Qt::WA_DeleteOnClose);
-                  dialog->setWindowTitle(key_text("order_details") + ": " + qs(commerce::row_text(invoice, "invoice_number")));
+                  dialog->setWindowTitle(key_text("order_details") + ": " + qs(row_text(invoice, "invoice_number")));
                   dialog->setMinimumWidth(460);
                   auto* column = new QVBoxLayout(dialog);
                   auto line = [](const std::string& text) { return qs(text.empty() ? "-" : text); };
-                  std::string phone = commerce::row_text(invoice, "shipping_phone");
-                  if (phone.empty()) phone = commerce::row_text(invoice, "customer_phone");
-                  column->addWidget(new QLabel(key_text("customer_name") + ": " + line(commerce::row_text(invoice, "customer_name")), dialog));
+                  std::string phone = row_text(invoice, "shipping_phone");
+                  if (phone.empty()) phone = row_text(invoice, "customer_phone");
+                  column->addWidget(new QLabel(key_text("customer_name") + ": " + line(row_text(invoice, "customer_name")), dialog));
                   column->addWidget(new QLabel(key_text("phone") + ": " + line(phone), dialog));
-                  column->addWidget(new QLabel(key_text("address") + ": " + line(commerce::row_text(invoice, "shipping_address")), dialog));
+                  column->addWidget(new QLabel(key_text("address") + ": " + line(row_text(invoice, "shipping_address")), dialog));
 
                   // Four steps; a cancelled or returned order shows its end in the fourth place.
                   auto* progress = new QHBoxLayout();
@@ -299,7 +300,7 @@ void OrdersView::show_details(int64_t invoice_id) {
                   int row = 0;
                   for (const Json& item : results[1]) {
                       lines->addWidget(new QLabel(QString::number(commerce::row_number(item, "quantity"), 'g', 10) + "x " +
-                                                     qs(commerce::row_text(item, "product_name")), dialog), row, 0);
+                                                     qs(row_text(item, "product_name")), dialog), row, 0);
                       lines->addWidget(new QLabel(money(commerce::row_number(item, "total")), dialog), row++, 1);
                   }
                   column->addLayout(lines);

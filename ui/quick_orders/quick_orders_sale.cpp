@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "store/catalog/catalog_support.hpp"
+#include "ui/backoffice/table_fill.hpp"
 #include "store/core/store.hpp"
 #include "store/core/text.hpp"
 #include "ui/pos/checkout/receipt_service.hpp"
@@ -37,7 +38,7 @@ void QuickOrdersView::select_customer_by_search() {
         return;
     }
     for (const Json& customer : m_customers) {
-        if (qs(commerce::row_text(customer, "name")).toLower().contains(wanted) || qs(commerce::row_text(customer, "phone")).toLower().contains(wanted)) {
+        if (qs(row_text(customer, "name")).toLower().contains(wanted) || qs(row_text(customer, "phone")).toLower().contains(wanted)) {
             select_customer(customer);
             return;
         }
@@ -48,7 +49,7 @@ void QuickOrdersView::select_customer_by_search() {
 void QuickOrdersView::select_customer(const Json& customer) {
     m_customer = customer;
     m_copying_suggestion = true;
-    m_customer_search->setText(qs(commerce::row_text(customer, "name")));
+    m_customer_search->setText(qs(row_text(customer, "name")));
     m_copying_suggestion = false;
     m_customer_matches.clear();
     show_customer_suggestions();
@@ -91,7 +92,7 @@ void QuickOrdersView::open_quick_customer() {
                   [this, dialog, customer](const Json& results) {
                       m_customers = results[1];
                       for (const Json& row : m_customers)
-                          if (commerce::row_text(row, "name") == customer) select_customer(row);
+                          if (row_text(row, "name") == customer) select_customer(row);
                       dialog->accept();
                   },
                   [error](const QString& message) {
@@ -180,8 +181,8 @@ Json QuickOrdersView::sale_arguments(const std::string& notes_suffix) const {
         for (const Json& row : m_projects) {
             if (row["id"].get<int64_t>() != project.toLongLong()) continue;
             arguments["project_id"] = row["id"];
-            std::string site = commerce::row_text(row, "site_code");
-            arguments["site_name"] = site.empty() ? commerce::row_text(row, "name") : site;
+            std::string site = row_text(row, "site_code");
+            arguments["site_name"] = site.empty() ? row_text(row, "name") : site;
         }
     }
     return arguments;

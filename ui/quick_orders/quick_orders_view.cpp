@@ -21,6 +21,7 @@
 #include "devices/export/formatting.hpp"
 #include "store/catalog/pos_products.hpp"
 #include "store/catalog/catalog_support.hpp"
+#include "ui/backoffice/table_fill.hpp"
 #include "store/core/store.hpp"
 #include "ui/shell/snack_bar.hpp"
 #include "ui/shell/theme.hpp"
@@ -42,7 +43,7 @@ QString lower(const std::string& text) { return qs(text).toLower(); }
 std::string project_label(const Json& project) {
     std::string label;
     for (const char* key : {"code", "name", "site_code"}) {
-        std::string part = commerce::row_text(project, key);
+        std::string part = row_text(project, key);
         if (part.empty()) continue;
         label += (label.empty() ? "" : " - ") + part;
     }
@@ -133,7 +134,7 @@ QWidget* QuickOrdersView::build_customer_row() {
 
     connect(m_customer_search, &QLineEdit::textChanged, this, [this] {
         if (m_copying_suggestion) return;
-        if (m_customer && utf8(m_customer_search->text()) != commerce::row_text(*m_customer, "name")) {
+        if (m_customer && utf8(m_customer_search->text()) != row_text(*m_customer, "name")) {
             m_customer.reset();  // typing another name drops the chosen customer
             reprice();
         }
@@ -311,7 +312,7 @@ void QuickOrdersView::load_base_data() {
             m_currencies = data["currencies"];
             m_rate = 1;
             for (const Json& currency : m_currencies)
-                if (commerce::row_text(currency, "code") == m_currency && currency["exchange_rate"].is_number() &&
+                if (row_text(currency, "code") == m_currency && currency["exchange_rate"].is_number() &&
                     currency["exchange_rate"].get<double>() > 0)
                     m_rate = currency["exchange_rate"].get<double>();
             m_products.clear();
@@ -415,11 +416,11 @@ void QuickOrdersView::move_product_highlight(int step) {
 void QuickOrdersView::update_customer_suggestions() {
     m_customer_matches.clear();
     const QString wanted = m_customer_search->text().trimmed().toLower();
-    const bool is_chosen = m_customer && m_customer_search->text().trimmed() == qs(commerce::row_text(*m_customer, "name"));
+    const bool is_chosen = m_customer && m_customer_search->text().trimmed() == qs(row_text(*m_customer, "name"));
     if (!wanted.isEmpty() && !is_chosen) {
         for (size_t index = 0; index < m_customers.size() && m_customer_matches.size() < kCustomerSuggestions; ++index) {
             const Json& customer = m_customers[index];
-            if (lower(commerce::row_text(customer, "name")).contains(wanted) || lower(commerce::row_text(customer, "phone")).contains(wanted))
+            if (lower(row_text(customer, "name")).contains(wanted) || lower(row_text(customer, "phone")).contains(wanted))
                 m_customer_matches.push_back(index);
         }
     }
@@ -434,8 +435,8 @@ void QuickOrdersView::show_customer_suggestions() {
     m_customer_highlight = std::clamp(m_customer_highlight, 0, static_cast<int>(m_customer_matches.size()) - 1);
     for (size_t position = 0; position < m_customer_matches.size(); ++position) {
         const Json& customer = m_customers[m_customer_matches[position]];
-        std::string phone = commerce::row_text(customer, "phone");
-        auto* item = new QListWidgetItem(qs(commerce::row_text(customer, "name") + (phone.empty() ? "" : " | " + phone)));
+        std::string phone = row_text(customer, "phone");
+        auto* item = new QListWidgetItem(qs(row_text(customer, "name") + (phone.empty() ? "" : " | " + phone)));
         item->setData(Qt::UserRole, static_cast<int>(m_customer_matches[position]));
         QFont font = item->font();
         font.setBold(static_cast<int>(position) == m_customer_highlight);
@@ -449,7 +450,7 @@ void QuickOrdersView::move_customer_highlight(int step) {
     if (m_customer_matches.empty()) return;
     m_customer_highlight = std::clamp(m_customer_highlight + step, 0, static_cast<int>(m_customer_matches.size()) - 1);
     m_copying_suggestion = true;
-    m_customer_search->setText(qs(commerce::row_text(m_customers[m_customer_matches[static_cast<size_t>(m_customer_highlight)]], "name")));
+    m_customer_search->setText(qs(row_text(m_customers[m_customer_matches[static_cast<size_t>(m_customer_highlight)]], "name")));
     m_copying_suggestion = false;
     show_customer_suggestions();
 }
@@ -480,7 +481,7 @@ void QuickOrdersView::add_from_entry() {
             if (chosen) {
                 add_product(*chosen, quantity);
             } else if (by_barcode.is_object()) {  // active, but not shown at the till: priced as the store has it
-                add_product({by_barcode["id"].get<int64_t>(), commerce::row_text(by_barcode, "name"), commerce::row_text(by_barcode, "barcode"),
+                add_product({by_barcode["id"].get<int64_t>(), row_text(by_barcode, "name"), row_text(by_barcode, "barcode"),
                              by_barcode["sell_price"].is_number() ? by_barcode["sell_price"].get<double>() : 0.0, {}, {}},
                             quantity);
             } else {

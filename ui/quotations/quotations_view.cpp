@@ -19,6 +19,7 @@
 #include "devices/export/formatting.hpp"
 #include "i18n/language.hpp"
 #include "store/catalog/catalog_support.hpp"
+#include "ui/backoffice/table_fill.hpp"
 #include "store/core/store.hpp"
 #include "ui/shell/snack_bar.hpp"
 #include "ui/shell/theme.hpp"
@@ -30,7 +31,7 @@ namespace {
 
 enum Column { kNumber, kDate, kCustomer, kItems, kTotal, kStatus, kActions, kColumns };
 
-bool is_converted(const Json& quotation) { return commerce::row_text(quotation, "status") == "converted"; }
+bool is_converted(const Json& quotation) { return row_text(quotation, "status") == "converted"; }
 
 QString money(double amount, const std::string& currency) {
     return qs(devices::format_currency(amount, currency.empty() ? std::nullopt : std::optional<std::string>(currency)));
@@ -117,12 +118,12 @@ void QuotationsView::fill(const Json& quotations) {
         const Json& quotation = quotations[static_cast<size_t>(row)];
         const int64_t id = quotation["id"].get<int64_t>();
         auto set = [this, row](int column, const QString& text) { m_table->setItem(row, column, new QTableWidgetItem(text)); };
-        set(kNumber, qs(commerce::row_text(quotation, "quotation_number")));
-        set(kDate, qs(commerce::row_text(quotation, "created_at").substr(0, 16)));
-        const std::string customer = commerce::row_text(quotation, "customer_name");
+        set(kNumber, qs(row_text(quotation, "quotation_number")));
+        set(kDate, qs(row_text(quotation, "created_at").substr(0, 16)));
+        const std::string customer = row_text(quotation, "customer_name");
         set(kCustomer, customer.empty() ? qs("-") : qs(customer));
         set(kItems, QString::number(static_cast<int64_t>(commerce::row_number(quotation, "items_count"))));
-        set(kTotal, money(commerce::row_number(quotation, "total"), commerce::row_text(quotation, "currency_code")));
+        set(kTotal, money(commerce::row_number(quotation, "total"), row_text(quotation, "currency_code")));
         const bool converted = is_converted(quotation);
         auto* badge = new QLabel(converted ? pair_text("محول", "Converted") : pair_text("مفتوح", "Open"), m_table);
         badge->setAlignment(Qt::AlignCenter);
@@ -153,14 +154,14 @@ void QuotationsView::show_details(int64_t quotation_id) {
     run_calls({{"get_quotation_with_items", Json::array({quotation_id}), {}}}, [this](const Json& results) {
         const Json& header = results[0][0];
         const Json& lines = results[0][1];
-        const std::string currency = commerce::row_text(header, "currency_code");
+        const std::string currency = row_text(header, "currency_code");
         auto* dialog = new QDialog(this);
         dialog->setObjectName("quotation_details_dialog");
         dialog->setAttribute(Qt::WA_DeleteOnClose);
-        dialog->setWindowTitle(qs(commerce::row_text(header, "quotation_number")));
+        dialog->setWindowTitle(qs(row_text(header, "quotation_number")));
         dialog->setMinimumWidth(560);
         auto* column = new QVBoxLayout(dialog);
-        const std::string customer = commerce::row_text(header, "customer_name");
+        const std::string customer = row_text(header, "customer_name");
         column->addWidget(new QLabel(pair_text("العميل: ", "Customer: ") + qs(customer.empty() ? "-" : customer), dialog));
         column->addWidget(new QLabel(pair_text("الإجمالي: ", "Total: ") + money(commerce::row_number(header, "total"), currency), dialog));
         auto* table = new QTableWidget(static_cast<int>(lines.size()), 4, dialog);
@@ -172,7 +173,7 @@ void QuotationsView::show_details(int64_t quotation_id) {
         table->setEditTriggers(QAbstractItemView::NoEditTriggers);
         for (int row = 0; row < static_cast<int>(lines.size()); ++row) {
             const Json& line = lines[static_cast<size_t>(row)];
-            table->setItem(row, 0, new QTableWidgetItem(qs(commerce::row_text(line, "product_name"))));
+            table->setItem(row, 0, new QTableWidgetItem(qs(row_text(line, "product_name"))));
             table->setItem(row, 1, new QTableWidgetItem(QString::number(commerce::row_number(line, "quantity"), 'g', 10)));
             table->setItem(row, 2, new QTableWidgetItem(money(commerce::row_number(line, "unit_price"), currency)));
             table->setItem(row, 3, new QTableWidgetItem(money(commerce::row_number(line, "total"), currency)));
@@ -203,16 +204,16 @@ void QuotationsView::print(int64_t quotation_id) {
         [store, actor, quotation_id, english]() -> Json {
             Json read = store->call(actor, "get_quotation_with_items", Json::array({quotation_id}), Json::object());
             const Json& header = read[0];
-            const std::string currency = commerce::row_text(header, "currency_code");
+            const std::string currency = row_text(header, "currency_code");
             Json rows = Json::array();
             for (const Json& line : read[1])
-                rows.push_back(Json::array({commerce::row_text(line, "product_name"), devices::format_number(commerce::row_number(line, "quantity"), 3),
+                rows.push_back(Json::array({row_text(line, "product_name"), devices::format_number(commerce::row_number(line, "quantity"), 3),
                                             devices::format_currency(commerce::row_number(line, "unit_price"), currency),
                                             devices::format_currency(commerce::row_number(line, "total"), currency)}));
             const std::string total = devices::format_currency(commerce::row_number(header, "total"), currency);
             rows.push_back(Json::array({english ? "Total" : "الإجمالي", "", "", total}));
-            const std::string number = commerce::row_text(header, "quotation_number");
-            const std::string customer = commerce::row_text(header, "customer_name");
+            const std::string number = row_text(header, "quotation_number");
+            const std::string customer = row_text(header, "customer_name");
             Json columns = english ? Json::array({"Product", "Quantity", "Unit price", "Total"})
                                    : Json::array({"المنتج", "الكمية", "سعر الوحدة", "الإجمالي"});
             const std::string title = (english ? "Quotation " : "عرض سعر ") + number +
