@@ -555,7 +555,7 @@ void QuickOrdersView::change_line(size_t index, double delta) {
 }
 
 void QuickOrdersView::refresh_order() {
-    if (!m_lines) return;
+    if (!m_lines || !m_total) return;  // the footer is built after the lines
     const auto& lines = m_order.lines();
     m_lines->setRowCount(static_cast<int>(lines.size()));
     for (size_t index = 0; index < lines.size(); ++index) {
