@@ -93,9 +93,9 @@ int run_window(QApplication& app, const Options& options) {
     ui::WindowContext context;
     ui::AppWindow window(context);
     // The "/customer-display" route: the same screen as the display program, fed by the till's messages.
-    window.customer_display_builder = [](ui::WindowContext& window_context, QWidget* parent) -> QWidget* {
+    window.customer_display_builder = [&window](ui::WindowContext& window_context, QWidget* parent) -> QWidget* {
         auto* display = new ui::CustomerDisplayView(window_context.currency, parent);
-        display->subscribe(window_context.messages);
+        display->subscribe(window.messages());
         return display;
     };
     ui::style_application_window(&window);

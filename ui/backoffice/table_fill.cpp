@@ -6,16 +6,9 @@
 #include <QTableWidget>
 #include <nlohmann/json.hpp>
 
-#include "store/core/text.hpp"
 #include "ui/shell/ui_text.hpp"
 
 namespace orvessa::ui {
-
-std::string row_text(const Json& row, const char* column) {
-    if (!row.is_object()) return {};
-    auto found = row.find(column);
-    return found == row.end() ? std::string() : orvessa::value_text(*found);
-}
 
 QString value_text(const Json& value, int decimals) {
     if (value.is_null()) return {};

@@ -30,8 +30,6 @@ int chosen_row(const QTableWidget* table);
 int64_t row_id(const QTableWidget* table, int row);
 // A value as display text: null is empty, whole numbers lose ".0".
 QString value_text(const Json& value, int decimals = -1);
-// A column of a store row as text; "" when the row has no such column or it is null.
-std::string row_text(const Json& row, const char* column);
 // The rows shown, as maps title -> text, for the export engine.
 Json table_rows_for_export(const QTableWidget* table);
 

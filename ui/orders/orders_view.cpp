@@ -18,9 +18,10 @@
 
 #include "devices/export/formatting.hpp"
 #include "store/catalog/catalog_support.hpp"
-#include "ui/backoffice/table_fill.hpp"
+#include "ui/backoffice/row_text.hpp"
 #include "store/core/store.hpp"
 #include "ui/orders/order_states.hpp"
+#include "ui/shell/message_line.hpp"
 #include "ui/shell/snack_bar.hpp"
 #include "ui/shell/theme.hpp"
 #include "ui/shell/ui_text.hpp"

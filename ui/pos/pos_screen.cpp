@@ -22,6 +22,7 @@
 #include "ui/pos/cart_view.hpp"
 #include "ui/pos/checkout_hook.hpp"
 #include "ui/pos/customer_display_file.hpp"
+#include "ui/shell/app_window.hpp"
 #include "ui/shell/main_layout.hpp"
 #include "ui/shell/snack_bar.hpp"
 #include "ui/shell/ui_text.hpp"
@@ -323,8 +324,8 @@ void POSV4Screen::refresh_totals_only() {
     m_loyalty_line->setVisible(shown.loyalty_discount > 0);
     if (m_settings.customer_display_enabled) write_customer_display(shown, figures, m_symbol);
     // The in-window customer display, when one is open, follows every change of the cart.
-    if (m_context.messages && m_context.messages->has_listeners())
-        m_context.messages->publish(cart_update_message(shown, figures, m_symbol));
+    if (auto* app = qobject_cast<AppWindow*>(window()); app && app->messages()->has_listeners())
+        app->messages()->publish(cart_update_message(shown, figures, m_symbol));
 }
 
 bool POSV4Screen::new_cart() {

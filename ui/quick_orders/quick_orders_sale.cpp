@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "store/catalog/catalog_support.hpp"
-#include "ui/backoffice/table_fill.hpp"
+#include "ui/backoffice/row_text.hpp"
 #include "store/core/store.hpp"
 #include "store/core/text.hpp"
 #include "ui/pos/checkout/receipt_service.hpp"

@@ -61,12 +61,4 @@ SnackBar& snack_bar_for(QWidget* widget) {
 
 void show_snack(QWidget* widget, const QString& text, SnackKind kind) { snack_bar_for(widget).show_message(text, kind); }
 
-void show_message_line(QLabel* line, const QString& text, SnackKind kind) {
-    static const char* variants[] = {"success_text", "error", "warning_text", "info_text"};
-    line->setText(text);
-    set_variant(line, variants[static_cast<int>(kind)]);
-    line->show();
-    show_snack(line, text, kind);
-}
-
 }  // namespace orvessa::ui

@@ -26,7 +26,5 @@ private:
 // The snack bar of the window that holds `widget` (made on first use).
 SnackBar& snack_bar_for(QWidget* widget);
 void show_snack(QWidget* widget, const QString& text, SnackKind kind);
-// A screen's own message line, coloured by kind, and the same text in the window's snack bar.
-void show_message_line(QLabel* line, const QString& text, SnackKind kind);
 
 }  // namespace orvessa::ui

@@ -70,17 +70,11 @@ QLabel[variant="warning_text"] { color: @warning; }
 QLabel[variant="info_text"] { color: @info; }
 QFrame[variant="card"] { background: @card; border: 1px solid @border; border-radius: 12px; }
 QFrame#returns_invoice_box { background: @tile; border: 1px solid @accent_border; border-radius: 10px; }
-QLabel[variant="badge_success"], QLabel[variant="badge_warning"], QLabel[variant="badge_danger"],
-QLabel[variant="badge_info"], QLabel[variant="badge_purple"], QLabel[variant="badge_muted"],
-QLabel[variant="badge_neutral"] {
+QLabel[variant="badge_success"], QLabel[variant="badge_warning"], QLabel[variant="badge_danger"] {
     color: @on_accent; border-radius: 10px; padding: 2px 10px; font-weight: bold; }
 QLabel[variant="badge_success"] { background: @success; }
 QLabel[variant="badge_warning"] { background: @warning; }
 QLabel[variant="badge_danger"] { background: @danger; }
-QLabel[variant="badge_info"] { background: @info; }
-QLabel[variant="badge_purple"] { background: @purple; }
-QLabel[variant="badge_muted"] { background: @slate_text; }
-QLabel[variant="badge_neutral"] { background: @muted_text; }
 QLabel#lan_title { font-size: 18px; font-weight: bold; color: @brand_dark; }
 QLabel#checks_title { font-size: 20px; font-weight: bold; color: @brand_dark; }
 QLabel#lan_pairing_code { color: @accent_text; }
@@ -180,7 +174,6 @@ const std::pair<const char*, QColor ThemeColours::*> kColourNames[] = {
     {"danger", &ThemeColours::danger},
     {"warning", &ThemeColours::warning},
     {"teal", &ThemeColours::teal},
-    {"purple", &ThemeColours::purple},
     {"info", &ThemeColours::info},
     {"notice_background", &ThemeColours::notice_background},
     {"notice_border", &ThemeColours::notice_border},

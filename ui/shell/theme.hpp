@@ -52,7 +52,6 @@ struct ThemeColours {
     QColor warning{"#ef6c00"};
     QColor info{"#1565c0"};
     QColor teal{"#00897b"};  // the till's mixed payment
-    QColor purple{"#6a1b9a"};  // a shipped order
     QColor notice_background{"#fff7ed"};
     QColor notice_border{"#fdba74"};
     QColor notice_text{"#9a3412"};

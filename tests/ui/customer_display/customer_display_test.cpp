@@ -105,7 +105,7 @@ TEST_F(TillFeedsDisplayTest, EveryCartChangeReachesTheDisplayScreen) {
     db->set_setting("tax_rate", "0");
     log_in_to_till("admin", "s3cret-Admin");
     ui::CustomerDisplayView display("ILS");
-    display.subscribe(context.messages);
+    display.subscribe(window->messages());
     scan("6221000000017");
     EXPECT_EQ(names(display), (std::vector<std::string>{"حليب"}));
     scan("2*6221000000024");
