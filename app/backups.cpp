@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <ctime>
 #include <fstream>
-#include <iostream>
 #include <regex>
 #include <vector>
 
 #include "store/core/backup.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
+#include "store/core/log.hpp"
 
 namespace orvessa {
 namespace fs = std::filesystem;
@@ -99,7 +99,7 @@ std::optional<BackupOutcome> perform_auto_backup(Database& db) {
             folder = fs::path(db.db_path()).parent_path() / "backups";
             fs::create_directories(folder);
             outcome.used_fallback = true;
-            std::cout << "⚠️ المسار المحدد غير متاح، تم استخدام المجلد الافتراضي: " << folder.string() << std::endl;
+            log::debug("", std::string("⚠️ المسار المحدد غير متاح، تم استخدام المجلد الافتراضي: ") + folder.string());
         }
 
         std::string today_text = today();
@@ -112,11 +112,11 @@ std::optional<BackupOutcome> perform_auto_backup(Database& db) {
         backup_to_file(db, outcome.file);
         db.set_setting("last_backup_date", today_text);
         cleanup_old_backups(folder, 10);
-        std::cout << "تم إنشاء نسخة احتياطية تلقائية: " << outcome.file.string() << std::endl;
+        log::debug("", std::string("تم إنشاء نسخة احتياطية تلقائية: ") + outcome.file.string());
         if (outcome.used_fallback) db.set_setting("backup_path_alert", "1");
         return outcome;
     } catch (const std::exception& error) {
-        std::cout << "خطأ في النسخ الاحتياطي التلقائي: " << error.what() << std::endl;
+        log::error("", std::string("خطأ في النسخ الاحتياطي التلقائي: ") + error.what());
         db.close_connection();  // the next use opens a fresh connection
         return std::nullopt;
     }
@@ -130,10 +130,10 @@ std::optional<fs::path> perform_exit_backup(Database& db) {
         fs::path file = folder / (std::string(kExitPrefix) + compact_local_stamp() + ".db");
         backup_to_file(db, file);
         keep_newest(folder, kExitPrefix, 5);
-        std::cout << "تم إنشاء نسخة احتياطية عند الإغلاق: " << file.string() << std::endl;
+        log::debug("", std::string("تم إنشاء نسخة احتياطية عند الإغلاق: ") + file.string());
         return file;
     } catch (const std::exception& error) {
-        std::cout << "خطأ في النسخ الاحتياطي عند الإغلاق: " << error.what() << std::endl;
+        log::error("", std::string("خطأ في النسخ الاحتياطي عند الإغلاق: ") + error.what());
         return std::nullopt;
     }
 }

@@ -11,10 +11,10 @@
 #include <exception>
 #include <fstream>
 #include <iomanip>
-#include <iostream>
 #include <sstream>
 
 #include "store/core/clock.hpp"
+#include "store/core/log.hpp"
 
 namespace orvessa {
 namespace fs = std::filesystem;
@@ -90,7 +90,7 @@ void CrashReporter::append_record(const std::string& message) {
         out << "--- " << local_timestamp() << " ---\n" << message << "\n\n";
         if (!out.flush()) throw std::runtime_error("cannot write " + file.string());
     } catch (const std::exception& error) {
-        std::cout << "CRASH_REPORTER: Local log failed: " << error.what() << std::endl;
+        log::debug("CRASH_REPORTER", std::string("Local log failed: ") + error.what());
     }
 }
 
@@ -102,7 +102,7 @@ void CrashReporter::report_error(const std::string& error, const std::string& co
             << "CONTEXT: " << context << "\n"
             << "ERROR: " << (handled.empty() ? error : handled);
     append_record(message.str());
-    std::cout << "CRASH_REPORTER: Error logged locally. Context: " << context << std::endl;
+    log::debug("CRASH_REPORTER", "Error logged locally. Context: " + context);
 }
 
 void CrashReporter::report_startup() {

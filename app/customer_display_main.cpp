@@ -15,8 +15,8 @@
 #include "ui/customer_display/customer_display_view.hpp"
 #include "ui/customer_display/display_file_follower.hpp"
 #include "ui/pos/customer_display_file.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
 
 using namespace orvessa;
 

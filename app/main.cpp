@@ -9,6 +9,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "app/section_screens.hpp"
 #include "app/backups.hpp"
 #include "app/crash_reporter.hpp"
 #include "app/single_instance.hpp"
@@ -24,9 +25,10 @@
 #include "ui/pos/checkout/printer_receipt_service.hpp"
 #include "store/core/paths.hpp"
 #include "ui/shell/app_window.hpp"
-#include "ui/shell/background.hpp"
-#include "ui/shell/outside_services.hpp"
-#include "ui/shell/theme.hpp"
+#include "ui/common/background.hpp"
+#include "ui/common/outside_services.hpp"
+#include "ui/common/theme.hpp"
+#include "store/core/log.hpp"
 
 using namespace orvessa;
 namespace fs = std::filesystem;
@@ -80,22 +82,22 @@ std::string computer_name() {
 
 // The Qt layer cannot start (no platform plugin and the like): that is a broken installation.
 void on_qt_message(QtMsgType type, const QMessageLogContext&, const QString& message) {
-    std::cerr << message.toStdString() << std::endl;
+    log::debug("QT", message.toStdString());
     if (type != QtFatalMsg) return;
     write_crash_log(message.toStdString());
-    std::cerr << "خطأ في التثبيت: أحد مكونات واجهة البرنامج مفقود، يرجى إعادة تثبيت البرنامج باستخدام المثبت المحدث."
-              << std::endl;
+    log::debug("", "خطأ في التثبيت: أحد مكونات واجهة البرنامج مفقود، يرجى إعادة تثبيت البرنامج باستخدام المثبت المحدث.");
     std::_Exit(1);
 }
 
 int run_window(QApplication& app, const Options& options) {
     // 1. The window.
     ui::WindowContext context;
+    ui::register_section_screens();
     ui::AppWindow window(context);
     // The "/customer-display" route: the same screen as the display program, fed by the till's messages.
-    window.customer_display_builder = [&window](ui::WindowContext& window_context, QWidget* parent) -> QWidget* {
+    window.customer_display_builder = [](ui::WindowContext& window_context, QWidget* parent) -> QWidget* {
         auto* display = new ui::CustomerDisplayView(window_context.currency, parent);
-        display->subscribe(window.messages());
+        display->subscribe(window_context.messages);
         return display;
     };
     ui::style_application_window(&window);
@@ -146,13 +148,18 @@ int run_window(QApplication& app, const Options& options) {
         } catch (...) {
         }
     }
-    if (log_ready) get_reporter().report_startup();
+    if (log_ready) {
+        get_reporter().report_startup();
+        log::set_error_sink([](std::string_view tag, std::string_view message) {
+            get_reporter().report_error(std::string(message), std::string(tag));
+        });
+    }
 
     // 9. The language pack state of this workstation.
     try {
         db.call(Actor::local_owner(), "sync_client_language_pack", Json::array({machine_id, language}), Json::object());
     } catch (const std::exception& error) {
-        std::cout << "LANG_PACK_SYNC_WARN: " << error.what() << std::endl;
+        log::debug("LANG_PACK_SYNC_WARN", error.what());
     }
 
     // 10. Cloud synchronisation (local store only: a LAN client never runs its own).
@@ -203,8 +210,7 @@ int run_window(QApplication& app, const Options& options) {
         if (options.report_ready_time) {
             window.repaint();
             auto now = std::chrono::system_clock::now().time_since_epoch();
-            std::cout << "READY_AT_NS " << std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()
-                      << std::endl;
+            log::debug("READY_AT_NS", std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()));
         }
         if (options.exit_after_startup) window.close();
     });
@@ -231,7 +237,7 @@ int main(int argc, char** argv) {
     } catch (...) {
         std::string details = describe_current_exception();
         write_crash_log(details);
-        std::cout << "FATAL ERROR: " << details << std::endl;
+        log::debug("FATAL ERROR", details);
         get_reporter().report_error(details, "FATAL - Application Crash");
         std::this_thread::sleep_for(std::chrono::seconds(2));
         return 1;

@@ -7,10 +7,10 @@
 
 #include "store/core/database.hpp"
 #include "ui/quick_orders/quick_orders_view.hpp"
-#include "ui/shell/background.hpp"
+#include "ui/common/background.hpp"
 #include "ui/shell/main_layout.hpp"
-#include "ui/shell/ui_text.hpp"
-#include "ui/shell/window_context.hpp"
+#include "ui/common/ui_text.hpp"
+#include "ui/common/window_context.hpp"
 
 namespace orvessa {
 namespace {

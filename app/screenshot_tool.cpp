@@ -19,17 +19,17 @@
 #include <nlohmann/json.hpp>
 
 #include "app/screenshot_orders.hpp"
+#include "app/section_screens.hpp"
 #include "i18n/qt/text_bindings.hpp"
 #include "store/core/database.hpp"
 #include "store/core/sqlite.hpp"
 #include "ui/shell/app_window.hpp"
-#include "ui/shell/background.hpp"
+#include "ui/common/background.hpp"
 #include "ui/shell/login_screen.hpp"
 #include "ui/shell/main_layout.hpp"
-#include "ui/pos/checkout_hook.hpp"
 #include "ui/pos/pos_screen.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
 
 using namespace orvessa;
 namespace fs = std::filesystem;
@@ -95,7 +95,7 @@ void prepare_cash_drawer(Database& db, ui::WindowContext& context) {
 // window of its own.
 bool save_payment_dialog(ui::AppWindow& window, const fs::path& file) {
     window.context().main_layout->navigate_to("pos");
-    auto* till = dynamic_cast<ui::POSV4Screen*>(window.context().main_layout->current_view_object());
+    auto* till = dynamic_cast<ui::pos::PosScreen*>(window.context().main_layout->current_view_object());
     if (!till) return false;
     ui::finish_background_work();
     if (till->cart().items.empty())
@@ -104,7 +104,7 @@ bool save_payment_dialog(ui::AppWindow& window, const fs::path& file) {
             QTest::qWait(250);
         }
     ui::finish_background_work();
-    till->request_checkout(static_cast<int>(ui::pos::CheckoutAction::Pay));
+    till->request_checkout(ui::pos::CheckoutAction::Pay);
     ui::finish_background_work();
     auto* dialog = window.findChild<QDialog*>("pos_payment_dialog");
     if (!dialog) return false;
@@ -218,7 +218,8 @@ int main(int argc, char** argv) {
         context.machine_id = "WS-DEMO000000000001";
         context.computer_name = "DEMO-PC";
         context.sync_engine = &sync;
-        ui::AppWindow window(context);
+        ui::register_section_screens();
+    ui::AppWindow window(context);
         ui::style_application_window(&window);
         window.move(0, 0);
         window.go("/login");
@@ -276,7 +277,7 @@ int main(int argc, char** argv) {
                 Json::array({"فطور", "bundle_2", 5, "2000-01-01", "2100-12-31", Json::array({ids[0], ids[1]})}), Json::object());
         db.set_setting("tax_rate", "0");
         window.context().main_layout->navigate_to("pos");
-        auto* till = dynamic_cast<ui::POSV4Screen*>(window.context().main_layout->current_view_object());
+        auto* till = dynamic_cast<ui::pos::PosScreen*>(window.context().main_layout->current_view_object());
         if (!QTest::qWaitFor([&] { return till && !till->loading() && till->promotions_loaded(); }, 10000)) std::cout << "gave up waiting" << std::endl;
         ui::finish_background_work();
         for (const char* code : {"6221000000017", "6221000000024", "6221000000031", "2*6221000000048"}) {
@@ -298,7 +299,7 @@ int main(int argc, char** argv) {
             QTest::qWait(300);
             if (auto* message = window.findChild<QDialog*>("founder_message")) message->reject();
             window.context().main_layout->navigate_to("pos");
-            auto* english = dynamic_cast<ui::POSV4Screen*>(window.context().main_layout->current_view_object());
+            auto* english = dynamic_cast<ui::pos::PosScreen*>(window.context().main_layout->current_view_object());
             if (!QTest::qWaitFor([&] { return english && !english->loading() && english->promotions_loaded(); }, 10000)) std::cout << "gave up waiting" << std::endl;
             ui::finish_background_work();
             QTest::qWait(300);

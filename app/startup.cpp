@@ -7,10 +7,10 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 
 #include "store/core/database.hpp"
 #include "store/core/paths.hpp"
+#include "store/core/log.hpp"
 
 extern char** environ;
 
@@ -30,7 +30,7 @@ int launch_customer_display_if_enabled(const std::filesystem::path& db_path) {
         if (code != 0) throw std::runtime_error("cannot start " + program + ": " + std::strerror(code));
         return static_cast<int>(child);
     } catch (const std::exception& error) {
-        std::cout << "Failed to launch customer display: " << error.what() << std::endl;
+        log::debug("Failed to launch customer display", error.what());
     }
     return 0;
 }

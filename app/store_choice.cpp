@@ -1,11 +1,11 @@
 // The LAN-client branch of start-up: probe the administrator, fall back to the local store when unreachable.
 #include "app/store_choice.hpp"
 
-#include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "store/core/paths.hpp"
 #include "store/core/text.hpp"
+#include "store/core/log.hpp"
 
 namespace orvessa {
 namespace {
@@ -44,7 +44,7 @@ StoreChoice choose_store(const std::filesystem::path& data_folder, const std::fi
             update_local_config(data_folder, [&](Json& c) { c["lan_device_secret"] = issued; });
         },
         remote_options);
-    std::cout << "Connected to LAN Admin at " << admin_ip << std::endl;
+    log::debug("Connected to LAN Admin at", admin_ip);
     // The registration is the first exchange: when it cannot reach the server, neither would the probe.
     Json registration = remote->register_device();
     Json probe = net::RemoteDatabase::is_client_failure(registration)
@@ -52,14 +52,14 @@ StoreChoice choose_store(const std::filesystem::path& data_folder, const std::fi
                      : remote->execute_request(net::kGetSettingSql, Json::array({"setup_completed"}));
     if (net::RemoteDatabase::is_client_failure(probe)) {
         std::string reason = probe.value("message", std::string("unknown"));
-        std::cout << "LAN connect failed, fallback to local DB: " << reason << std::endl;
+        log::debug("", "LAN connect failed, fallback to local DB: " + reason);
         StoreChoice choice = open_local(db_path);
         choice.fallback_reason = reason;
         return choice;
     }
     if (probe.value("status", "") != "success")
-        std::cout << "LAN device " << machine_id << ": " << probe.value("message", std::string()) << " (pairing code "
-                  << remote->pairing_code() << ", compare it in the administrator's device list)" << std::endl;
+        log::debug("", "LAN device " + machine_id + ": " + probe.value("message", std::string()) + " (pairing code " +
+                           remote->pairing_code() + ", compare it in the administrator's device list)");
     StoreChoice choice;
     choice.remote = std::move(remote);
     return choice;

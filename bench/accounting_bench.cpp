@@ -12,7 +12,7 @@
 #include "bench/bench_support.hpp"
 #include "store/accounting/accounts.hpp"
 #include "store/accounting/journal.hpp"
-#include "store/accounting/live_audit.hpp"
+#include "store/controls/live_audit.hpp"
 #include "store/accounting/statements.hpp"
 #include "store/accounting/trial_balance.hpp"
 #include "store/core/clock.hpp"

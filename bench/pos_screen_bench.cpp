@@ -16,7 +16,7 @@
 #include "store/core/sqlite.hpp"
 #include "store/core/transaction.hpp"
 #include "ui/pos/pos_screen.hpp"
-#include "ui/shell/background.hpp"
+#include "ui/common/background.hpp"
 
 using namespace orvessa;
 
@@ -58,9 +58,9 @@ ui::WindowContext& context() {
     return made;
 }
 
-ui::POSV4Screen& till() {
-    static ui::POSV4Screen* screen = [] {
-        auto* made = new ui::POSV4Screen({context(), "pos", [](const std::string&) {}});
+ui::pos::PosScreen& till() {
+    static ui::pos::PosScreen* screen = [] {
+        auto* made = new ui::pos::PosScreen({context(), "pos", [](const std::string&) {}});
         made->resize(1200, 800);
         made->show();
         if (!QTest::qWaitFor([&] { return made->cache_size() == kCached && !made->loading() && made->promotions_loaded(); }, 60000)) std::cout << "gave up waiting" << std::endl;
@@ -87,7 +87,7 @@ void BM_BareIndexedSelect(benchmark::State& state) {
 
 // The scanner's keys reach the till as the window forwards them; the clock runs from the last key (Enter).
 void BM_ScanToCartLine(benchmark::State& state) {
-    ui::POSV4Screen& screen = till();
+    ui::pos::PosScreen& screen = till();
     static int64_t n = 0;  // Google Benchmark runs this more than once: every scan takes a code of its own
     auto pieces = [&] {
         double total = 0;
@@ -117,7 +117,7 @@ void BM_ScanToCartLine(benchmark::State& state) {
 // A keystroke in the search field to the updated grid; the store's own answer (asked on a worker when the cache
 // has no exact match) is left out of the clock and drained between rounds.
 void BM_SearchKeystrokeToGrid(benchmark::State& state) {
-    ui::POSV4Screen& screen = till();
+    ui::pos::PosScreen& screen = till();
     const char* const texts[] = {"منتج 95", "منتج 961", "9912", "منتج 9800", "منت"};
     int64_t n = 0;
     for (auto _ : state) {

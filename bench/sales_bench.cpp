@@ -9,7 +9,7 @@
 
 #include "bench/bench_support.hpp"
 #include "store/accounting/account_mappings.hpp"
-#include "store/accounting/live_audit.hpp"
+#include "store/controls/live_audit.hpp"
 #include "store/sales/invoice_engine.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"

@@ -8,7 +8,6 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
-#include <iostream>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <semaphore>
@@ -22,6 +21,8 @@
 #include "store/core/errors.hpp"
 #include "store/core/operation_registry.hpp"
 #include "store/core/sqlite.hpp"
+#include "store/core/transaction.hpp"
+#include "store/core/log.hpp"
 
 namespace orvessa::net {
 
@@ -413,13 +414,10 @@ struct LANServer::Impl {
         Connection& connection = db.get_connection();
         try {
             Json result = work();
-            if (connection.in_transaction()) connection.exec("COMMIT");
+            commit_left_open(connection);
             return result;
         } catch (...) {
-            try {
-                if (connection.in_transaction()) connection.exec("ROLLBACK");
-            } catch (...) {
-            }
+            roll_back_left_open(connection);
             throw;
         }
     }
@@ -524,11 +522,11 @@ void LANServer::start() {
             m->state_changed.notify_all();
         }
         if (!m->options.quiet)
-            std::cout << "LAN Server started on " << m->options.host << ":" << m->bound_port << std::endl;
+            log::debug("", "LAN Server started on " + m->options.host + ":" + std::to_string(m->bound_port));
         m->accept_next();
         m->accept_io.run();
     } catch (const std::exception& error) {
-        std::cout << "Error starting LAN Server: " << error.what() << std::endl;
+        log::error("Error starting LAN Server", error.what());
     }
     asio::error_code ignored;
     m->acceptor.close(ignored);

@@ -40,7 +40,7 @@ SQL
 time_one() {
   local start ready end
   start=$(date +%s%N)
-  ready=$("$@" 2>/dev/null | sed -n 's/^READY_AT_NS //p')
+  ready=$("$@" 2>/dev/null | sed -n 's/^READY_AT_NS: //p')
   end=$(date +%s%N)
   echo "$(( (ready - start) / 1000000 )) $(( (end - start) / 1000000 ))"
 }

@@ -3,16 +3,16 @@
 #include "store/accounting/accounting_operations.hpp"
 #include "store/accounting/statements.hpp"
 #include "store/analytics/analytics.hpp"
-#include "store/accounting/check_portfolio.hpp"
-#include "store/accounting/checks.hpp"
-#include "store/accounting/control_corrections.hpp"
-#include "store/accounting/drawer_transactions.hpp"
-#include "store/accounting/fiscal_operations.hpp"
+#include "store/banking/check_portfolio.hpp"
+#include "store/banking/checks.hpp"
+#include "store/controls/control_corrections.hpp"
+#include "store/cash/drawer_transactions.hpp"
+#include "store/fiscal/fiscal_operations.hpp"
 #include "store/assets/asset_operations.hpp"
 #include "store/dimensions/dimension_operations.hpp"
 #include "store/cash/cash_operations.hpp"
-#include "store/accounting/integration_health.hpp"
-#include "store/accounting/inventory_control_report.hpp"
+#include "store/controls/integration_health.hpp"
+#include "store/controls/inventory_control_report.hpp"
 #include "store/banking/banking_operations.hpp"
 #include "store/catalog/catalog.hpp"
 #include "store/hr/hr_operations.hpp"
@@ -21,7 +21,7 @@
 #include "store/pricing/pricing_operations.hpp"
 #include "store/purchasing/purchases.hpp"
 #include "store/sales/checkout_operations.hpp"
-#include "store/sales/payment_split_operations.hpp"
+#include "store/sales/receipt_reads.hpp"
 #include "store/sales/returns_operations.hpp"
 #include "store/sales/sales_operations.hpp"
 #include "store/stock/stock.hpp"
@@ -45,7 +45,7 @@ void register_all_operations(OperationRegistry& registry) {
     register_return_operations(registry);
     register_checkout_operations(registry);
     orders::register_order_operations(registry);
-    register_payment_split_operations(registry);
+    register_receipt_read_operations(registry);
     register_purchase_operations(registry);
     register_drawer_transaction_operations(registry);
     register_check_operations(registry);

@@ -2,7 +2,6 @@
 #include "devices/printing/printer_manager.hpp"
 
 #include <cctype>
-#include <iostream>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -14,6 +13,7 @@
 #include "devices/printing/receipt_settings.hpp"
 #include "devices/printing/receipt_text.hpp"
 #include "store/core/clock.hpp"
+#include "store/core/log.hpp"
 
 namespace orvessa::devices {
 
@@ -50,8 +50,16 @@ void PrinterManager::print_invoice_async(int64_t invoice_id, PrintDone done) con
 }
 
 PrintResult PrinterManager::print_invoice(int64_t invoice_id) const {
+    // The one place that decides the drawer opens with a receipt: its kick goes out before the receipt, and a
+    // caller that would open the drawer after the sale leaves it alone when this says it opened.
+    bool drawer_opened = m_settings->drawer_kick_enabled && m_settings->auto_open_drawer && open_drawer().success;
+    PrintResult result = print_receipt(invoice_id);
+    result.drawer_opened = drawer_opened;
+    return result;
+}
+
+PrintResult PrinterManager::print_receipt(int64_t invoice_id) const {
     try {
-        if (m_settings->drawer_kick_enabled && m_settings->auto_open_drawer) open_drawer();
         std::optional<ReceiptInvoice> invoice = load_receipt_invoice(*m_store, m_actor, invoice_id);
         if (!invoice) return {false, false, "invoice not found", {}};
         if (m_settings->prints_a4()) return print_a4(*invoice);
@@ -64,7 +72,7 @@ PrintResult PrinterManager::print_invoice(int64_t invoice_id) const {
             return fallback;
         }
     } catch (const std::exception& error) {
-        std::cerr << "Printing error: " << error.what() << '\n';
+        log::debug("Printing error", error.what());
         return {false, false, error.what(), {}};
     }
 }

@@ -23,6 +23,7 @@ struct PrintResult {
     bool printed_raw = false;          // the receipt went to the receipt printer as a raw job
     std::string message;               // what went wrong, when something did
     std::filesystem::path document;    // the A4 PDF, when one was made (the a4 setting or the fallback)
+    bool drawer_opened = false;        // the settings open the drawer with each receipt, and the kick went out
 };
 
 struct DrawerResult {
@@ -60,6 +61,7 @@ public:
     const ReceiptSettings& settings() const { return *m_settings; }
 
 private:
+    PrintResult print_receipt(int64_t invoice_id) const;
     PrintResult print_a4(const ReceiptInvoice& invoice) const;
 
     Store* m_store;

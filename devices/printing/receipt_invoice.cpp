@@ -5,49 +5,20 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "i18n/arabic_text.hpp"
 #include "store/core/money.hpp"
-#include "store/core/operation_registry.hpp"
 #include "store/core/store.hpp"
+#include "store/core/row_values.hpp"
 
 namespace orvessa::devices {
 
-namespace {
-
-std::string text_of(const Json& row, const char* key) {
-    if (!row.is_object() || !row.contains(key) || row[key].is_null()) return {};
-    const Json& value = row[key];
-    return value.is_string() ? value.get<std::string>() : value.dump();
-}
-
-double number_of(const Json& row, const char* key) {
-    if (!row.is_object() || !row.contains(key)) return 0;
-    return json_number(row[key]);
-}
-
-Json call_one(Store& store, const Actor& actor, const char* operation, const Json& args) {
-    return store.call(actor, operation, args, Json::object());
-}
-
-// The base currency's code, or empty when the store names none.
-std::string base_currency_code(Store& store, const Actor& actor) {
-    try {
-        for (const Json& currency : call_one(store, actor, "get_all_currencies", Json::array()))
-            if (json_flag(currency.value("is_base", Json(0)))) return text_of(currency, "code");
-    } catch (const std::exception& error) {
-        std::cerr << "Printing error: " << error.what() << '\n';
-    }
-    return {};
-}
-
-}  // namespace
-
 std::optional<ReceiptInvoice> load_receipt_invoice(Store& store, const Actor& actor, int64_t invoice_id) {
-    const Json row = call_one(store, actor, "get_invoice_by_id", Json::array({invoice_id}));
-    if (!row.is_object()) return std::nullopt;
+    // One call, so that a LAN client prints with one round trip.
+    const Json answer = store.call(actor, "get_invoice_for_receipt", Json::array({invoice_id}), Json::object());
+    if (!answer.is_object()) return std::nullopt;
+    const Json& row = column_value(answer, "invoice");
     ReceiptInvoice invoice;
     invoice.id = invoice_id;
     invoice.invoice_number = text_of(row, "invoice_number");
@@ -57,38 +28,23 @@ std::optional<ReceiptInvoice> load_receipt_invoice(Store& store, const Actor& ac
     invoice.total = number_of(row, "total");
     invoice.paid = number_of(row, "paid_amount");
     const std::string code = i18n::trim(text_of(row, "currency_code"));
-    const std::string base = base_currency_code(store, actor);
+    const std::string base = text_of(answer, "base_currency");
     if (!code.empty() && !base.empty() && code != base) {
         invoice.currency_code = code;
         const double rate = number_of(row, "exchange_rate");
         invoice.exchange_rate = rate > 0 ? rate : 1;
     }
-
-    for (const Json& item : call_one(store, actor, "get_invoice_items", Json::array({invoice_id})))
+    for (const Json& item : column_value(answer, "items"))
         invoice.lines.push_back({text_of(item, "product_name"), number_of(item, "quantity"),
                                  number_of(item, "unit_price"), number_of(item, "total")});
-
-    if (row.contains("customer_id") && !row["customer_id"].is_null()) {
-        const Json customer = call_one(store, actor, "get_customer_by_id", Json::array({row["customer_id"]}));
-        if (customer.is_object()) {
-            invoice.customer_name = text_of(customer, "name");
-            invoice.customer_balance = number_of(customer, "balance");
-        }
+    if (const Json& customer = column_value(answer, "customer"); customer.is_object()) {
+        invoice.customer_name = text_of(customer, "name");
+        invoice.customer_balance = number_of(customer, "balance");
     }
-
-    const Json branch_id = row.value("branch_id", Json());
-    for (const Json& branch : call_one(store, actor, "get_all_branches", Json::array()))
-        if (!branch_id.is_null() && branch.value("id", Json()) == branch_id) invoice.branch_name = text_of(branch, "name");
-
-    try {
-        for (const Json& split : call_one(store, actor, "get_invoice_payment_splits", Json::array({invoice_id})))
-            invoice.splits.push_back({text_of(split, "payment_type"), number_of(split, "amount"),
-                                      text_of(split, "currency_code"), text_of(split, "due_date")});
-    } catch (const std::exception& error) {
-        // An older LAN server lacks the operation: the receipt prints the payment method instead.
-        std::cerr << "Printing error: " << error.what() << '\n';
-        invoice.splits.clear();
-    }
+    if (const Json& branch = column_value(answer, "branch_name"); !branch.is_null()) invoice.branch_name = json_text(branch);
+    for (const Json& split : column_value(answer, "splits"))
+        invoice.splits.push_back({text_of(split, "payment_type"), number_of(split, "amount"),
+                                  text_of(split, "currency_code"), text_of(split, "due_date")});
     return invoice;
 }
 

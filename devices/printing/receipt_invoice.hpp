@@ -44,8 +44,8 @@ struct ReceiptInvoice {
     std::vector<ReceiptSplit> splits;
 };
 
-// Reads the invoice, its lines, customer, branch name and payment splits as `actor`; nullopt when the
-// invoice does not exist. Splits that cannot be read count as none.
+// Reads the invoice, its lines, customer, branch name and payment splits as `actor` in one store call;
+// nullopt when the invoice does not exist.
 std::optional<ReceiptInvoice> load_receipt_invoice(Store& store, const Actor& actor, int64_t invoice_id);
 
 // Figures printed on both documents. Invoice amounts carry the invoice's currency code when it is not the

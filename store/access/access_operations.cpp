@@ -11,6 +11,7 @@
 #include "store/access/branches.hpp"
 #include "store/access/code_login.hpp"
 #include "store/access/devices.hpp"
+#include "store/access/first_run.hpp"
 #include "store/access/lan_devices.hpp"
 #include "store/access/permissions.hpp"
 #include "store/access/users.hpp"
@@ -307,6 +308,7 @@ void register_audit_operations(OperationRegistry& r) {
 void register_access_operations(OperationRegistry& r) {
     r.set_access_policy(stored_access_policy());
     register_login_operations(r);
+    register_first_run_operations(r);
     register_user_operations(r);
     register_permission_operations(r);
     register_branch_operations(r);

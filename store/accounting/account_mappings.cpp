@@ -2,15 +2,14 @@
 #include "store/accounting/account_mappings.hpp"
 
 #include "store/accounting/accounts.hpp"
-#include "store/accounting/json_util.hpp"
-#include "store/accounting/text_util.hpp"
+#include "store/core/row_values.hpp"
+#include "store/core/text.hpp"
 #include "store/core/database.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/core/transaction.hpp"
 
 namespace orvessa {
 
-using namespace accounting;
 
 namespace {
 

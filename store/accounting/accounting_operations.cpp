@@ -3,14 +3,14 @@
 
 #include "store/accounting/account_mappings.hpp"
 #include "store/accounting/accounts.hpp"
-#include "store/accounting/audit_snapshot.hpp"
-#include "store/accounting/control_reconciliation.hpp"
-#include "store/accounting/fiscal_years.hpp"
+#include "store/controls/audit_snapshot.hpp"
+#include "store/controls/control_reconciliation.hpp"
+#include "store/fiscal/fiscal_years.hpp"
 #include "store/accounting/journal.hpp"
-#include "store/accounting/journal_repairs.hpp"
-#include "store/accounting/json_util.hpp"
-#include "store/accounting/live_audit.hpp"
-#include "store/accounting/manager_approvals.hpp"
+#include "store/controls/journal_repairs.hpp"
+#include "store/core/row_values.hpp"
+#include "store/controls/live_audit.hpp"
+#include "store/approvals/manager_approvals.hpp"
 #include "store/accounting/trial_balance.hpp"
 #include "store/core/common_requests.hpp"
 #include "store/core/database.hpp"
@@ -19,7 +19,6 @@
 
 namespace orvessa {
 
-using namespace accounting;
 
 namespace {
 

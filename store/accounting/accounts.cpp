@@ -3,8 +3,7 @@
 
 #include <cstdio>
 
-#include "store/accounting/json_util.hpp"
-#include "store/accounting/text_util.hpp"
+#include "store/core/row_values.hpp"
 #include "store/core/text.hpp"
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
@@ -13,7 +12,6 @@
 
 namespace orvessa {
 
-using namespace accounting;
 
 Json get_all_accounts(Database& db) {
     return db.get_connection().query("SELECT * FROM accounts WHERE is_active = 1 ORDER BY code", nullptr);

@@ -6,8 +6,8 @@
 #include <cstdio>
 
 #include "store/access/audit.hpp"
-#include "store/accounting/fiscal_years.hpp"
-#include "store/accounting/json_util.hpp"
+#include "store/fiscal/fiscal_years.hpp"
+#include "store/core/row_values.hpp"
 #include "store/core/number_text.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
@@ -18,7 +18,6 @@
 
 namespace orvessa {
 
-using namespace accounting;
 
 namespace {
 
@@ -208,13 +207,13 @@ std::vector<JournalLine> journal_lines_from_json(const Json& lines) {
     if (!lines.is_array()) return out;
     for (const Json& record : lines) {
         JournalLine line;
-        line.account_id = json_id(field(record, "account_id"));
-        line.debit = json_number(field(record, "debit"));
-        line.credit = json_number(field(record, "credit"));
-        line.description = json_text(field(record, "description"));
-        line.account_branch_id = json_id(field(record, "account_branch_id"));
-        line.cost_center_id = json_id(field(record, "cost_center_id"));
-        line.project_id = json_id(field(record, "project_id"));
+        line.account_id = json_id(column_value(record, "account_id"));
+        line.debit = json_number(column_value(record, "debit"));
+        line.credit = json_number(column_value(record, "credit"));
+        line.description = json_text(column_value(record, "description"));
+        line.account_branch_id = json_id(column_value(record, "account_branch_id"));
+        line.cost_center_id = json_id(column_value(record, "cost_center_id"));
+        line.project_id = json_id(column_value(record, "project_id"));
         out.push_back(std::move(line));
     }
     return out;

@@ -5,8 +5,7 @@
 #include <algorithm>
 
 #include "store/accounting/account_mappings.hpp"
-#include "store/accounting/json_util.hpp"
-#include "store/accounting/text_util.hpp"
+#include "store/core/row_values.hpp"
 #include "store/core/text.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
@@ -17,7 +16,6 @@
 
 namespace orvessa {
 
-using namespace accounting;
 
 namespace {
 
@@ -116,45 +114,45 @@ PostedEntry post_deferred(Database& db, std::string date, std::string descriptio
 
 SaleDocument sale_document_from_row(const Json& invoice) {
     SaleDocument doc;
-    doc.id = json_id(field(invoice, "id")).value_or(0);
-    doc.number = json_text(field(invoice, "invoice_number"));
-    doc.payment_method = json_text(field(invoice, "payment_method"));
-    doc.created_at = json_text(field(invoice, "created_at"));
-    doc.total = json_number(field(invoice, "total"));
-    doc.tax_amount = json_number(field(invoice, "tax_amount"));
-    doc.paid_amount = json_number(field(invoice, "paid_amount"));
-    doc.exchange_rate = rate_of(field(invoice, "exchange_rate"));
-    doc.user_id = json_id(field(invoice, "user_id"));
-    doc.branch_id = json_id(field(invoice, "branch_id"));
+    doc.id = json_id(column_value(invoice, "id")).value_or(0);
+    doc.number = json_text(column_value(invoice, "invoice_number"));
+    doc.payment_method = json_text(column_value(invoice, "payment_method"));
+    doc.created_at = json_text(column_value(invoice, "created_at"));
+    doc.total = json_number(column_value(invoice, "total"));
+    doc.tax_amount = json_number(column_value(invoice, "tax_amount"));
+    doc.paid_amount = json_number(column_value(invoice, "paid_amount"));
+    doc.exchange_rate = rate_of(column_value(invoice, "exchange_rate"));
+    doc.user_id = json_id(column_value(invoice, "user_id"));
+    doc.branch_id = json_id(column_value(invoice, "branch_id"));
     return doc;
 }
 
 ReturnDocument return_document_from_row(const Json& return_row, double invoice_tax_rate) {
     ReturnDocument doc;
-    doc.id = json_id(field(return_row, "id")).value_or(0);
-    doc.invoice_id = json_id(field(return_row, "invoice_id"));
-    doc.return_number = json_text(field(return_row, "return_number"));
-    doc.refund_method = json_text(field(return_row, "refund_method"));
-    doc.total = json_number(field(return_row, "total"));
-    doc.exchange_rate = rate_of(field(return_row, "exchange_rate"));
+    doc.id = json_id(column_value(return_row, "id")).value_or(0);
+    doc.invoice_id = json_id(column_value(return_row, "invoice_id"));
+    doc.return_number = json_text(column_value(return_row, "return_number"));
+    doc.refund_method = json_text(column_value(return_row, "refund_method"));
+    doc.total = json_number(column_value(return_row, "total"));
+    doc.exchange_rate = rate_of(column_value(return_row, "exchange_rate"));
     doc.tax_rate = invoice_tax_rate;
-    doc.user_id = json_id(field(return_row, "user_id"));
-    doc.branch_id = json_id(field(return_row, "branch_id"));
+    doc.user_id = json_id(column_value(return_row, "user_id"));
+    doc.branch_id = json_id(column_value(return_row, "branch_id"));
     return doc;
 }
 
 PurchaseDocument purchase_document_from_row(const Json& purchase) {
     PurchaseDocument doc;
-    doc.id = json_id(field(purchase, "id")).value_or(0);
-    doc.number = json_text(field(purchase, "purchase_number"));
-    doc.payment_method = json_text(field(purchase, "payment_method"));
-    doc.created_at = json_text(field(purchase, "created_at"));
-    doc.total = json_number(field(purchase, "total"));
-    doc.tax_amount = json_number(field(purchase, "tax_amount"));
-    doc.paid_amount = json_number(field(purchase, "paid_amount"));
-    doc.exchange_rate = rate_of(field(purchase, "exchange_rate"));
-    doc.user_id = json_id(field(purchase, "user_id"));
-    doc.branch_id = json_id(field(purchase, "branch_id"));
+    doc.id = json_id(column_value(purchase, "id")).value_or(0);
+    doc.number = json_text(column_value(purchase, "purchase_number"));
+    doc.payment_method = json_text(column_value(purchase, "payment_method"));
+    doc.created_at = json_text(column_value(purchase, "created_at"));
+    doc.total = json_number(column_value(purchase, "total"));
+    doc.tax_amount = json_number(column_value(purchase, "tax_amount"));
+    doc.paid_amount = json_number(column_value(purchase, "paid_amount"));
+    doc.exchange_rate = rate_of(column_value(purchase, "exchange_rate"));
+    doc.user_id = json_id(column_value(purchase, "user_id"));
+    doc.branch_id = json_id(column_value(purchase, "branch_id"));
     return doc;
 }
 

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "store/accounting/journal_sums.hpp"
-#include "store/accounting/ledger_watch.hpp"
+#include "store/controls/ledger_watch.hpp"
 #include "store/core/database.hpp"
 #include "store/core/operation_registry.hpp"
 #include "store/core/money.hpp"

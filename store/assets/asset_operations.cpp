@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "store/accounting/json_util.hpp"
+#include "store/core/row_values.hpp"
 #include "store/assets/fixed_assets.hpp"
 #include "store/core/common_requests.hpp"
 #include "store/core/database.hpp"
@@ -36,7 +36,7 @@ std::optional<std::vector<int64_t>> asset_id_list(const Json& value) {
     if (!value.is_array()) return std::nullopt;
     std::vector<int64_t> ids;
     for (const Json& id : value)
-        if (auto parsed = accounting::json_id(id)) ids.push_back(*parsed);
+        if (auto parsed = json_id(id)) ids.push_back(*parsed);
     return ids;
 }
 

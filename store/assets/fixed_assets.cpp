@@ -7,8 +7,8 @@
 #include <nlohmann/json.hpp>
 
 #include "store/accounting/journal.hpp"
-#include "store/accounting/json_util.hpp"
-#include "store/accounting/live_audit.hpp"
+#include "store/core/row_values.hpp"
+#include "store/controls/live_audit.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
@@ -19,7 +19,6 @@
 
 namespace orvessa {
 
-using accounting::opt_json;
 
 namespace {
 
@@ -89,8 +88,8 @@ std::vector<AssetRow> active_assets(Connection& connection, const std::optional<
                           row["accumulated_depreciation_account_id"].get<int64_t>(),
                           json_number(row["purchase_cost"]), json_number(row["salvage_value"]),
                           json_number(row["accumulated_depreciation"]), json_number(row["useful_life_years"]),
-                          accounting::json_text(row["depreciation_method"]), json_number(row["depreciation_rate"]),
-                          accounting::json_id(row["branch_id"])});
+                          json_text(row["depreciation_method"]), json_number(row["depreciation_rate"]),
+                          json_id(row["branch_id"])});
     }
     return assets;
 }

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "store/accounting/json_util.hpp"
+#include "store/core/row_values.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
@@ -17,7 +17,6 @@
 
 namespace orvessa {
 
-using namespace accounting;
 
 namespace {
 

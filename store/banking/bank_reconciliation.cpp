@@ -10,10 +10,10 @@
 #include <sstream>
 #include <vector>
 
-#include "store/accounting/audit_snapshot.hpp"
+#include "store/controls/audit_snapshot.hpp"
 #include "store/accounting/journal.hpp"
-#include "store/accounting/json_util.hpp"
-#include "store/accounting/manager_approvals.hpp"
+#include "store/core/row_values.hpp"
+#include "store/approvals/manager_approvals.hpp"
 #include "store/accounting/suspense_account.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
@@ -26,7 +26,6 @@
 
 namespace orvessa {
 
-using namespace accounting;
 
 namespace {
 

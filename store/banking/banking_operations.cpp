@@ -2,14 +2,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "store/accounting/json_util.hpp"
+#include "store/core/row_values.hpp"
 #include "store/banking/bank_accounts.hpp"
 #include "store/banking/bank_reconciliation.hpp"
 #include "store/core/common_requests.hpp"
 
 namespace orvessa {
 
-using namespace accounting;
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "store/accounting/json_util.hpp"
+#include "store/core/row_values.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
@@ -15,7 +15,6 @@
 
 namespace orvessa {
 
-using accounting::opt_json;
 
 namespace {
 

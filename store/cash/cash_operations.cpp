@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "store/accounting/json_util.hpp"
+#include "store/core/row_values.hpp"
 #include "store/cash/cash_book.hpp"
 #include "store/cash/expenses.hpp"
 #include "store/cash/shifts.hpp"
@@ -15,7 +15,6 @@ namespace orvessa {
 
 namespace {
 
-using accounting::json_id;
 
 // A voucher's fields after the party's id, whose name differs between receipts and payments; the check's
 // three texts arrive flat and are gathered into the check.

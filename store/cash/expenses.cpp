@@ -7,10 +7,10 @@
 
 #include "store/access/audit.hpp"
 #include "store/accounting/account_mappings.hpp"
-#include "store/accounting/drawer_transactions.hpp"
+#include "store/cash/drawer_transactions.hpp"
 #include "store/accounting/journal.hpp"
-#include "store/accounting/json_util.hpp"
-#include "store/accounting/live_audit.hpp"
+#include "store/core/row_values.hpp"
+#include "store/controls/live_audit.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
@@ -20,7 +20,6 @@
 
 namespace orvessa {
 
-using accounting::opt_json;
 
 namespace {
 

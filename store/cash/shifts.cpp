@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "store/accounting/drawer_transactions.hpp"
-#include "store/accounting/json_util.hpp"
+#include "store/cash/drawer_transactions.hpp"
+#include "store/core/row_values.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
@@ -16,7 +16,6 @@
 
 namespace orvessa {
 
-using accounting::opt_json;
 
 namespace {
 

@@ -7,11 +7,11 @@
 #include <nlohmann/json.hpp>
 
 #include "store/accounting/account_mappings.hpp"
-#include "store/accounting/checks.hpp"
-#include "store/accounting/drawer_transactions.hpp"
+#include "store/banking/checks.hpp"
+#include "store/cash/drawer_transactions.hpp"
 #include "store/accounting/journal.hpp"
-#include "store/accounting/json_util.hpp"
-#include "store/accounting/live_audit.hpp"
+#include "store/core/row_values.hpp"
+#include "store/controls/live_audit.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
 #include "store/core/document_numbers.hpp"
@@ -24,7 +24,6 @@
 
 namespace orvessa {
 
-using accounting::opt_json;
 
 namespace {
 
@@ -75,8 +74,8 @@ std::optional<BankAccount> active_bank_account(Connection& connection, std::opti
         "SELECT id, account_name, linked_account_id FROM bank_accounts WHERE id = ? AND COALESCE(is_active, 1) = 1",
         Json::array({*id}));
     if (!row) return std::nullopt;
-    return BankAccount{(*row)["id"].get<int64_t>(), accounting::json_text((*row)["account_name"]),
-                       accounting::json_id((*row)["linked_account_id"])};
+    return BankAccount{(*row)["id"].get<int64_t>(), json_text((*row)["account_name"]),
+                       json_id((*row)["linked_account_id"])};
 }
 
 // The bank's own movement; its balance moves by the signed amount, as every bank movement's does.
@@ -132,7 +131,7 @@ Json create_voucher(Database& db, const VoucherSide& side, const VoucherRequest&
     auto party = connection.query_one(std::string("SELECT name FROM ") + side.party_table + " WHERE id = ?",
                                       Json::array({request.party_id}));
     if (!party) throw UserError("party_not_found", side.party_missing_ar, side.party_missing_en);
-    std::string party_name = accounting::json_text((*party)["name"]);
+    std::string party_name = json_text((*party)["name"]);
 
     std::string channel = ascii_lower(trim_text(request.payment_channel));
     if (channel.empty()) channel = "cash";

@@ -32,11 +32,6 @@ bool is_blank(const Json& value) {
     return false;
 }
 
-bool row_flag(const Json& row, const char* column) {
-    auto found = row.find(column);
-    return found != row.end() && json_flag(*found);
-}
-
 double row_number(const Json& row, const char* column) {
     auto found = row.find(column);
     return found == row.end() ? 0.0 : json_number(*found);

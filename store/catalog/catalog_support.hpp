@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "store/core/json.hpp"
+#include "store/core/row_values.hpp"
 #include "store/core/text.hpp"
 
 namespace orvessa {
@@ -24,7 +25,6 @@ std::string format_quantity(double value);
 // Null, "" and blanks-only text count as empty.
 bool is_blank(const Json& value);
 // A flag column of a row: 1/true/"1" are set, empty is not.
-bool row_flag(const Json& row, const char* column);
 double row_number(const Json& row, const char* column);
 // The id in a row column or argument, when it is a positive whole number.
 std::optional<int64_t> positive_id(const Json& value);

@@ -110,7 +110,6 @@ Json pos_product_to_json(const PosProduct& product) {
 
 PosProduct pos_product_from_json(const Json& row) {
     using commerce::as_text;
-    using commerce::row_flag;
     using commerce::row_number;
     PosProduct product;
     product.id = static_cast<int64_t>(row_number(row, "id"));
@@ -120,12 +119,12 @@ PosProduct pos_product_from_json(const Json& row) {
     product.wholesale_price = row_number(row, "wholesale_price");
     product.distributor_price = row_number(row, "distributor_price");
     product.category_id = optional_int(row.value("category_id", Json(nullptr)));
-    product.is_pinned = row_flag(row, "is_pinned");
-    product.is_weighted = row_flag(row, "is_weighted");
-    product.has_open_price = row_flag(row, "has_open_price");
-    product.has_serials = row_flag(row, "has_serials");
-    product.is_service = row_flag(row, "is_service");
-    product.is_restaurant_item = row_flag(row, "is_restaurant_item");
+    product.is_pinned = flag_of(row, "is_pinned");
+    product.is_weighted = flag_of(row, "is_weighted");
+    product.has_open_price = flag_of(row, "has_open_price");
+    product.has_serials = flag_of(row, "has_serials");
+    product.is_service = flag_of(row, "is_service");
+    product.is_restaurant_item = flag_of(row, "is_restaurant_item");
     if (row.contains("branch_stock_qty") && !row["branch_stock_qty"].is_null())
         product.branch_stock_qty = row_number(row, "branch_stock_qty");
     return product;

@@ -120,7 +120,7 @@ void write_components(Connection& connection, int64_t product_id, const Json& co
         auto id = positive_id(member(component, "component_product_id"));
         auto row = id ? product_row(connection, *id) : std::nullopt;
         if (!row) throw UserError("المكون المحدد غير موجود");
-        if (!row_flag(*row, "is_raw_material"))
+        if (!flag_of(*row, "is_raw_material"))
             throw UserError("الصنف '" + as_text((*row)["name"]) + "' ليس مادة خام، ولا يمكن إضافته كمكون");
         connection.execute("INSERT INTO product_components (product_id, component_product_id, quantity) VALUES (?, ?, ?)",
                            Json::array({product_id, *id, quantity}));

@@ -19,7 +19,7 @@ namespace {
 void apply_carton_stock(Json& row, bool zero_keeps_own) {
     Json linked = row["linked_stock_qty"];
     row.erase("linked_stock_qty");
-    if (!row_flag(row, "is_composite") || row["linked_product_id"].is_null() || linked.is_null()) return;
+    if (!flag_of(row, "is_composite") || row["linked_product_id"].is_null() || linked.is_null()) return;
     double pieces = row_number(row, "pieces_per_unit");
     if (pieces == 0) {
         if (zero_keeps_own) return;

@@ -21,7 +21,7 @@ void validate_component(Connection& connection, const Json& component_id, double
     if (quantity <= 0) throw UserError("invalid_quantity", "كمية المكون يجب أن تكون أكبر من صفر", "A component's quantity must be greater than zero");
     auto component = positive_id(component_id) ? product_row(connection, *positive_id(component_id)) : std::nullopt;
     if (!component) throw UserError("not_found", "المكون المحدد غير موجود", "The chosen component does not exist");
-    if (!row_flag(*component, "is_raw_material"))
+    if (!flag_of(*component, "is_raw_material"))
         throw UserError("not_raw_material", "الصنف '" + as_text((*component)["name"]) + "' ليس مادة خام، " + not_raw_tail);
 }
 

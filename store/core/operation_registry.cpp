@@ -10,16 +10,6 @@
 
 namespace orvessa {
 
-bool json_flag(const Json& value) {
-    if (value.is_boolean()) return value.get<bool>();
-    if (value.is_number()) return value.get<double>() != 0.0;
-    if (value.is_string()) {
-        const auto& text = value.get_ref<const std::string&>();
-        return text == "1" || text == "true" || text == "True";
-    }
-    return false;
-}
-
 namespace {
 
 [[noreturn]] void refuse_number() { throw invalid_number_error(); }
@@ -37,28 +27,6 @@ void require_finite(const Json& value) {
 
 void require_finite_number(double value) {
     if (!std::isfinite(value)) refuse_number();
-}
-
-double json_number(const Json& value) {
-    if (value.is_number()) {
-        double number = value.get<double>();
-        require_finite_number(number);
-        return number;
-    }
-    if (value.is_boolean()) return value.get<bool>() ? 1.0 : 0.0;
-    if (value.is_string()) {
-        double parsed = 0.0;
-        try {
-            parsed = std::stod(value.get<std::string>());
-        } catch (const std::out_of_range&) {
-            refuse_number();  // "1e999" is not a forgiving zero
-        } catch (const std::invalid_argument&) {
-            return 0.0;  // text that is not a number reads as zero, as before
-        }
-        require_finite_number(parsed);  // "inf", "nan"
-        return parsed;
-    }
-    return 0.0;
 }
 
 Args::Args(const std::vector<Param>& params, std::vector<Json> values, const Actor* actor)

@@ -12,6 +12,7 @@
 
 #include "store/core/actor.hpp"
 #include "store/core/json.hpp"
+#include "store/core/row_values.hpp"
 
 namespace orvessa {
 
@@ -136,10 +137,6 @@ void require_access(Database& db, const Args& args, const Access& access, std::s
 // Each module adds its operations here; the list of modules lives in register_operations.cpp.
 void register_all_operations(OperationRegistry& registry);
 
-// Truthiness of a JSON value as a flag: 1, true, "1", "true" are set.
-bool json_flag(const Json& value);
-// Forgiving number reading: text that is no number reads as 0, but "inf", "nan" and overflow are refused.
-double json_number(const Json& value);
 // Throws the store's refusal for a value that is infinite or not a number.
 void require_finite_number(double value);
 

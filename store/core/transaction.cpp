@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <utility>
+
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
 #include "store/core/sqlite.hpp"
@@ -68,6 +70,36 @@ void WriteTransaction::restore_synchronous() {
     m_durable = false;
     try {
         m_connection.exec("PRAGMA synchronous=NORMAL");
+    } catch (...) {
+    }
+}
+
+Savepoint::Savepoint(Connection& connection, std::string name) : m_connection(connection), m_name(std::move(name)) {
+    m_connection.exec("SAVEPOINT " + m_name);
+}
+
+Savepoint::~Savepoint() {
+    if (m_released || !m_connection.in_transaction()) return;
+    try {
+        m_connection.exec("ROLLBACK TO " + m_name);
+        m_connection.exec("RELEASE " + m_name);
+    } catch (...) {
+        // The enclosing transaction decides; SQLite drops the savepoint with it.
+    }
+}
+
+void Savepoint::release() {
+    m_connection.exec("RELEASE " + m_name);
+    m_released = true;
+}
+
+void commit_left_open(Connection& connection) {
+    if (connection.in_transaction()) connection.exec("COMMIT");
+}
+
+void roll_back_left_open(Connection& connection) noexcept {
+    try {
+        if (connection.in_transaction()) connection.exec("ROLLBACK");
     } catch (...) {
     }
 }

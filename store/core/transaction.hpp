@@ -1,5 +1,6 @@
 // The write guard: one transaction per outermost operation, joined by every step it calls.
 #pragma once
+#include <string>
 
 namespace orvessa {
 
@@ -37,5 +38,27 @@ private:
     bool m_done = false;
     bool m_durable = false;
 };
+
+// A step inside a transaction that may fail alone: SAVEPOINT when made, RELEASE on release(); left without
+// release() (an exception on the way), its writes are rolled back and the enclosing transaction goes on.
+class Savepoint {
+public:
+    Savepoint(Connection& connection, std::string name);
+    Savepoint(const Savepoint&) = delete;
+    Savepoint& operator=(const Savepoint&) = delete;
+    ~Savepoint();
+
+    void release();
+
+private:
+    Connection& m_connection;
+    std::string m_name;
+    bool m_released = false;
+};
+
+// For a server that runs whole requests on a connection of its own: whatever transaction a request left open
+// is committed with the request, or rolled back when the request failed, so no request keeps the write lock.
+void commit_left_open(Connection& connection);
+void roll_back_left_open(Connection& connection) noexcept;
 
 }  // namespace orvessa

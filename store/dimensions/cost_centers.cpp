@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "store/accounting/json_util.hpp"
+#include "store/core/row_values.hpp"
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
 #include "store/core/sqlite.hpp"
@@ -12,7 +12,6 @@
 
 namespace orvessa {
 
-using accounting::opt_json;
 
 int64_t add_cost_center(Database& db, const std::string& code, const std::string& name, std::optional<int64_t> parent_id,
                         const std::optional<std::string>& notes, bool is_active) {

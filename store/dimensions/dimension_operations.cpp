@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "store/accounting/json_util.hpp"
+#include "store/core/row_values.hpp"
 #include "store/core/common_requests.hpp"
 #include "store/core/database.hpp"
 #include "store/dimensions/cost_centers.hpp"
@@ -14,7 +14,6 @@ namespace orvessa {
 
 namespace {
 
-using accounting::json_id;
 
 const char* const kProjectParams[] = {"code",    "name",         "cost_center_id", "status",       "start_date",
                                       "end_date", "budget",      "notes",          "customer_id",  "site_code",

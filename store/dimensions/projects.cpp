@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "store/accounting/json_util.hpp"
+#include "store/core/row_values.hpp"
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
 #include "store/core/money.hpp"
@@ -37,7 +37,7 @@ Json accepted_fields(const Json& fields) {
         kept[name] = value;
     }
     for (const char* required : {"code", "name"})
-        if (kept.contains(required) && accounting::json_text(kept[required]).empty())
+        if (kept.contains(required) && json_text(kept[required]).empty())
             throw UserError("code_required", "يرجى إدخال الرمز والاسم", "Please enter the code and the name");
     if (kept.contains("status") && !is_valid_status(kept["status"]))
         throw UserError("invalid_status", "حالة المشروع غير معروفة", "Unknown project status");

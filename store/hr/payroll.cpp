@@ -11,6 +11,7 @@
 #include "store/core/money.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/core/transaction.hpp"
+#include "store/core/row_values.hpp"
 #include "store/hr/hr_settings.hpp"
 
 namespace orvessa::hr {
@@ -31,8 +32,6 @@ PayrollRates read_rates(Database& db) {
             std::max(0.0, setting_number(db, "hr_overtime_multiplier", 1.25))};
 }
 
-double number_of(const Json& value) { return value.is_number() ? value.get<double>() : 0.0; }
-
 void require_period(int month, int year) {
     if (month < 1 || month > 12 || year < 1900 || year > 9999)
         throw UserError("invalid_period", "الشهر أو السنة غير صالحين", "The month or year is not valid");
@@ -44,8 +43,8 @@ void pay_employee(Connection& conn, const Json& employee, int month, int year, c
     if (conn.scalar("SELECT 1 FROM hr_payroll WHERE employee_id = ? AND month = ? AND year = ?",
                     Json::array({employee_id, month, year})))
         return;
-    double salary = std::max(0.0, number_of(employee["salary"]));
-    double own_hours = number_of(employee["work_hours_per_day"]);
+    double salary = std::max(0.0, json_number(employee["salary"]));
+    double own_hours = json_number(employee["work_hours_per_day"]);
     double daily_hours = std::max(1.0, own_hours > 0 ? own_hours : rates.default_daily_hours);
 
     char period[32];
@@ -55,9 +54,9 @@ void pay_employee(Connection& conn, const Json& employee, int month, int year, c
         "COALESCE(SUM(overtime_minutes), 0) AS overtime FROM hr_attendance WHERE employee_id = ? "
         "AND substr(date, 1, 7) = ?",
         Json::array({employee_id, std::string(period)}));
-    double absence_days = number_of(month_sums["absences"]);
-    double late_minutes = number_of(month_sums["late"]);
-    double overtime_minutes = number_of(month_sums["overtime"]);
+    double absence_days = json_number(month_sums["absences"]);
+    double late_minutes = json_number(month_sums["late"]);
+    double overtime_minutes = json_number(month_sums["overtime"]);
 
     double daily_rate = salary > 0 ? salary / rates.working_days : 0;
     double minute_rate = salary > 0 ? salary / (rates.working_days * daily_hours * 60) : 0;
@@ -74,7 +73,7 @@ void pay_employee(Connection& conn, const Json& employee, int month, int year, c
                             "ORDER BY date, id",
                             Json::array({employee_id}));
     for (const Json& loan : loans) {
-        double amount = number_of(loan["amount"]);
+        double amount = json_number(loan["amount"]);
         if (loan_deduction + amount > available + kMoneyTolerance) break;
         loan_deduction += amount;
         recovered.push_back(loan["id"].get<int64_t>());
@@ -148,9 +147,9 @@ bool update_payroll(Database& db, int64_t payslip_id, std::optional<double> bonu
     WriteTransaction tx(conn);
     auto payslip = conn.query_one("SELECT * FROM hr_payroll WHERE id = ?", Json::array({payslip_id}));
     if (!payslip) return false;
-    double new_bonuses = round_money(bonuses.value_or(number_of((*payslip)["bonuses"])));
-    double new_deductions = round_money(deductions.value_or(number_of((*payslip)["deductions"])));
-    double net = round_money(number_of((*payslip)["basic_salary"]) + new_bonuses - new_deductions);
+    double new_bonuses = round_money(bonuses.value_or(json_number((*payslip)["bonuses"])));
+    double new_deductions = round_money(deductions.value_or(json_number((*payslip)["deductions"])));
+    double net = round_money(json_number((*payslip)["basic_salary"]) + new_bonuses - new_deductions);
     // Notes left out keep the stored calculation details rather than erasing them.
     conn.execute(
         "UPDATE hr_payroll SET bonuses = ?, deductions = ?, net_salary = ?, notes = COALESCE(?, notes) WHERE id = ?",

@@ -1,15 +1,15 @@
 // Currencies and the base-currency change.
 #include "store/pricing/currencies_table.hpp"
 
-#include <iostream>
 #include <nlohmann/json.hpp>
 
-#include "store/accounting/manager_approvals.hpp"
+#include "store/approvals/manager_approvals.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
 #include "store/core/operation_registry.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/core/transaction.hpp"
+#include "store/core/log.hpp"
 
 namespace orvessa {
 
@@ -28,7 +28,7 @@ bool add_currency(Database& db, const std::string& code, const Json& name, const
         tx.commit();
         return true;
     } catch (const std::exception& error) {
-        std::cerr << "add_currency: " << error.what() << '\n';
+        log::debug("add_currency", error.what());
         return false;
     }
 }

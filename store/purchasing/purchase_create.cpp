@@ -4,9 +4,9 @@
 #include <nlohmann/json.hpp>
 
 #include "store/access/audit.hpp"
-#include "store/accounting/drawer_transactions.hpp"
-#include "store/accounting/fiscal_years.hpp"
-#include "store/accounting/live_audit.hpp"
+#include "store/cash/drawer_transactions.hpp"
+#include "store/fiscal/fiscal_years.hpp"
+#include "store/controls/live_audit.hpp"
 #include "store/accounting/posting_rules.hpp"
 #include "store/catalog/catalog.hpp"
 #include "store/parties/party_ledger.hpp"
@@ -21,6 +21,7 @@
 #include "store/core/number_text.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/core/transaction.hpp"
+#include "store/core/row_values.hpp"
 
 namespace orvessa {
 
@@ -33,8 +34,6 @@ struct PurchaseFacts {
     std::string currency_code;
     double exchange_rate = 1.0;
 };
-
-Json opt_json(const std::optional<int64_t>& value) { return value ? Json(*value) : Json(nullptr); }
 
 double line_total(const PurchaseLineInput& line) { return line.total ? *line.total : line.quantity * line.unit_price; }
 

@@ -1,7 +1,6 @@
 // Delivery orders: a payment received at the door posts a draft, or books the cash against a posted invoice.
 #include "store/sales/delivery_orders.hpp"
 
-#include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "store/sales/invoice_collection.hpp"
@@ -10,6 +9,7 @@
 #include "store/core/money.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/core/transaction.hpp"
+#include "store/core/log.hpp"
 
 namespace orvessa {
 
@@ -60,7 +60,7 @@ bool update_invoice_shipping(Database& db, int64_t invoice_id, const std::string
         sales::commit_money_document(db, transaction, "shipping_update:" + std::to_string(invoice_id),
                                      "shipping_update " + std::to_string(invoice_id));
     } catch (const std::exception& error) {
-        std::cerr << "Error updating shipping status: " << error.what() << '\n';
+        log::debug("Error updating shipping status", error.what());
         return false;
     }
     return true;

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "store/access/audit.hpp"
-#include "store/accounting/checks.hpp"
-#include "store/accounting/drawer_transactions.hpp"
+#include "store/banking/checks.hpp"
+#include "store/cash/drawer_transactions.hpp"
 #include "store/accounting/posting_rules.hpp"
 #include "store/catalog/catalog_support.hpp"
 #include "store/sales/invoice_internal.hpp"

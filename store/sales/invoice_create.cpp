@@ -1,11 +1,10 @@
 // Creating a sale: checks, numbering under the write lock, the invoice and its lines, and its effects.
-#include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "store/access/audit.hpp"
-#include "store/accounting/drawer_transactions.hpp"
-#include "store/accounting/fiscal_years.hpp"
-#include "store/accounting/live_audit.hpp"
+#include "store/cash/drawer_transactions.hpp"
+#include "store/fiscal/fiscal_years.hpp"
+#include "store/controls/live_audit.hpp"
 #include "store/catalog/catalog.hpp"
 #include "store/catalog/catalog_support.hpp"
 #include "store/sales/invoice_internal.hpp"

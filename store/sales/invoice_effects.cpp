@@ -2,7 +2,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
-#include "store/accounting/live_audit.hpp"
+#include "store/controls/live_audit.hpp"
 #include "store/accounting/posting_rules.hpp"
 #include "store/sales/invoice_internal.hpp"
 #include "store/parties/loyalty_points.hpp"
@@ -37,16 +37,14 @@ PartyTransaction customer_line(const InvoiceFacts& invoice, const char* type, do
 // Points are a courtesy: a failure to add them is undone alone and never costs the sale.
 void add_sale_loyalty(Database& db, int64_t customer_id, double net_sales) {
     if (db.get_setting("loyalty_enabled", std::string("0")).value_or("0") != "1") return;
-    Connection& connection = db.get_connection();
-    connection.exec("SAVEPOINT sale_loyalty");
     try {
+        Savepoint step(db.get_connection(), "sale_loyalty");
         double ratio = std::stod(db.get_setting("loyalty_ratio", std::string("0.1")).value_or("0.1"));
         double points = net_sales * ratio;
         if (points > 0) add_loyalty_points(db, customer_id, points);
-        connection.exec("RELEASE sale_loyalty");
+        step.release();
     } catch (const std::exception&) {
-        connection.exec("ROLLBACK TO sale_loyalty");
-        connection.exec("RELEASE sale_loyalty");
+        // undone by the savepoint
     }
 }
 

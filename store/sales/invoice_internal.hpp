@@ -5,9 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "store/accounting/live_audit.hpp"
+#include "store/controls/live_audit.hpp"
 #include "store/sales/invoice_engine.hpp"
 #include "store/core/json.hpp"
+#include "store/core/row_values.hpp"
 #include "store/core/number_text.hpp"
 
 namespace orvessa {
@@ -63,8 +64,6 @@ bool is_day(const std::optional<std::string>& text);
 
 // A member of a map argument; null when the map or the member is missing.
 const Json& member(const Json& map, const char* name);
-Json opt_json(const std::optional<int64_t>& value);
-Json opt_json(const std::optional<std::string>& value);
 std::optional<int64_t> opt_id(const Json& value);
 
 }  // namespace orvessa::sales

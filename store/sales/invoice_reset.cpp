@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "store/access/audit.hpp"
-#include "store/accounting/manager_approvals.hpp"
+#include "store/approvals/manager_approvals.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
 #include "store/core/sqlite.hpp"

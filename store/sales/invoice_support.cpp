@@ -2,7 +2,7 @@
 #include <ctime>
 #include <nlohmann/json.hpp>
 
-#include "store/accounting/live_audit.hpp"
+#include "store/controls/live_audit.hpp"
 #include "store/catalog/catalog_support.hpp"
 #include "store/sales/invoice_internal.hpp"
 #include "store/core/clock.hpp"
@@ -37,8 +37,6 @@ const Json& member(const Json& map, const char* name) {
     return found == map.end() ? none : *found;
 }
 
-Json opt_json(const std::optional<int64_t>& value) { return value ? Json(*value) : Json(nullptr); }
-Json opt_json(const std::optional<std::string>& value) { return value ? Json(*value) : Json(nullptr); }
 std::optional<int64_t> opt_id(const Json& value) { return commerce::positive_id(value); }
 
 }  // namespace orvessa::sales

@@ -5,8 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "store/access/audit.hpp"
-#include "store/accounting/drawer_transactions.hpp"
-#include "store/accounting/live_audit.hpp"
+#include "store/cash/drawer_transactions.hpp"
+#include "store/controls/live_audit.hpp"
 #include "store/accounting/posting_rules.hpp"
 #include "store/parties/party_ledger.hpp"
 #include "store/sales/invoice_internal.hpp"
@@ -20,12 +20,11 @@
 #include "store/core/number_text.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/core/transaction.hpp"
+#include "store/core/row_values.hpp"
 
 namespace orvessa {
 
 namespace {
-
-using sales::opt_json;
 
 // A given total this close to the lines' net or gross is taken as that amount with the invoice's tax.
 constexpr double kTaxAlignmentTolerance = 0.05;
@@ -144,17 +143,16 @@ int64_t insert_return_row(Connection& connection, const ReturnRequest& request, 
 // Frees `count` of the serials sold on the invoice for this product, oldest row first. Releasing is a
 // courtesy to the next sale: a failure here is undone alone and never costs the return.
 void release_sold_serials(Connection& connection, int64_t invoice_id, int64_t product_id, int64_t count) {
-    connection.exec("SAVEPOINT return_serials");
     try {
+        Savepoint step(connection, "return_serials");
         Statement release = connection.cached(
             "UPDATE product_serials SET status = 'in_stock', invoice_item_id = NULL WHERE id IN ("
             "SELECT s.id FROM product_serials s WHERE s.product_id = ?1 AND s.status = 'sold' AND s.invoice_item_id IN "
             "(SELECT i.id FROM invoice_items i WHERE i.invoice_id = ?2 AND i.product_id = ?1) ORDER BY s.id LIMIT ?3)");
         release.bind_int(1, product_id).bind_int(2, invoice_id).bind_int(3, count).run();
-        connection.exec("RELEASE return_serials");
+        step.release();
     } catch (const std::exception&) {
-        connection.exec("ROLLBACK TO return_serials");
-        connection.exec("RELEASE return_serials");
+        // undone by the savepoint
     }
 }
 

@@ -51,9 +51,9 @@ std::optional<Shortage> check_product(Database& db, int64_t product_id, double q
     Connection& connection = db.get_connection();
     auto product = product_row(connection, product_id);
     if (!product) return Shortage{std::to_string(product_id), 0.0, quantity};
-    if (row_flag(*product, "is_service")) return std::nullopt;
+    if (flag_of(*product, "is_service")) return std::nullopt;
     bool linked = !(*product)["linked_product_id"].is_null();
-    if ((row_flag(*product, "is_composite") || row_flag(*product, "is_restaurant_item")) && !linked) {
+    if ((flag_of(*product, "is_composite") || flag_of(*product, "is_restaurant_item")) && !linked) {
         Json components = connection.query(
             "SELECT pc.component_product_id, pc.quantity, c.name FROM product_components pc "
             "LEFT JOIN products c ON c.id = pc.component_product_id WHERE pc.product_id = ? ORDER BY pc.id",

@@ -5,11 +5,12 @@
 #include <QPushButton>
 #include <QThreadPool>
 
+#include "app/section_screens.hpp"
 #include "i18n/language.hpp"
 #include "i18n/qt/text_bindings.hpp"
-#include "ui/shell/background.hpp"
+#include "ui/common/background.hpp"
 #include "ui/shell/main_layout.hpp"
-#include "ui/shell/theme.hpp"
+#include "ui/common/theme.hpp"
 
 namespace orvessa::testing {
 
@@ -30,6 +31,7 @@ QApplication& qt_application() {
 void ShellTest::SetUp() {
     StoreTest::SetUp();
     qt_application();
+    ui::register_section_screens();
     i18n::switch_language("ar");
     context.db = db.get();
     context.sync_engine = &sync;

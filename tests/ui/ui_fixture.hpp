@@ -7,8 +7,8 @@
 
 #include "tests/support/store_fixture.hpp"
 #include "ui/shell/app_window.hpp"
-#include "ui/shell/outside_services.hpp"
-#include "ui/shell/window_context.hpp"
+#include "ui/common/outside_services.hpp"
+#include "ui/common/window_context.hpp"
 
 namespace orvessa::testing {
 

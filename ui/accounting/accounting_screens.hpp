@@ -3,7 +3,7 @@
 #include <QString>
 #include <functional>
 
-#include "ui/shell/screen.hpp"
+#include "ui/common/screen.hpp"
 
 namespace orvessa::ui {
 

@@ -13,10 +13,10 @@
 #include "store/core/clock.hpp"
 #include "ui/accounting/accounting_screens.hpp"
 #include "ui/accounting/statement_tables.hpp"
-#include "ui/backoffice/backoffice_screen.hpp"
-#include "ui/backoffice/table_fill.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/backoffice_screen.hpp"
+#include "ui/common/table_fill.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
 
 namespace orvessa::ui {
 namespace {

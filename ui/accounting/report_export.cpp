@@ -9,9 +9,9 @@
 
 #include "devices/export/export_engine.hpp"
 #include "store/core/clock.hpp"
-#include "ui/backoffice/backoffice_screen.hpp"
-#include "ui/shell/snack_bar.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/backoffice_screen.hpp"
+#include "ui/common/snack_bar.hpp"
+#include "ui/common/ui_text.hpp"
 
 namespace orvessa::ui {
 

@@ -9,9 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include "store/core/money.hpp"
-#include "ui/backoffice/table_fill.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/table_fill.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
 
 namespace orvessa::ui {
 namespace {

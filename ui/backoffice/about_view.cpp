@@ -6,13 +6,13 @@
 #include <QtGlobal>
 #include <nlohmann/json.hpp>
 #include <sodium.h>
-#include <sqlite3.h>
 
 #include "i18n/qt/text_bindings.hpp"
-#include "ui/backoffice/backoffice_screen.hpp"
+#include "ui/common/backoffice_screen.hpp"
 #include "ui/backoffice/backoffice_screens.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
+#include "store/core/sqlite_version.hpp"
 
 namespace orvessa::ui {
 
@@ -24,7 +24,7 @@ std::vector<ShippedPart> shipped_parts() {
                                      std::to_string(NLOHMANN_JSON_VERSION_PATCH);
     return {
         {"Qt (Core, Gui, Widgets)", qVersion(), "GNU LGPL v3"},
-        {"SQLite", sqlite3_libversion(), "Public domain"},
+        {"SQLite", sqlite_library_version(), "Public domain"},
         {"libsodium", sodium_version_string(), "ISC"},
         {"nlohmann/json", json_version, "MIT"},
         {"libxlsxwriter", "", "BSD 2-Clause"},

@@ -9,11 +9,11 @@
 #include <nlohmann/json.hpp>
 
 #include "i18n/qt/text_bindings.hpp"
-#include "ui/backoffice/backoffice_screen.hpp"
+#include "ui/common/backoffice_screen.hpp"
 #include "ui/backoffice/backoffice_screens.hpp"
-#include "ui/backoffice/table_fill.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/table_fill.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
 
 namespace orvessa::ui {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/shell/screen.hpp"
+#include "ui/common/screen.hpp"
 
 namespace orvessa::ui {
 

@@ -1,6 +1,6 @@
 // The product form. Every list page is a small editable table; the form is read back into the store's shape.
 #include "ui/backoffice/product_dialog.hpp"
-#include "ui/backoffice/backoffice_style.hpp"
+#include "ui/common/backoffice_style.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,8 +18,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
 
 namespace orvessa::ui {
 namespace {

@@ -4,8 +4,8 @@
 #include <QBrush>
 #include <QLocale>
 
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
 
 namespace orvessa::ui {
 namespace {

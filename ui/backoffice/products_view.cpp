@@ -21,11 +21,11 @@
 #include "devices/labels/barcode_sheet.hpp"
 #include "store/core/text.hpp"
 #include "ui/pos/weight_label_dialog.hpp"
-#include "ui/shell/confirm_question.hpp"
-#include "ui/shell/snack_bar.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
-#include "ui/shell/window_context.hpp"
+#include "ui/common/confirm_question.hpp"
+#include "ui/common/snack_bar.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
+#include "ui/common/window_context.hpp"
 
 namespace orvessa::ui {
 
@@ -222,7 +222,7 @@ void ProductsView::print_weight_label_for_selected() {
     int64_t id = m_model->product_id_at(m_table->currentIndex().row());
     run_calls({{"get_product_by_id", Json::array({id}), Json::object()}}, [this](const Json& results) {
         const Json& product = results[0];
-        if (!product.is_object() || !commerce::row_flag(product, "is_weighted")) {
+        if (!product.is_object() || !flag_of(product, "is_weighted")) {
             show_snack(this,
                        pair_text("باركود الوزن لمنتج يباع بالوزن فقط", "Weight barcodes are for products sold by weight"),
                        SnackKind::Warning);

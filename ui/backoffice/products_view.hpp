@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "ui/backoffice/backoffice_screen.hpp"
+#include "ui/common/backoffice_screen.hpp"
 
 class QCheckBox;
 class QComboBox;

@@ -1,5 +1,5 @@
 #include "ui/backoffice/promotion_dialog.hpp"
-#include "ui/backoffice/backoffice_style.hpp"
+#include "ui/common/backoffice_style.hpp"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,10 +15,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "ui/backoffice/backoffice_screen.hpp"
-#include "ui/backoffice/table_fill.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/backoffice_screen.hpp"
+#include "ui/common/table_fill.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
 
 namespace orvessa::ui {
 namespace {

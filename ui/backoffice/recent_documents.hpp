@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "store/core/json.hpp"
-#include "ui/backoffice/table_fill.hpp"
+#include "ui/common/table_fill.hpp"
 
 class QLabel;
 class QTableWidget;

@@ -9,15 +9,15 @@
 #include <nlohmann/json.hpp>
 
 #include "i18n/qt/text_bindings.hpp"
-#include "ui/backoffice/backoffice_screen.hpp"
+#include "ui/common/backoffice_screen.hpp"
 #include "ui/backoffice/backoffice_screens.hpp"
 #include "ui/backoffice/recent_documents.hpp"
 #include "ui/backoffice/stock_lines_editor.hpp"
-#include "ui/backoffice/table_fill.hpp"
-#include "ui/shell/snack_bar.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
-#include "ui/shell/window_context.hpp"
+#include "ui/common/table_fill.hpp"
+#include "ui/common/snack_bar.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
+#include "ui/common/window_context.hpp"
 
 namespace orvessa::ui {
 namespace {

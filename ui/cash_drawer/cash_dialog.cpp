@@ -9,8 +9,8 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "ui/backoffice/backoffice_style.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/backoffice_style.hpp"
+#include "ui/common/ui_text.hpp"
 
 namespace orvessa::ui {
 

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "store/core/json.hpp"
-#include "ui/backoffice/backoffice_screen.hpp"
+#include "ui/common/backoffice_screen.hpp"
 
 class QFormLayout;
 class QLabel;

@@ -9,10 +9,10 @@
 #include <QLocale>
 #include <cmath>
 
-#include "ui/backoffice/table_fill.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
-#include "ui/shell/window_context.hpp"
+#include "ui/common/table_fill.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
+#include "ui/common/window_context.hpp"
 
 namespace orvessa::ui {
 

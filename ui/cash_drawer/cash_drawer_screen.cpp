@@ -14,12 +14,12 @@
 #include "devices/export/formatting.hpp"
 #include "i18n/qt/text_bindings.hpp"
 #include "store/core/clock.hpp"
-#include "ui/backoffice/table_fill.hpp"
+#include "ui/common/table_fill.hpp"
 #include "ui/cash_drawer/cash_drawer_dialogs.hpp"
-#include "ui/shell/snack_bar.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
-#include "ui/shell/window_context.hpp"
+#include "ui/common/snack_bar.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
+#include "ui/common/window_context.hpp"
 
 namespace orvessa::ui {
 

@@ -2,7 +2,7 @@
 #pragma once
 #include <QString>
 
-#include "ui/backoffice/backoffice_screen.hpp"
+#include "ui/common/backoffice_screen.hpp"
 
 class QLabel;
 class QPushButton;

@@ -1,7 +1,7 @@
 #include "ui/cash_drawer/cash_drawer_screens.hpp"
 
 #include "ui/cash_drawer/cash_drawer_screen.hpp"
-#include "ui/shell/screen.hpp"
+#include "ui/common/screen.hpp"
 
 namespace orvessa::ui {
 

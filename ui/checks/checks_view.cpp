@@ -17,22 +17,17 @@
 #include "store/core/errors.hpp"
 #include "store/core/store.hpp"
 #include "ui/checks/manual_check_dialog.hpp"
-#include "ui/shell/background.hpp"
-#include "ui/shell/snack_bar.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
-#include "ui/shell/window_context.hpp"
+#include "ui/common/background.hpp"
+#include "ui/common/snack_bar.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
+#include "ui/common/window_context.hpp"
+#include "store/core/row_values.hpp"
 
 namespace orvessa::ui {
 namespace {
 
 enum Column { kNumber, kBank, kAmount, kDue, kParty, kStatus, kActions, kColumns };
-
-std::string text_of(const Json& row, const char* key) {
-    auto found = row.find(key);
-    if (found == row.end() || found->is_null()) return {};
-    return found->is_string() ? found->get<std::string>() : found->dump();
-}
 
 std::string error_text(const std::exception& error) {
     if (auto* refused = dynamic_cast<const UserError*>(&error))

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "store/core/json.hpp"
-#include "ui/shell/screen.hpp"
+#include "ui/common/screen.hpp"
 
 class QComboBox;
 class QLabel;

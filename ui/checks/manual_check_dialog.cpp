@@ -7,8 +7,8 @@
 #include <QVBoxLayout>
 
 #include "store/core/clock.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
 
 namespace orvessa::ui {
 

@@ -12,9 +12,9 @@
 
 #include "devices/export/formatting.hpp"
 #include "store/core/json.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
-#include "ui/shell/window_messages.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
+#include "ui/common/window_messages.hpp"
 
 namespace orvessa::ui {
 namespace {

@@ -6,7 +6,7 @@
 #include <sstream>
 
 #include "store/catalog/catalog_support.hpp"
-#include "ui/backoffice/row_text.hpp"
+#include "ui/common/row_text.hpp"
 #include "store/core/json.hpp"
 
 namespace orvessa::ui {

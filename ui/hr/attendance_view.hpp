@@ -4,7 +4,7 @@
 #include <QString>
 #include <functional>
 
-#include "ui/backoffice/backoffice_screen.hpp"
+#include "ui/common/backoffice_screen.hpp"
 
 class QLabel;
 class QTableWidget;

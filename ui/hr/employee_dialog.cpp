@@ -7,9 +7,9 @@
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
 
-#include "ui/backoffice/backoffice_style.hpp"
+#include "ui/common/backoffice_style.hpp"
 #include "ui/hr/hr_widgets.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/ui_text.hpp"
 
 namespace orvessa::ui::hr {
 

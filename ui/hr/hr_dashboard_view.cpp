@@ -12,9 +12,9 @@
 #include "i18n/qt/text_bindings.hpp"
 #include "store/core/clock.hpp"
 #include "ui/hr/hr_widgets.hpp"
-#include "ui/shell/snack_bar.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/snack_bar.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
 
 namespace orvessa::ui::hr {
 

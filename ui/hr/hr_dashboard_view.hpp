@@ -1,6 +1,6 @@
 // The HR dashboard: head counts, today's attendance, the monthly salary mass, and the two printable reports.
 #pragma once
-#include "ui/backoffice/backoffice_screen.hpp"
+#include "ui/common/backoffice_screen.hpp"
 #include "ui/hr/hr_report.hpp"
 
 class QLabel;

@@ -1,7 +1,7 @@
 #include "ui/hr/hr_screens.hpp"
 
 #include "ui/hr/hr_dashboard_view.hpp"
-#include "ui/shell/screen.hpp"
+#include "ui/common/screen.hpp"
 
 namespace orvessa::ui {
 

@@ -12,23 +12,11 @@
 
 #include "i18n/language.hpp"
 #include "store/core/clock.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
+#include "store/core/row_values.hpp"
 
 namespace orvessa::ui::hr {
-
-std::string text_of(const Json& row, const char* key) {
-    auto found = row.find(key);
-    if (found == row.end() || found->is_null()) return {};
-    if (found->is_string()) return found->get<std::string>();
-    if (found->is_number_integer()) return std::to_string(found->get<int64_t>());
-    return found->dump();
-}
-
-double number_of(const Json& row, const char* key) {
-    auto found = row.find(key);
-    return found != row.end() && found->is_number() ? found->get<double>() : 0.0;
-}
 
 int64_t id_of(const Json& row) {
     auto found = row.find("id");

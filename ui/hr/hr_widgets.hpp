@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "store/core/json.hpp"
+#include "store/core/row_values.hpp"
 
 class QFrame;
 class QLabel;
@@ -20,8 +21,6 @@ class TextBindings;
 
 namespace orvessa::ui::hr {
 
-std::string text_of(const Json& row, const char* key);
-double number_of(const Json& row, const char* key);
 int64_t id_of(const Json& row);
 
 // An amount with two decimals and the display currency.

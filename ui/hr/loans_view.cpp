@@ -12,14 +12,14 @@
 #include <nlohmann/json.hpp>
 
 #include "i18n/qt/text_bindings.hpp"
-#include "ui/backoffice/backoffice_screen.hpp"
-#include "ui/backoffice/backoffice_style.hpp"
-#include "ui/backoffice/table_fill.hpp"
+#include "ui/common/backoffice_screen.hpp"
+#include "ui/common/backoffice_style.hpp"
+#include "ui/common/table_fill.hpp"
 #include "ui/hr/hr_screens.hpp"
 #include "ui/hr/hr_widgets.hpp"
-#include "ui/shell/snack_bar.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/snack_bar.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
 
 namespace orvessa::ui::hr {
 namespace {

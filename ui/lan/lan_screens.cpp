@@ -5,7 +5,7 @@
 #include <QVBoxLayout>
 
 #include "ui/lan/lan_section.hpp"
-#include "ui/shell/screen.hpp"
+#include "ui/common/screen.hpp"
 
 namespace orvessa::ui {
 namespace {

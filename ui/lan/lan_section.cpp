@@ -12,11 +12,12 @@
 #include "i18n/qt/text_bindings.hpp"
 #include "net/lan_server_switch.hpp"
 #include "store/core/database.hpp"
-#include "ui/shell/background.hpp"
-#include "ui/shell/snack_bar.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
-#include "ui/shell/window_context.hpp"
+#include "ui/common/background.hpp"
+#include "ui/common/snack_bar.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
+#include "ui/common/window_context.hpp"
+#include "store/core/row_values.hpp"
 
 namespace orvessa::ui {
 namespace {
@@ -38,11 +39,6 @@ std::string served_address() {
     uint16_t port = net::lan_server_switch().port();
     std::string address = net::outward_address();
     return port == net::kDefaultLanPort ? address : address + ":" + std::to_string(port);
-}
-
-std::string text_of(const Json& row, const char* key) {
-    auto found = row.find(key);
-    return found != row.end() && found->is_string() ? found->get<std::string>() : std::string();
 }
 
 }  // namespace

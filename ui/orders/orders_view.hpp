@@ -4,7 +4,7 @@
 #include <string>
 
 #include "store/core/json.hpp"
-#include "ui/backoffice/backoffice_screen.hpp"
+#include "ui/common/backoffice_screen.hpp"
 
 class QComboBox;
 class QLabel;

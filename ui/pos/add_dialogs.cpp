@@ -11,8 +11,8 @@
 #include <cmath>
 
 #include "store/catalog/catalog_support.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
 
 namespace orvessa::ui::pos {
 namespace {

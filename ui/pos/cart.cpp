@@ -36,7 +36,7 @@ CartLine line_from_json(const Json& value) {
     line.quantity = number_at(value, "quantity");
     line.unit_price = number_at(value, "unit_price");
     line.discount = number_at(value, "discount");
-    line.is_weighted = commerce::row_flag(value, "is_weighted");
+    line.is_weighted = flag_of(value, "is_weighted");
     line.variant_id = optional_id(value.value("variant_id", Json(nullptr)));
     if (value.contains("variant_name") && !value["variant_name"].is_null()) line.variant_name = text_at(value, "variant_name");
     line.promotion_name = text_at(value, "promotion_name");
@@ -126,7 +126,7 @@ Cart cart_from_json(const Json& value) {
     cart.site_name = text_at(value, "site_name");
     std::string currency = text_at(value, "currency");
     if (!currency.empty()) cart.currency = currency;
-    cart.is_delivery = commerce::row_flag(value, "is_delivery");
+    cart.is_delivery = flag_of(value, "is_delivery");
     cart.delivery_address = text_at(value, "delivery_address");
     cart.delivery_phone = text_at(value, "delivery_phone");
     cart.delivery_fee = number_at(value, "delivery_fee");

@@ -8,7 +8,7 @@
 #include <set>
 
 #include "devices/export/formatting.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/ui_text.hpp"
 
 namespace orvessa::ui::pos {
 namespace {

@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <iostream>
 #include <mutex>
 #include <stdexcept>
 
 #include "devices/export/formatting.hpp"
 #include "i18n/language.hpp"
+#include "store/core/log.hpp"
 
 namespace orvessa::ui::pos {
 namespace {
@@ -70,7 +70,7 @@ void write_customer_display(const Cart& cart, const CartTotals& totals, const st
         std::filesystem::rename(temporary, file);
         last = {content, now};
     } catch (const std::exception& error) {
-        std::cout << "Customer Display Export Error: " << error.what() << std::endl;
+        log::debug("Customer Display Export Error", error.what());
     }
 }
 

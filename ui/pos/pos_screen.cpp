@@ -15,19 +15,18 @@
 #include <QTabBar>
 #include <QVBoxLayout>
 #include <cmath>
-#include <iostream>
 
 #include "store/catalog/catalog_support.hpp"
 #include "store/core/store.hpp"
 #include "ui/pos/cart_view.hpp"
-#include "ui/pos/checkout_hook.hpp"
+#include "ui/pos/checkout/checkout.hpp"
 #include "ui/pos/customer_display_file.hpp"
-#include "ui/shell/app_window.hpp"
-#include "ui/shell/main_layout.hpp"
-#include "ui/shell/snack_bar.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/snack_bar.hpp"
+#include "ui/common/ui_text.hpp"
+#include "ui/common/window_context.hpp"
+#include "store/core/log.hpp"
 
-namespace orvessa::ui {
+namespace orvessa::ui::pos {
 
 using namespace pos;
 
@@ -46,17 +45,18 @@ QPushButton* tool_button(const QString& text, const QString& tip, QWidget* paren
 
 }  // namespace
 
-POSV4Screen::POSV4Screen(const ScreenArgs& args, QWidget* parent)
+PosScreen::PosScreen(const ScreenArgs& args, QWidget* parent)
     : Screen(parent), m_context(args.context), m_navigate(args.navigate) {
     setObjectName("pos_screen");
     Store& store = *m_context.db;
     m_settings = PosSettings::read(store);
+    m_checkout = new Checkout(*this);
     m_symbol = m_settings.currency_symbol;
     m_branch_id = m_context.current_branch.value_or(1);
     try {
         m_currencies = store.call(m_context.actor(), "get_all_currencies", Json::array(), Json::object());
     } catch (const std::exception& error) {
-        std::cout << "POS_CURRENCIES_ERR: " << error.what() << std::endl;
+        log::debug("POS_CURRENCIES_ERR", error.what());
         m_currencies = Json::array();
     }
     restore_carts();
@@ -64,7 +64,7 @@ POSV4Screen::POSV4Screen(const ScreenArgs& args, QWidget* parent)
     m_key_clock.start();
     m_scan_timer.setSingleShot(true);
     m_scan_timer.setInterval(350);
-    connect(&m_scan_timer, &QTimer::timeout, this, &POSV4Screen::process_scan_buffer_later);
+    connect(&m_scan_timer, &QTimer::timeout, this, &PosScreen::process_scan_buffer_later);
     build_layout();
     update_cart_ui(true);
     load_products();
@@ -73,9 +73,9 @@ POSV4Screen::POSV4Screen(const ScreenArgs& args, QWidget* parent)
     m_background_refresh.start();
 }
 
-POSV4Screen::~POSV4Screen() = default;
+PosScreen::~PosScreen() = default;
 
-void POSV4Screen::restore_carts() {
+void PosScreen::restore_carts() {
     auto saved = m_context.values.find(kCartsKey);
     if (saved != m_context.values.end()) m_carts = carts_from_text(saved->second);
     if (m_carts.empty()) m_carts.emplace_back();
@@ -84,12 +84,12 @@ void POSV4Screen::restore_carts() {
     if (m_active < 0 || m_active >= static_cast<int>(m_carts.size())) m_active = 0;
 }
 
-void POSV4Screen::save_carts() {
+void PosScreen::save_carts() {
     m_context.values[kCartsKey] = carts_to_text(m_carts);
     m_context.values[kCartIndexKey] = std::to_string(m_active);
 }
 
-void POSV4Screen::sync_cart_currency() {
+void PosScreen::sync_cart_currency() {
     const std::string& code = cart().currency;
     for (const Json& currency : m_currencies) {
         if (commerce::as_text(currency.value("code", Json(nullptr))) != code) continue;
@@ -101,9 +101,9 @@ void POSV4Screen::sync_cart_currency() {
     }
 }
 
-void POSV4Screen::snack(const QString& text, int kind) { show_snack(this, text, static_cast<SnackKind>(kind)); }
+void PosScreen::snack(const QString& text, int kind) { show_snack(this, text, static_cast<SnackKind>(kind)); }
 
-void POSV4Screen::build_layout() {
+void PosScreen::build_layout() {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(10);
@@ -112,7 +112,7 @@ void POSV4Screen::build_layout() {
     row->addWidget(build_product_panel(), 1);
 }
 
-QWidget* POSV4Screen::build_cart_panel() {
+QWidget* PosScreen::build_cart_panel() {
     auto* panel = new QFrame(this);
     panel->setObjectName("pos_cart_panel");
     panel->setFixedWidth(350);
@@ -130,7 +130,7 @@ QWidget* POSV4Screen::build_cart_panel() {
     auto* clear = tool_button("🧹", key_text("clear_cart") + " (Esc)", panel, "pos_clear_cart");
     connect(add, &QPushButton::clicked, this, [this] { new_cart(); });
     connect(close, &QPushButton::clicked, this, [this] { close_cart(); });
-    connect(discount, &QPushButton::clicked, this, [this] { request_checkout(static_cast<int>(CheckoutAction::InvoiceDiscount)); });
+    connect(discount, &QPushButton::clicked, this, [this] { request_checkout(CheckoutAction::InvoiceDiscount); });
     connect(clear, &QPushButton::clicked, this, [this] { clear_cart(); });
     for (QPushButton* button : {add, close, discount, clear}) header->addWidget(button);
     column->addLayout(header);
@@ -154,7 +154,7 @@ QWidget* POSV4Screen::build_cart_panel() {
     m_loyalty_button = new QPushButton(key_text("replace_points"), panel);
     m_loyalty_button->setObjectName("pos_loyalty");
     connect(m_loyalty_button, &QPushButton::clicked, this,
-            [this] { request_checkout(static_cast<int>(CheckoutAction::RedeemPoints)); });
+            [this] { request_checkout(CheckoutAction::RedeemPoints); });
     people->addWidget(m_customer_label, 1);
     people->addWidget(customer);
     people->addWidget(m_project_label);
@@ -246,30 +246,30 @@ QWidget* POSV4Screen::build_cart_panel() {
     auto* pay = new QPushButton(key_text("pay_and_finish").replace("&", "&&"), panel);  // "&" is no shortcut mark
     pay->setObjectName("pos_pay");
     pay->setFocusPolicy(Qt::NoFocus);
-    connect(pay, &QPushButton::clicked, this, [this] { request_checkout(static_cast<int>(CheckoutAction::Pay)); });
+    connect(pay, &QPushButton::clicked, this, [this] { request_checkout(CheckoutAction::Pay); });
     column->addWidget(pay);
     auto* last = new QHBoxLayout();
     auto* fast = new QPushButton(key_text("fast_cash"), panel);
     fast->setObjectName("pos_fast_cash");
     fast->setFocusPolicy(Qt::NoFocus);
-    connect(fast, &QPushButton::clicked, this, [this] { request_checkout(static_cast<int>(CheckoutAction::FastCash)); });
+    connect(fast, &QPushButton::clicked, this, [this] { request_checkout(CheckoutAction::FastCash); });
     auto* reprint = tool_button("🖨", key_text(m_settings.printer_type == "a4" ? "reprint_a4_comprehensive" : "reprint_thermal"),
                                 panel, "pos_reprint");
-    connect(reprint, &QPushButton::clicked, this, [this] { request_checkout(static_cast<int>(CheckoutAction::Reprint)); });
+    connect(reprint, &QPushButton::clicked, this, [this] { request_checkout(CheckoutAction::Reprint); });
     last->addWidget(fast, 1);
     last->addWidget(reprint);
     column->addLayout(last);
     return panel;
 }
 
-void POSV4Screen::rebuild_tabs() {
+void PosScreen::rebuild_tabs() {
     while (m_tabs->count() > 0) m_tabs->removeTab(0);
     for (size_t i = 0; i < m_carts.size(); ++i)
         m_tabs->addTab(key_text("cart_number").replace("{n}", QString::number(i + 1)));
     m_tabs->setCurrentIndex(m_active);
 }
 
-void POSV4Screen::update_cart_ui(bool rebuild) {
+void PosScreen::update_cart_ui(bool rebuild) {
     rebuild_tabs();
     if (rebuild) {
         compute_totals(cart(), m_promotions->bundles(), m_settings.tax_rate, m_rate);
@@ -278,13 +278,13 @@ void POSV4Screen::update_cart_ui(bool rebuild) {
     refresh_totals_only();
 }
 
-CartTotals POSV4Screen::totals() {
+CartTotals PosScreen::totals() {
     m_settings.reread_live(*m_context.db);
     sync_cart_currency();
     return compute_totals(cart(), m_promotions->bundles(), m_settings.tax_rate, m_rate);
 }
 
-void POSV4Screen::refresh_totals_only() {
+void PosScreen::refresh_totals_only() {
     CartTotals figures = totals();
     QString symbol = qs(m_symbol);
     m_subtotal->setText(money_text(figures.subtotal, symbol));
@@ -324,11 +324,11 @@ void POSV4Screen::refresh_totals_only() {
     m_loyalty_line->setVisible(shown.loyalty_discount > 0);
     if (m_settings.customer_display_enabled) write_customer_display(shown, figures, m_symbol);
     // The in-window customer display, when one is open, follows every change of the cart.
-    if (auto* app = qobject_cast<AppWindow*>(window()); app && app->messages()->has_listeners())
-        app->messages()->publish(cart_update_message(shown, figures, m_symbol));
+    if (m_context.messages && m_context.messages->has_listeners())
+        m_context.messages->publish(cart_update_message(shown, figures, m_symbol));
 }
 
-bool POSV4Screen::new_cart() {
+bool PosScreen::new_cart() {
     if (m_carts.size() >= kMaxCarts) {
         snack(key_text("max_carts_reached"), static_cast<int>(SnackKind::Warning));
         return false;
@@ -344,7 +344,7 @@ bool POSV4Screen::new_cart() {
     return true;
 }
 
-bool POSV4Screen::close_cart() {
+bool PosScreen::close_cart() {
     if (m_carts.size() <= 1) {
         snack(key_text("cannot_close_last_cart"), static_cast<int>(SnackKind::Warning));
         return false;
@@ -358,7 +358,7 @@ bool POSV4Screen::close_cart() {
     return true;
 }
 
-void POSV4Screen::select_cart(int index) {
+void PosScreen::select_cart(int index) {
     if (index < 0 || index >= static_cast<int>(m_carts.size())) return;
     m_active = index;
     save_carts();
@@ -367,18 +367,18 @@ void POSV4Screen::select_cart(int index) {
     show_grid(m_search_text);  // prices follow the cart's customer and currency
 }
 
-void POSV4Screen::clear_cart() {
+void PosScreen::clear_cart() {
     cart().clear();
     save_carts();
     update_cart_ui(true);
 }
 
-void POSV4Screen::cart_changed() {
+void PosScreen::cart_changed() {
     save_carts();
     update_cart_ui(true);
 }
 
-void POSV4Screen::select_customer(const Json& customer) {
+void PosScreen::select_customer(const Json& customer) {
     Cart& shown = cart();
     shown.customer = customer;
     shown.redeemed_points = 0;
@@ -399,7 +399,7 @@ void POSV4Screen::select_customer(const Json& customer) {
     show_grid(m_search_text);
 }
 
-void POSV4Screen::set_delivery(bool on, const std::string& address, const std::string& phone, double fee) {
+void PosScreen::set_delivery(bool on, const std::string& address, const std::string& phone, double fee) {
     Cart& shown = cart();
     shown.is_delivery = on;
     shown.delivery_address = address;
@@ -409,7 +409,7 @@ void POSV4Screen::set_delivery(bool on, const std::string& address, const std::s
     refresh_totals_only();
 }
 
-void POSV4Screen::open_delivery_details() {
+void PosScreen::open_delivery_details() {
     auto* dialog = new QDialog(this);
     dialog->setObjectName("pos_delivery_dialog");
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -435,16 +435,9 @@ void POSV4Screen::open_delivery_details() {
     dialog->open();
 }
 
-bool POSV4Screen::request_checkout(int action, int key) {
-    const CheckoutHandler& handler = checkout_handler();
-    if (handler) return handler(*this, static_cast<CheckoutAction>(action), key);
-    if (static_cast<CheckoutAction>(action) != CheckoutAction::PaymentShortcut)
-        snack(pair_text("الدفع غير مثبت في هذه النسخة بعد", "Checkout is not installed in this build yet"),
-              static_cast<int>(SnackKind::Warning));
-    return false;
-}
+bool PosScreen::request_checkout(CheckoutAction action, int key) { return m_checkout->handle(action, key); }
 
-void POSV4Screen::on_reopen() {
+void PosScreen::on_reopen() {
     try {
         m_settings.reread_live(*m_context.db);
         sync_cart_currency();
@@ -454,15 +447,15 @@ void POSV4Screen::on_reopen() {
             if (m_search) m_search->setFocus();
         });
     } catch (const std::exception& error) {
-        std::cout << "POS_REOPEN_ERR: " << error.what() << std::endl;
+        log::debug("POS_REOPEN_ERR", error.what());
     }
 }
 
-void POSV4Screen::showEvent(QShowEvent* event) {
+void PosScreen::showEvent(QShowEvent* event) {
     Screen::showEvent(event);
     QTimer::singleShot(0, this, [this] {
         if (m_search) m_search->setFocus();
     });
 }
 
-}  // namespace orvessa::ui
+}  // namespace orvessa::ui::pos

@@ -1,4 +1,4 @@
-// POSV4Screen: the cashier's selling screen. Up to five carts kept in the window store, a product grid fed
+// PosScreen: the cashier's selling screen. Up to five carts kept in the window store, a product grid fed
 // from an in-memory cache loaded on workers, scanner and keyboard input, promotions and bundle offers.
 #pragma once
 #include <QElapsedTimer>
@@ -11,10 +11,11 @@
 
 #include "store/pricing/pos_promotion_book.hpp"
 #include "ui/pos/cart.hpp"
+#include "ui/pos/checkout/checkout_action.hpp"
 #include "ui/pos/pos_settings.hpp"
 #include "ui/pos/product_cache.hpp"
-#include "ui/shell/screen.hpp"
-#include "ui/shell/window_context.hpp"
+#include "ui/common/screen.hpp"
+#include "ui/common/window_context.hpp"
 
 class QCheckBox;
 class QGridLayout;
@@ -24,12 +25,11 @@ class QLineEdit;
 class QPushButton;
 class QTabBar;
 
-namespace orvessa::ui {
+namespace orvessa::ui::pos {
 
-namespace pos {
 class CartView;
+class Checkout;
 class ProductCard;
-}
 
 // How an add was asked for; the dialogs call the pipeline again with what they learnt.
 struct AddRequest {
@@ -42,11 +42,11 @@ struct AddRequest {
     bool confirmed = false;  // past the out-of-stock alternatives
 };
 
-class POSV4Screen : public Screen {
+class PosScreen : public Screen {
     Q_OBJECT
 public:
-    explicit POSV4Screen(const ScreenArgs& args, QWidget* parent = nullptr);
-    ~POSV4Screen() override;
+    explicit PosScreen(const ScreenArgs& args, QWidget* parent = nullptr);
+    ~PosScreen() override;
 
     bool has_keyboard_handler() const override { return true; }
     bool handle_keyboard(QKeyEvent* event) override;
@@ -84,8 +84,9 @@ public:
     bool promotions_loaded() const { return m_promotions_loaded; }
     QLineEdit* search_field() const { return m_search; }
     WindowContext& context() { return m_context; }
-    // Checkout: runs the installed checkout module's action for the shown cart.
-    bool request_checkout(int action, int key = 0);
+    // The till's checkout, for the shown cart: true when the action was taken.
+    bool request_checkout(CheckoutAction action, int key = 0);
+    Checkout& checkout() { return *m_checkout; }
     const pos::PosSettings& settings() const { return m_settings; }
     const Json& currencies() const { return m_currencies; }
     // Saves and redraws the shown cart after checkout changed its discount or points.
@@ -140,6 +141,7 @@ private:
     WindowContext& m_context;
     std::function<void(const std::string&)> m_navigate;
     pos::PosSettings m_settings;
+    Checkout* m_checkout = nullptr;  // a child of the screen
     Json m_currencies;
     Json m_categories;
     std::vector<pos::Cart> m_carts;
@@ -197,4 +199,4 @@ private:
     int m_columns = 0;
 };
 
-}  // namespace orvessa::ui
+}  // namespace orvessa::ui::pos

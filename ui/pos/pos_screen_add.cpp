@@ -1,27 +1,26 @@
 // The add pipeline: from a product record (or id) to a cart line, through the dialogs a product may need.
 #include <QtGlobal>
-#include <iostream>
 
 #include "store/catalog/catalog_support.hpp"
 #include "store/core/store.hpp"
 #include "ui/pos/add_dialogs.hpp"
 #include "ui/pos/cart_view.hpp"
 #include "ui/pos/pos_screen.hpp"
-#include "ui/shell/snack_bar.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/snack_bar.hpp"
+#include "ui/common/ui_text.hpp"
+#include "store/core/log.hpp"
 
-namespace orvessa::ui {
+namespace orvessa::ui::pos {
 
 using namespace pos;
 using commerce::as_text;
-using commerce::row_flag;
 using commerce::row_number;
 
 namespace {
 
 bool has_dimensions(const Json& record) {
     std::string mode = as_text(record.value("dimension_mode", Json(nullptr)));
-    return (mode == "length" || mode == "area" || mode == "volume") && !row_flag(record, "dimension_resolved");
+    return (mode == "length" || mode == "area" || mode == "volume") && !flag_of(record, "dimension_resolved");
 }
 
 // The stock the till knows for a record: the branch's when it carries one.
@@ -34,7 +33,7 @@ std::string input_text(const Json& product) { return product.is_object() ? as_te
 
 }  // namespace
 
-Json POSV4Screen::resolve_product(const Json& product_or_id) {
+Json PosScreen::resolve_product(const Json& product_or_id) {
     if (product_or_id.is_object()) return product_or_id;
     std::optional<int64_t> id;
     if (product_or_id.is_number()) id = product_or_id.get<int64_t>();
@@ -46,7 +45,7 @@ Json POSV4Screen::resolve_product(const Json& product_or_id) {
     return m_context.db->call(m_context.actor(), "get_product_by_id", Json::array({*id}), Json::object());
 }
 
-double POSV4Screen::unit_price_for(const Json& record, const AddRequest& request) const {
+double PosScreen::unit_price_for(const Json& record, const AddRequest& request) const {
     double price = request.manual_price ? *request.manual_price : row_number(record, "sell_price");
     if (!request.manual_price && cart().customer.is_object()) {
         std::string type = cart().customer_type();
@@ -57,12 +56,12 @@ double POSV4Screen::unit_price_for(const Json& record, const AddRequest& request
     return price;
 }
 
-bool POSV4Screen::add_to_cart(AddRequest request) {
+bool PosScreen::add_to_cart(AddRequest request) {
     std::string input = input_text(request.product);
     try {
         Json record = resolve_product(request.product);
         if (!record.is_object()) {
-            std::cout << "POS_ADD_WARN: product not found: " << input << std::endl;
+            log::debug("POS_ADD_WARN", "product not found: " + input);
             return false;
         }
         request.product = record;
@@ -88,19 +87,19 @@ bool POSV4Screen::add_to_cart(AddRequest request) {
                 }
             }
         }
-        if (row_flag(record, "is_weighted") && !request.weighted) {
+        if (flag_of(record, "is_weighted") && !request.weighted) {
             open_weight(record, request);
             return false;
         }
-        if (row_flag(record, "has_open_price") && !request.manual_price) {
+        if (flag_of(record, "has_open_price") && !request.manual_price) {
             open_price(record, request);
             return false;
         }
-        if (row_flag(record, "has_serials") && as_text(record.value("serial_number", Json(nullptr))).empty()) {
+        if (flag_of(record, "has_serials") && as_text(record.value("serial_number", Json(nullptr))).empty()) {
             open_serials(record, request);
             return false;
         }
-        if (!row_flag(record, "is_service") && !request.confirmed && known_stock(record) <= 0) {
+        if (!flag_of(record, "is_service") && !request.confirmed && known_stock(record) <= 0) {
             Json alternatives;
             try {
                 alternatives = store.call(actor, "get_product_alternatives", Json::array({id}), Json::object());
@@ -117,13 +116,13 @@ bool POSV4Screen::add_to_cart(AddRequest request) {
         snack("✅ " + qs(as_text(record.value("name", Json("")))), static_cast<int>(SnackKind::Success));
         return true;
     } catch (const std::exception& error) {
-        std::cout << "ERR POS_ADD: " << error.what() << " | PID: " << input << std::endl;
+        log::debug("ERR POS_ADD", std::string(error.what()) + " | PID: " + input);
         snack(qs(std::string("فشل الإضافة: ") + error.what()), static_cast<int>(SnackKind::Failure));
         return false;
     }
 }
 
-bool POSV4Screen::merge_or_append(const Json& record, const AddRequest& request) {
+bool PosScreen::merge_or_append(const Json& record, const AddRequest& request) {
     CartLine line;
     line.product_id = static_cast<int64_t>(row_number(record, "id"));
     std::string name = as_text(record.value("name", Json("")));
@@ -168,7 +167,7 @@ bool POSV4Screen::merge_or_append(const Json& record, const AddRequest& request)
     return true;
 }
 
-void POSV4Screen::open_weight(const Json& record, AddRequest request) {
+void PosScreen::open_weight(const Json& record, AddRequest request) {
     open_weight_dialog(this, qs(as_text(record.value("name", Json("")))), [this, request](double kg) mutable {
         request.quantity = kg;
         request.weighted = true;
@@ -176,14 +175,14 @@ void POSV4Screen::open_weight(const Json& record, AddRequest request) {
     });
 }
 
-void POSV4Screen::open_price(const Json& record, AddRequest request) {
+void PosScreen::open_price(const Json& record, AddRequest request) {
     open_price_dialog(this, qs(as_text(record.value("name", Json("")))), qs(m_symbol), [this, request](double price) mutable {
         request.manual_price = price;
         add_to_cart(request);
     });
 }
 
-void POSV4Screen::open_variants(const Json& record, const Json& variants, AddRequest request) {
+void PosScreen::open_variants(const Json& record, const Json& variants, AddRequest request) {
     std::vector<Choice> choices;
     for (const Json& variant : variants)
         choices.push_back({qs(as_text(variant.value("variant_name", Json("")))), QString(), variant});
@@ -195,7 +194,7 @@ void POSV4Screen::open_variants(const Json& record, const Json& variants, AddReq
     });
 }
 
-void POSV4Screen::open_serials(const Json& record, AddRequest request) {
+void PosScreen::open_serials(const Json& record, AddRequest request) {
     int64_t id = static_cast<int64_t>(row_number(record, "id"));
     Json serials = m_context.db->call(m_context.actor(), "get_available_serials", Json::array({id}), Json::object());
     QString name = qs(as_text(record.value("name", Json(""))));
@@ -217,7 +216,7 @@ void POSV4Screen::open_serials(const Json& record, AddRequest request) {
                        });
 }
 
-void POSV4Screen::open_alternatives(const Json& record, const Json& alternatives, AddRequest request) {
+void PosScreen::open_alternatives(const Json& record, const Json& alternatives, AddRequest request) {
     std::vector<Choice> choices;
     for (const Json& alternative : alternatives) {
         Json product = m_context.db->call(m_context.actor(), "get_product_by_id",
@@ -243,7 +242,7 @@ void POSV4Screen::open_alternatives(const Json& record, const Json& alternatives
     (void)record;
 }
 
-void POSV4Screen::open_dimensions(const Json& record, AddRequest request) {
+void PosScreen::open_dimensions(const Json& record, AddRequest request) {
     open_dimensions_dialog(this, record, request.quantity, [this, record, request](double quantity, const QString& suffix) mutable {
         Json copy = record;
         copy["dimension_resolved"] = 1;
@@ -255,4 +254,4 @@ void POSV4Screen::open_dimensions(const Json& record, AddRequest request) {
     });
 }
 
-}  // namespace orvessa::ui
+}  // namespace orvessa::ui::pos

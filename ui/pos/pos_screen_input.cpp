@@ -3,20 +3,19 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
-#include <iostream>
 
 #include "store/catalog/catalog_support.hpp"
 #include "store/catalog/weight_barcode.hpp"
 #include "store/core/store.hpp"
-#include "ui/pos/checkout_hook.hpp"
 #include "ui/pos/pos_screen.hpp"
 #include "ui/pos/scan_code.hpp"
 #include "ui/pos/speech_input.hpp"
-#include "ui/shell/background.hpp"
-#include "ui/shell/snack_bar.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/background.hpp"
+#include "ui/common/snack_bar.hpp"
+#include "ui/common/ui_text.hpp"
+#include "store/core/log.hpp"
 
-namespace orvessa::ui {
+namespace orvessa::ui::pos {
 
 using namespace pos;
 
@@ -59,18 +58,18 @@ CatalogAnswer look_up_in_catalog(Store& store, const Actor& actor, const std::st
             if (!hit.is_null()) return {hit, scale->weight_kg * quantity, true};
         }
     } catch (const std::exception& error) {
-        std::cout << "SCALE_LOOKUP_ERR: " << error.what() << std::endl;  // counts as not found
+        log::debug("SCALE_LOOKUP_ERR", error.what());  // counts as not found
     }
     return {};
 }
 
 }  // namespace
 
-bool POSV4Screen::handle_keyboard(QKeyEvent* event) {
+bool PosScreen::handle_keyboard(QKeyEvent* event) {
     int key = event->key();
     Qt::KeyboardModifiers modifiers = event->modifiers();
     bool function_key = key >= Qt::Key_F1 && key <= Qt::Key_F35;
-    if (function_key && request_checkout(static_cast<int>(CheckoutAction::PaymentShortcut), key)) return true;
+    if (function_key && request_checkout(CheckoutAction::PaymentShortcut, key)) return true;
     if (modifiers & Qt::AltModifier) {
         if (key == Qt::Key_0) {
             select_category({});
@@ -92,10 +91,10 @@ bool POSV4Screen::handle_keyboard(QKeyEvent* event) {
     if (m_previous_key_ms >= 0 && now - m_previous_key_ms < kScannerGapMs) m_scanning = true;
     switch (key) {
         case Qt::Key_F12:
-        case Qt::Key_F11: request_checkout(static_cast<int>(CheckoutAction::Pay)); return true;
-        case Qt::Key_F10: request_checkout(static_cast<int>(CheckoutAction::FastCash)); return true;
+        case Qt::Key_F11: request_checkout(CheckoutAction::Pay); return true;
+        case Qt::Key_F10: request_checkout(CheckoutAction::FastCash); return true;
         case Qt::Key_F4: open_customer_chooser(); return true;
-        case Qt::Key_F3: request_checkout(static_cast<int>(CheckoutAction::SaveQuotation)); return true;
+        case Qt::Key_F3: request_checkout(CheckoutAction::SaveQuotation); return true;
         case Qt::Key_Escape: clear_cart(); return true;
         default: break;
     }
@@ -130,7 +129,7 @@ bool POSV4Screen::handle_keyboard(QKeyEvent* event) {
 }
 
 // A code typed without Enter: taken after a pause.
-void POSV4Screen::process_scan_buffer_later() {
+void PosScreen::process_scan_buffer_later() {
     std::string code = trim_text(m_scan_buffer);
     m_scan_buffer.clear();
     m_scanning = false;
@@ -140,11 +139,11 @@ void POSV4Screen::process_scan_buffer_later() {
             if (hit) m_search->clear();
         });
     } catch (const std::exception& error) {
-        std::cout << "BARCODE_TIMEOUT_ERR: " << error.what() << std::endl;
+        log::debug("BARCODE_TIMEOUT_ERR", error.what());
     }
 }
 
-bool POSV4Screen::lookup_in_cache(const std::string& code, double quantity) {
+bool PosScreen::lookup_in_cache(const std::string& code, double quantity) {
     if (!m_cache) return false;
     const PosProduct* product = m_cache->by_barcode(code);
     if (!product) return false;
@@ -155,7 +154,7 @@ bool POSV4Screen::lookup_in_cache(const std::string& code, double quantity) {
     return true;
 }
 
-void POSV4Screen::add_found(const Json& record, double quantity, bool weighted) {
+void PosScreen::add_found(const Json& record, double quantity, bool weighted) {
     AddRequest request;
     request.product = record;
     request.quantity = quantity;
@@ -163,7 +162,7 @@ void POSV4Screen::add_found(const Json& record, double quantity, bool weighted) 
     add_to_cart(request);
 }
 
-void POSV4Screen::handle_barcode(const std::string& text, bool from_search, std::optional<double> manual_quantity,
+void PosScreen::handle_barcode(const std::string& text, bool from_search, std::optional<double> manual_quantity,
                                  std::function<void(bool)> done) {
     auto finish = [this, from_search, done](bool found) {
         if (found) {
@@ -208,7 +207,7 @@ void POSV4Screen::handle_barcode(const std::string& text, bool from_search, std:
     });
 }
 
-void POSV4Screen::on_search_changed(const QString& text) {
+void PosScreen::on_search_changed(const QString& text) {
     if (m_scanning) return;
     std::string value = trim_text(utf8(text));
     if (!value.empty() && QString::fromStdString(value).size() < 2) return;
@@ -217,7 +216,7 @@ void POSV4Screen::on_search_changed(const QString& text) {
     show_grid(value);
 }
 
-void POSV4Screen::on_search_submitted() {
+void PosScreen::on_search_submitted() {
     std::string text = trim_text(utf8(m_search->text()));
     if (text.empty()) return show_grid();
     if (m_scanning) return;
@@ -227,12 +226,12 @@ void POSV4Screen::on_search_submitted() {
     });
 }
 
-bool POSV4Screen::eventFilter(QObject* watched, QEvent* event) {
+bool PosScreen::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_search && event->type() == QEvent::FocusOut) m_scanning = false;
     return Screen::eventFilter(watched, event);
 }
 
-void POSV4Screen::voice_command() {
+void PosScreen::voice_command() {
     if (!m_settings.voice_enabled) {
         snack(pair_text("فعّل الإدخال الصوتي من الإعدادات", "Enable voice input from settings"), static_cast<int>(SnackKind::Warning));
         return;
@@ -288,4 +287,4 @@ void POSV4Screen::voice_command() {
     });
 }
 
-}  // namespace orvessa::ui
+}  // namespace orvessa::ui::pos

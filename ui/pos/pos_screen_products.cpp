@@ -8,20 +8,19 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
-#include <iostream>
 
 #include "store/catalog/catalog_support.hpp"
 #include "store/core/store.hpp"
 #include "ui/pos/cart_view.hpp"
 #include "ui/pos/pos_screen.hpp"
 #include "ui/pos/product_card.hpp"
-#include "ui/shell/background.hpp"
-#include "ui/shell/main_layout.hpp"
-#include "ui/shell/snack_bar.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/background.hpp"
+#include "ui/common/snack_bar.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
+#include "store/core/log.hpp"
 
-namespace orvessa::ui {
+namespace orvessa::ui::pos {
 
 using namespace pos;
 
@@ -41,7 +40,7 @@ QPushButton* search_button(const QString& text, const QString& tip, QWidget* par
 
 }  // namespace
 
-QWidget* POSV4Screen::build_product_panel() {
+QWidget* PosScreen::build_product_panel() {
     auto* panel = new QWidget(this);
     auto* column = new QVBoxLayout(panel);
     column->setContentsMargins(0, 0, 0, 0);
@@ -53,8 +52,8 @@ QWidget* POSV4Screen::build_product_panel() {
     m_search->setPlaceholderText(key_text("search_name_barcode"));
     m_search->setClearButtonEnabled(false);
     m_search->installEventFilter(this);
-    connect(m_search, &QLineEdit::textEdited, this, &POSV4Screen::on_search_changed);
-    connect(m_search, &QLineEdit::returnPressed, this, &POSV4Screen::on_search_submitted);
+    connect(m_search, &QLineEdit::textEdited, this, &PosScreen::on_search_changed);
+    connect(m_search, &QLineEdit::returnPressed, this, &PosScreen::on_search_submitted);
     search_row->addWidget(m_search, 1);
     auto* clear = search_button("✖", pair_text("مسح البحث", "Clear search"), panel, "pos_clear_search");
     connect(clear, &QPushButton::clicked, this, [this] {
@@ -74,7 +73,7 @@ QWidget* POSV4Screen::build_product_panel() {
         try {
             m_context.gemini_prefill = utf8(pair_text("أضف منتج جديد: الاسم، الباركود، سعر البيع، التكلفة، الكمية.",
                                                       "Add new product: name, barcode, sell price, cost, quantity."));
-            if (m_context.main_layout) m_context.main_layout->open_gemini_assistant(m_context.gemini_prefill);
+            if (m_context.open_assistant) m_context.open_assistant(m_context.gemini_prefill);
         } catch (const std::exception& error) {
             snack("Gemini open error: " + qs(error.what()), static_cast<int>(SnackKind::Failure));
         }
@@ -111,7 +110,7 @@ QWidget* POSV4Screen::build_product_panel() {
     return panel;
 }
 
-void POSV4Screen::load_products(bool announce, int limit) {
+void PosScreen::load_products(bool announce, int limit) {
     if (m_loading) return;
     m_loading = true;
     Store* store = m_context.db;
@@ -130,7 +129,7 @@ void POSV4Screen::load_products(bool announce, int limit) {
             // A reload keeps the grid it has and takes the full list at once; the first load shows a few first.
             cache = std::make_shared<const ProductCache>(pos_products_light(*store, actor, first ? fast : full));
         } catch (const std::exception& error) {
-            std::cout << "BG_LOAD_ERR: " << error.what() << std::endl;
+            log::debug("BG_LOAD_ERR", error.what());
             return [this] { m_loading = false; };
         }
         return [this, store, actor, categories, cache, full, fast, announce, first] {
@@ -151,7 +150,7 @@ void POSV4Screen::load_products(bool announce, int limit) {
                 try {
                     whole = std::make_shared<const ProductCache>(pos_products_light(*store, actor, full));
                 } catch (const std::exception& error) {
-                    std::cout << "WARMUP_CACHE_ERR: " << error.what() << std::endl;
+                    log::debug("WARMUP_CACHE_ERR", error.what());
                 }
                 return [this, whole] {
                     if (whole) {
@@ -166,13 +165,13 @@ void POSV4Screen::load_products(bool announce, int limit) {
     });
 }
 
-void POSV4Screen::publish_cache(std::shared_ptr<const ProductCache> cache) {
+void PosScreen::publish_cache(std::shared_ptr<const ProductCache> cache) {
     m_grid_products.clear();  // pointers into the old cache
     m_cache = std::move(cache);
     m_indexed_search.clear();
 }
 
-void POSV4Screen::refresh_promotions(bool force) {
+void PosScreen::refresh_promotions(bool force) {
     if (m_promotions_in_flight) return;
     if (!force && m_promotions_loaded && m_promotions_age.isValid() && m_promotions_age.elapsed() < 30000) return;
     m_promotions_in_flight = true;
@@ -184,7 +183,7 @@ void POSV4Screen::refresh_promotions(bool force) {
             book = std::make_shared<const PosPromotionBook>(
                 store->call(actor, "get_all_active_promotions", Json::array(), Json::object()));
         } catch (const std::exception& error) {
-            std::cout << "PROMO_REFRESH_ERR: " << error.what() << std::endl;
+            log::debug("PROMO_REFRESH_ERR", error.what());
         }
         return [this, book] {
             m_promotions_in_flight = false;
@@ -198,7 +197,7 @@ void POSV4Screen::refresh_promotions(bool force) {
     });
 }
 
-void POSV4Screen::build_chips(const Json& categories) {
+void PosScreen::build_chips(const Json& categories) {
     for (QPushButton* chip : m_chips) chip->deleteLater();
     m_chips.clear();
     auto add_chip = [this](const QString& text, CategorySelection selection) {
@@ -233,7 +232,7 @@ void POSV4Screen::build_chips(const Json& categories) {
                               : "pos_chip");
 }
 
-void POSV4Screen::select_category(const CategorySelection& selection) {
+void PosScreen::select_category(const CategorySelection& selection) {
     if (selection.kind == m_category.kind && selection.category_id == m_category.category_id) return;
     m_category = selection;
     for (QPushButton* chip : m_chips)
@@ -245,7 +244,7 @@ void POSV4Screen::select_category(const CategorySelection& selection) {
     show_grid();
 }
 
-void POSV4Screen::show_grid(const std::string& search) {
+void PosScreen::show_grid(const std::string& search) {
     try {
         if (m_promotions_loaded) refresh_promotions(false);
         m_search_text = search;
@@ -270,12 +269,12 @@ void POSV4Screen::show_grid(const std::string& search) {
         m_grid_products = list;
         layout_cards();
     } catch (const std::exception& error) {
-        std::cout << "DISPLAY_ERR: " << error.what() << std::endl;
+        log::debug("DISPLAY_ERR", error.what());
     }
 }
 
 // The store is asked on a worker; its answer replaces the grid only while the same text is still searched.
-void POSV4Screen::ask_store_for(const std::string& text, int limit) {
+void PosScreen::ask_store_for(const std::string& text, int limit) {
     Store* store = m_context.db;
     Actor actor = m_context.actor();
     PosProductQuery query;
@@ -297,14 +296,14 @@ void POSV4Screen::ask_store_for(const std::string& text, int limit) {
     });
 }
 
-std::vector<int64_t> POSV4Screen::grid_product_ids() const {
+std::vector<int64_t> PosScreen::grid_product_ids() const {
     std::vector<int64_t> ids;
     for (const ProductCard* card : m_cards)
         if (card->isVisibleTo(m_grid_host)) ids.push_back(card->product_id());
     return ids;
 }
 
-void POSV4Screen::layout_cards() {
+void PosScreen::layout_cards() {
     int width = m_grid_host ? m_grid_host->width() : 0;
     int columns = std::max(1, (width + kCardSpacing) / (kCardWidth + kCardSpacing));
     while (m_cards.size() < m_grid_products.size()) {
@@ -370,12 +369,12 @@ void POSV4Screen::layout_cards() {
     }
 }
 
-void POSV4Screen::resizeEvent(QResizeEvent* event) {
+void PosScreen::resizeEvent(QResizeEvent* event) {
     Screen::resizeEvent(event);
     QTimer::singleShot(0, this, [this] { layout_cards(); });
 }
 
-void POSV4Screen::open_category_chooser() {
+void PosScreen::open_category_chooser() {
     auto* dialog = new QDialog(this);
     dialog->setObjectName("pos_category_dialog");
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -413,7 +412,7 @@ void POSV4Screen::open_category_chooser() {
     dialog->open();
 }
 
-void POSV4Screen::open_customer_chooser() {
+void PosScreen::open_customer_chooser() {
     auto* dialog = new QDialog(this);
     dialog->setObjectName("pos_customer_dialog");
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -467,4 +466,4 @@ void POSV4Screen::open_customer_chooser() {
     query->setFocus();
 }
 
-}  // namespace orvessa::ui
+}  // namespace orvessa::ui::pos

@@ -11,8 +11,8 @@
 #include "store/catalog/catalog_support.hpp"
 #include "store/catalog/weight_barcode.hpp"
 #include "store/core/errors.hpp"
-#include "ui/shell/snack_bar.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/snack_bar.hpp"
+#include "ui/common/ui_text.hpp"
 
 namespace orvessa::ui::pos {
 namespace {

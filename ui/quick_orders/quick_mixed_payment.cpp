@@ -11,10 +11,10 @@
 
 #include "store/core/money.hpp"
 #include "store/core/store.hpp"
-#include "ui/backoffice/backoffice_screen.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
-#include "ui/shell/window_context.hpp"
+#include "ui/common/backoffice_screen.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
+#include "ui/common/window_context.hpp"
 
 namespace orvessa::ui {
 

@@ -10,17 +10,17 @@
 #include <nlohmann/json.hpp>
 
 #include "store/catalog/catalog_support.hpp"
-#include "ui/backoffice/row_text.hpp"
+#include "ui/common/row_text.hpp"
 #include "store/core/store.hpp"
 #include "store/core/text.hpp"
 #include "ui/pos/checkout/receipt_service.hpp"
 #include "ui/quick_orders/quick_mixed_payment.hpp"
 #include "ui/quick_orders/quick_orders_view.hpp"
-#include "ui/shell/background.hpp"
-#include "ui/shell/snack_bar.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
-#include "ui/shell/window_context.hpp"
+#include "ui/common/background.hpp"
+#include "ui/common/snack_bar.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
+#include "ui/common/window_context.hpp"
 
 namespace orvessa::ui {
 

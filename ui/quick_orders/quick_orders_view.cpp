@@ -21,13 +21,13 @@
 #include "devices/export/formatting.hpp"
 #include "store/catalog/pos_products.hpp"
 #include "store/catalog/catalog_support.hpp"
-#include "ui/backoffice/row_text.hpp"
+#include "ui/common/row_text.hpp"
 #include "store/core/store.hpp"
-#include "ui/shell/message_line.hpp"
-#include "ui/shell/snack_bar.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
-#include "ui/shell/window_context.hpp"
+#include "ui/common/message_line.hpp"
+#include "ui/common/snack_bar.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
+#include "ui/common/window_context.hpp"
 
 namespace orvessa::ui {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "store/core/json.hpp"
-#include "ui/backoffice/backoffice_screen.hpp"
+#include "ui/common/backoffice_screen.hpp"
 #include "ui/quick_orders/quick_order.hpp"
 
 class QComboBox;

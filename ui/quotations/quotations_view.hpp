@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "store/core/json.hpp"
-#include "ui/backoffice/backoffice_screen.hpp"
+#include "ui/common/backoffice_screen.hpp"
 
 class QComboBox;
 class QLabel;

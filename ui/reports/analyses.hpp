@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "store/core/json.hpp"
-#include "ui/backoffice/table_fill.hpp"
+#include "ui/common/table_fill.hpp"
 
 namespace orvessa::ui {
 

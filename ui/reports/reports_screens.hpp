@@ -1,6 +1,6 @@
 // The reports section: sales analyses and stock planners.
 #pragma once
-#include "ui/shell/screen.hpp"
+#include "ui/common/screen.hpp"
 
 namespace orvessa::ui {
 

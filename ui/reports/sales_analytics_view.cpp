@@ -14,11 +14,11 @@
 #include "store/core/clock.hpp"
 #include "ui/accounting/report_export.hpp"
 #include "ui/accounting/statement_tables.hpp"
-#include "ui/backoffice/backoffice_screen.hpp"
+#include "ui/common/backoffice_screen.hpp"
 #include "ui/reports/analyses.hpp"
 #include "ui/reports/reports_screens.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
 
 namespace orvessa::ui {
 namespace {

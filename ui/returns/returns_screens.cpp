@@ -1,7 +1,7 @@
 #include "ui/returns/returns_screens.hpp"
 
 #include "ui/returns/returns_view.hpp"
-#include "ui/shell/screen.hpp"
+#include "ui/common/screen.hpp"
 
 namespace orvessa::ui {
 

@@ -22,27 +22,17 @@
 #include "i18n/qt/text_bindings.hpp"
 #include "store/core/errors.hpp"
 #include "store/core/store.hpp"
-#include "ui/shell/background.hpp"
-#include "ui/shell/snack_bar.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
-#include "ui/shell/window_context.hpp"
+#include "ui/common/background.hpp"
+#include "ui/common/snack_bar.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
+#include "ui/common/window_context.hpp"
+#include "store/core/row_values.hpp"
 
 namespace orvessa::ui {
 namespace {
 
 constexpr int kHistoryRows = 50;
-
-std::string text_of(const Json& row, const char* key) {
-    auto found = row.find(key);
-    if (found == row.end() || found->is_null()) return {};
-    return found->is_string() ? found->get<std::string>() : found->dump();
-}
-
-double number_of(const Json& row, const char* key, double fallback = 0) {
-    auto found = row.find(key);
-    return found != row.end() && found->is_number() ? found->get<double>() : fallback;
-}
 
 std::optional<int64_t> id_of(const Json& row, const char* key) {
     auto found = row.find(key);

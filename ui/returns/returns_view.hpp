@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ui/returns/return_figures.hpp"
-#include "ui/shell/screen.hpp"
+#include "ui/common/screen.hpp"
 
 class QCheckBox;
 class QComboBox;

@@ -7,19 +7,18 @@
 #include <QKeyEvent>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "i18n/language.hpp"
 #include "i18n/qt/text_bindings.hpp"
 #include "store/core/store.hpp"
 #include "ui/shell/login_screen.hpp"
-#include "ui/section_screens.hpp"
 #include "ui/shell/main_layout.hpp"
-#include "ui/shell/screen.hpp"
+#include "ui/common/screen.hpp"
 #include "ui/shell/setup_wizard.hpp"
-#include "ui/shell/snack_bar.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/snack_bar.hpp"
+#include "ui/common/ui_text.hpp"
+#include "store/core/log.hpp"
 
 namespace orvessa::ui {
 
@@ -31,7 +30,6 @@ void style_application_window(QWidget* window) {
 
 AppWindow::AppWindow(WindowContext& context, QWidget* parent) : QWidget(parent), m_context(context) {
     setObjectName("app_window");
-    register_section_screens();
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
@@ -59,7 +57,7 @@ void AppWindow::go(std::string route) {
     try {
         if (route != "/setup" && m_context.db->get_setting("setup_completed").value_or("") != "1") route = "/setup";
     } catch (const std::exception& error) {
-        std::cout << "ROUTE_GUARD_ERR: " << error.what() << std::endl;
+        log::debug("ROUTE_GUARD_ERR", error.what());
     }
     m_route = route;
     if (route != "/main") m_context.main_layout = nullptr;
@@ -89,7 +87,7 @@ void AppWindow::after_login(const Json& user) {
                 m_context.language = i18n::get_language();
             }
         } catch (const std::exception& error) {
-            std::cout << "BRANCH_LANG_WARN: " << error.what() << std::endl;
+            log::debug("BRANCH_LANG_WARN", error.what());
         }
     }
     m_context.show_founder_message_on_main = true;

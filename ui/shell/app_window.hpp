@@ -3,12 +3,10 @@
 #pragma once
 #include <QWidget>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "store/core/json.hpp"
-#include "ui/shell/window_context.hpp"
-#include "ui/shell/window_messages.hpp"
+#include "ui/common/window_context.hpp"
 
 class QKeyEvent;
 class QVBoxLayout;
@@ -36,8 +34,6 @@ public:
     std::function<void()> on_close;
     // The customer display screen; an empty window until that screen exists.
     std::function<QWidget*(WindowContext&, QWidget*)> customer_display_builder;
-    // The window's message channel: the till's "cart_update" for the customer display screen.
-    const std::shared_ptr<WindowMessages>& messages() const { return m_messages; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -50,7 +46,6 @@ private:
     std::string m_route;
     QVBoxLayout* m_layout = nullptr;
     QWidget* m_view = nullptr;
-    std::shared_ptr<WindowMessages> m_messages = std::make_shared<WindowMessages>();
 };
 
 // Window title and sizes of the program's window (its look is the application theme, see theme.hpp).

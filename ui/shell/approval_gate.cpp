@@ -1,14 +1,14 @@
 // Registering is harmless for a known workstation, so every check registers first and then reads the row.
 #include "ui/shell/approval_gate.hpp"
 
-#include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "store/core/store.hpp"
 #include "ui/shell/approval_screen.hpp"
-#include "ui/shell/json_flag.hpp"
-#include "ui/shell/snack_bar.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "store/core/row_values.hpp"
+#include "ui/common/snack_bar.hpp"
+#include "ui/common/ui_text.hpp"
+#include "store/core/log.hpp"
 
 namespace orvessa::ui {
 
@@ -25,13 +25,13 @@ void ApprovalGate::read_device() {
         db.call(m_context.actor(), "register_device", Json::array({m_context.machine_id, name}), Json::object());
         *m_device = db.call(m_context.actor(), "get_device_permissions", Json::array({m_context.machine_id}), Json::object());
     } catch (const std::exception& error) {
-        std::cout << "DEVICE_REGISTER_ERR: " << error.what() << std::endl;
+        log::debug("DEVICE_REGISTER_ERR", error.what());
         *m_device = nullptr;
     }
 }
 
 bool ApprovalGate::authorized() const {
-    return m_device->is_object() && json_true(m_device->value("is_authorized", Json(0)));
+    return m_device->is_object() && json_flag(m_device->value("is_authorized", Json(0)));
 }
 
 bool ApprovalGate::admits(const std::optional<CurrentUser>& user) const {
@@ -42,7 +42,7 @@ bool ApprovalGate::may_activate_as_primary() const {
     try {
         Json devices = m_context.db->call(m_context.actor(), "get_all_devices", Json::array(), Json::object());
         for (const Json& device : devices)
-            if (json_true(device.value("is_authorized", Json(0)))) return false;
+            if (json_flag(device.value("is_authorized", Json(0)))) return false;
         return true;
     } catch (const std::exception&) {
         return false;  // when unsure, do not offer to take over as primary

@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "store/core/json.hpp"
-#include "ui/shell/window_context.hpp"
+#include "ui/common/window_context.hpp"
 
 class QWidget;
 

@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 
 #include "i18n/qt/text_bindings.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/ui_text.hpp"
 
 namespace orvessa::ui {
 

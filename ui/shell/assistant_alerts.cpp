@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "store/core/store.hpp"
-#include "ui/shell/background.hpp"
+#include "ui/common/background.hpp"
 
 namespace orvessa::ui {
 

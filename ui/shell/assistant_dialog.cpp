@@ -10,10 +10,10 @@
 
 #include "i18n/language.hpp"
 #include "store/core/store.hpp"
-#include "ui/shell/background.hpp"
-#include "ui/shell/outside_services.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/background.hpp"
+#include "ui/common/outside_services.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
 
 namespace orvessa::ui {
 

@@ -2,11 +2,12 @@
 // that brought nothing back counts as a failure.
 #include "ui/shell/code_bootstrap.hpp"
 
-#include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "store/core/row_values.hpp"
 #include "store/core/store.hpp"
-#include "ui/shell/outside_services.hpp"
+#include "ui/common/outside_services.hpp"
+#include "store/core/log.hpp"
 
 namespace orvessa::ui {
 namespace {
@@ -14,12 +15,7 @@ constexpr const char* kClientCodeKey = "customer_id_persistent_code";
 }
 
 bool store_holds_no_data(Store& db) {
-    static const char* tables[] = {"products", "customers", "suppliers", "invoices", "purchases", "journal_entries"};
-    for (const char* table : tables) {
-        Json rows = db.execute_query(std::string("SELECT 1 FROM ") + table + " LIMIT 1", Json::array());
-        if (!rows.empty()) return false;
-    }
-    return true;
+    return json_flag(db.call(Actor::anonymous(), "is_store_empty", Json::array(), Json::object()));
 }
 
 BootstrapOutcome bootstrap_from_code(Store& db, SyncService* sync, const std::string& code) {
@@ -43,11 +39,10 @@ BootstrapOutcome bootstrap_from_code(Store& db, SyncService* sync, const std::st
         }
         if (result.success && result.restored_rows > 0) return BootstrapOutcome::Restored;
         db.set_setting(kClientCodeKey, "");
-        std::cout << "BOOTSTRAP_RESTORE_FAILED: "
-                  << (result.success ? std::string("the restore brought back no data") : result.message) << std::endl;
+        log::debug("BOOTSTRAP_RESTORE_FAILED", result.success ? std::string("the restore brought back no data") : result.message);
         return BootstrapOutcome::RestoreFailed;
     } catch (const std::exception& error) {
-        std::cout << "BOOTSTRAP_ERROR: " << error.what() << std::endl;
+        log::debug("BOOTSTRAP_ERROR", error.what());
         return BootstrapOutcome::RestoreFailed;
     }
 }

@@ -5,12 +5,12 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "store/core/store.hpp"
-#include "ui/shell/json_flag.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "store/core/row_values.hpp"
+#include "ui/common/ui_text.hpp"
+#include "store/core/log.hpp"
 
 namespace orvessa::ui {
 
@@ -61,7 +61,7 @@ void show_founder_message_if_due(WindowContext& context, const CurrentUser& user
         if (!due) {
             Json seen = context.db->call(context.actor(), "has_user_seen_message", Json::array({user.id, kFounderMessageKey}),
                                          Json::object());
-            due = !json_true(seen);
+            due = !json_flag(seen);
         }
         if (!due) return;
         context.show_founder_message_on_main = false;
@@ -73,14 +73,14 @@ void show_founder_message_if_due(WindowContext& context, const CurrentUser& user
                 try {
                     db->call(actor, "mark_user_message_seen", Json::array({user_id, kFounderMessageKey}), Json::object());
                 } catch (const std::exception& error) {
-                    std::cout << "FOUNDER_MESSAGE_ERR: " << error.what() << std::endl;
+                    log::debug("FOUNDER_MESSAGE_ERR", error.what());
                 }
             },
             parent);
         dialog->setAttribute(Qt::WA_DeleteOnClose);
         dialog->open();
     } catch (const std::exception& error) {
-        std::cout << "FOUNDER_MESSAGE_ERR: " << error.what() << std::endl;
+        log::debug("FOUNDER_MESSAGE_ERR", error.what());
     }
 }
 

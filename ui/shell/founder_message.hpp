@@ -3,7 +3,7 @@
 #include <QDialog>
 #include <functional>
 
-#include "ui/shell/window_context.hpp"
+#include "ui/common/window_context.hpp"
 
 namespace orvessa::ui {
 

@@ -10,18 +10,18 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "i18n/language.hpp"
 #include "i18n/qt/text_bindings.hpp"
 #include "store/core/store.hpp"
-#include "ui/shell/background.hpp"
+#include "ui/common/background.hpp"
 #include "ui/shell/code_bootstrap.hpp"
-#include "ui/shell/snack_bar.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
-#include "ui/shell/window_context.hpp"
+#include "ui/common/snack_bar.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
+#include "ui/common/window_context.hpp"
+#include "store/core/log.hpp"
 
 namespace orvessa::ui {
 namespace {
@@ -77,13 +77,8 @@ Json login_call(Store& db, const char* name, const Json& args, std::string& erro
 Json read_currencies(Store& db) {
     try {
         return db.call(Actor::anonymous(), "get_all_currencies", Json::array(), Json::object());
-    } catch (const std::exception&) {
-    }
-    try {
-        return db.execute_query("SELECT code, name, symbol FROM currencies WHERE is_active = 1 ORDER BY id",
-                                Json::array());
     } catch (const std::exception& error) {
-        std::cout << "CURRENCY_LIST_ERR: " << error.what() << std::endl;
+        log::debug("CURRENCY_LIST_ERR", error.what());
         return Json::array();
     }
 }
@@ -325,7 +320,7 @@ void LoginScreen::change_language(const std::string& code) {
     try {
         m_context.db->set_setting("language", code);
     } catch (const std::exception& error) {
-        std::cout << "LANGUAGE_SAVE_ERR: " << error.what() << std::endl;
+        log::debug("LANGUAGE_SAVE_ERR", error.what());
     }
     m_texts->retranslate();
     apply_direction();
@@ -339,7 +334,7 @@ void LoginScreen::change_currency(const std::string& code) {
     try {
         m_context.db->set_setting("currency", upper);
     } catch (const std::exception& error) {
-        std::cout << "CURRENCY_SAVE_ERR: " << error.what() << std::endl;
+        log::debug("CURRENCY_SAVE_ERR", error.what());
     }
 }
 

@@ -2,10 +2,10 @@
 #include "ui/shell/main_layout.hpp"
 
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 #include <QTimer>
-#include <iostream>
 
 #include "store/core/store.hpp"
 #include "ui/shell/approval_gate.hpp"
@@ -15,16 +15,20 @@
 #include "ui/shell/menu.hpp"
 #include "ui/shell/navigator.hpp"
 #include "ui/shell/quick_assistant.hpp"
-#include "ui/shell/screen.hpp"
+#include "ui/common/screen.hpp"
 #include "ui/shell/sidebar.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/ui_text.hpp"
 #include "ui/shell/warm_up.hpp"
+#include "store/core/log.hpp"
 
 namespace orvessa::ui {
 
 MainLayout::MainLayout(WindowContext& context, std::function<void()> logout, QWidget* parent)
     : QFrame(parent), m_context(context), m_logout(std::move(logout)) {
     setObjectName("main_layout");
+    m_context.open_assistant = [self = QPointer<MainLayout>(this)](const std::string& prefill) {
+        if (self) self->open_gemini_assistant(prefill);
+    };
     Store& db = *m_context.db;
     m_user = m_context.current_user;
     m_collapsed = db.get_setting("sidebar_collapsed", "0").value_or("0") == "1";
@@ -129,7 +133,7 @@ void MainLayout::toggle_sidebar() {
     try {
         m_context.db->set_setting("sidebar_collapsed", m_collapsed ? "1" : "0");
     } catch (const std::exception& error) {
-        std::cout << "SIDEBAR_STATE_ERR: " << error.what() << std::endl;
+        log::debug("SIDEBAR_STATE_ERR", error.what());
     }
     show_layout_state();
 }
@@ -164,7 +168,7 @@ void MainLayout::showEvent(QShowEvent* event) {
         start_warm_up(m_context.db, m_context.actor(), this);
         m_alerts->start();
     } catch (const std::exception& error) {
-        std::cout << "LAYOUT_MOUNT_ERR: " << error.what() << std::endl;
+        log::debug("LAYOUT_MOUNT_ERR", error.what());
     }
 }
 

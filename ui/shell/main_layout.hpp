@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "ui/shell/responsive_metrics.hpp"
-#include "ui/shell/window_context.hpp"
+#include "ui/common/window_context.hpp"
 
 class QKeyEvent;
 

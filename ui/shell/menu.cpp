@@ -8,7 +8,7 @@
 
 #include "i18n/language.hpp"
 #include "store/core/store.hpp"
-#include "ui/shell/window_context.hpp"
+#include "ui/common/window_context.hpp"
 
 namespace orvessa::ui {
 

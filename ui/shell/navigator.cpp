@@ -4,12 +4,13 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QVBoxLayout>
-#include <iostream>
 
 #include "ui/shell/menu.hpp"
-#include "ui/shell/screen.hpp"
-#include "ui/shell/snack_bar.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/shell/placeholder_screen.hpp"
+#include "ui/common/screen.hpp"
+#include "ui/common/snack_bar.hpp"
+#include "ui/common/ui_text.hpp"
+#include "store/core/log.hpp"
 
 namespace orvessa::ui {
 
@@ -26,6 +27,7 @@ int Navigator::screens_built(const std::string& section) const {
 Screen* Navigator::make_screen(const std::string& section) {
     ScreenArgs args{m_context, section, [this](const std::string& next) { navigate_to(next); }};
     Screen* screen = build_screen(args);
+    if (!screen) screen = new PlaceholderScreen(args);
     ++m_built[section];
     return screen;
 }
@@ -81,7 +83,7 @@ void Navigator::navigate_to(std::string section) {
         setCurrentWidget(screen);
         m_current_screen = screen;
     } catch (const std::exception& error) {
-        std::cout << "NAVIGATION_ERROR in " << section << ": " << error.what() << std::endl;
+        log::debug("NAVIGATION_ERROR", "in " + section + ": " + error.what());
         show_snack(this,
                    pair_text("خطأ في تحميل القسم (", "Error loading section (") + qs(section) + "): " + qs(error.what()),
                    SnackKind::Failure);

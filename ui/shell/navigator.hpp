@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "ui/shell/window_context.hpp"
+#include "ui/common/window_context.hpp"
 
 namespace orvessa::ui {
 

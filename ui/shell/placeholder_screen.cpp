@@ -1,30 +1,14 @@
-// Placeholder screens and the section -> screen registry.
+// The placeholder screen of a section that has no screen of its own.
 #include "ui/shell/placeholder_screen.hpp"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <map>
 
 #include "i18n/qt/text_bindings.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/ui_text.hpp"
 
 namespace orvessa::ui {
-namespace {
-std::map<std::string, ScreenBuilder>& builders() {
-    static std::map<std::string, ScreenBuilder> registered;
-    return registered;
-}
-}  // namespace
-
-void register_screen(const std::string& section, ScreenBuilder builder) { builders()[section] = std::move(builder); }
-
-Screen* build_screen(const ScreenArgs& args) {
-    auto found = builders().find(args.section);
-    if (found != builders().end()) return found->second(args);
-    return new PlaceholderScreen(args);
-}
-
 PlaceholderScreen::PlaceholderScreen(const ScreenArgs& args) : m_section(args.section) {
     setObjectName(QString::fromStdString("screen_" + args.section));
     auto* texts = new i18n::TextBindings(this);

@@ -1,6 +1,6 @@
 // The stand-in for sections whose screens are not built yet, with the way back to the dashboard.
 #pragma once
-#include "ui/shell/screen.hpp"
+#include "ui/common/screen.hpp"
 
 namespace orvessa::ui {
 

@@ -5,8 +5,8 @@
 
 #include "store/core/store.hpp"
 #include "ui/shell/assistant_dialog.hpp"
-#include "ui/shell/snack_bar.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/snack_bar.hpp"
+#include "ui/common/ui_text.hpp"
 
 namespace orvessa::ui {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/shell/outside_services.hpp"
-#include "ui/shell/window_context.hpp"
+#include "ui/common/outside_services.hpp"
+#include "ui/common/window_context.hpp"
 
 class QToolButton;
 class QWidget;

@@ -10,14 +10,14 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QVBoxLayout>
-#include <iostream>
 #include <nlohmann/json.hpp>
 
 #include "store/core/store.hpp"
-#include "ui/shell/background.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
-#include "ui/shell/window_context.hpp"
+#include "ui/common/background.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
+#include "ui/common/window_context.hpp"
+#include "store/core/log.hpp"
 
 namespace orvessa::ui {
 namespace {
@@ -147,12 +147,8 @@ void SetupWizard::create_store() {
         return;
     }
     try {
-        Store& db = *m_context.db;
-        Json admin = db.execute_query("SELECT id FROM users WHERE username = 'admin' ORDER BY id LIMIT 1", Json::array());
-        if (admin.empty()) throw std::runtime_error("no administrator account");
         // First-run setup runs in the program that opened the store file itself, before any account can log in.
-        db.call(Actor::local_owner(), "change_password", Json::array({admin[0]["id"], password}), Json::object());
-        db.set_setting("setup_completed", "1");
+        m_context.db->call(Actor::local_owner(), "complete_first_run_setup", Json::array({password}), Json::object());
     } catch (const std::exception& error) {
         m_password_error->setText(qs(error.what()));
         m_password_error->show();
@@ -236,7 +232,7 @@ void LinkAccountDialog::start_sync() {
             try {
                 db->set_setting("customer_id_persistent_code", "");
             } catch (const std::exception& error) {
-                std::cout << "CLIENT_CODE_CLEAR_WARN: " << error.what() << std::endl;
+                log::debug("CLIENT_CODE_CLEAR_WARN", error.what());
             }
         }
         return [this, result] {

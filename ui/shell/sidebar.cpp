@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ui/shell/menu.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/ui_text.hpp"
 
 namespace orvessa::ui {
 namespace {

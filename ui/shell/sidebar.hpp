@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "store/core/json.hpp"
-#include "ui/shell/window_context.hpp"
+#include "ui/common/window_context.hpp"
 
 class QVBoxLayout;
 

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "store/core/store.hpp"
-#include "ui/shell/background.hpp"
+#include "ui/common/background.hpp"
 
 namespace orvessa::ui {
 

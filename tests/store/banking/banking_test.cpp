@@ -1,7 +1,7 @@
 // Bank accounts, their movements and balances, and the reconciliation of a ledger account against a statement.
 #include <gtest/gtest.h>
 
-#include "store/accounting/manager_approvals.hpp"
+#include "store/approvals/manager_approvals.hpp"
 #include "store/core/errors.hpp"
 #include "tests/store/accounting/accounting_fixture.hpp"
 

@@ -1,7 +1,7 @@
 // Cash fixture helpers and the books' invariants.
 #include "tests/store/cash/cash_fixture.hpp"
 
-#include "store/accounting/audit_snapshot.hpp"
+#include "store/controls/audit_snapshot.hpp"
 #include "store/accounting/accounts.hpp"
 #include "store/parties/party_kinds.hpp"
 #include "tests/store/accounting/ledger_invariants.hpp"

@@ -1,8 +1,8 @@
 // Period close: the checklist, the approval it needs, the lock a closed period puts on postings.
 #include <gtest/gtest.h>
 
-#include "store/accounting/manager_approvals.hpp"
-#include "store/accounting/period_close.hpp"
+#include "store/approvals/manager_approvals.hpp"
+#include "store/fiscal/period_close.hpp"
 #include "store/core/errors.hpp"
 #include "store/parties/party_ledger.hpp"
 #include "tests/store/accounting/accounting_fixture.hpp"

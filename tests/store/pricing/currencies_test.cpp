@@ -1,7 +1,7 @@
 // Currencies: the seeded table, additions, rates and the base-currency change behind a manager approval.
 #include <gtest/gtest.h>
 
-#include "store/accounting/manager_approvals.hpp"
+#include "store/approvals/manager_approvals.hpp"
 #include "store/core/errors.hpp"
 #include "tests/store/parties/party_fixture.hpp"
 

@@ -1,7 +1,7 @@
 // reset_invoices: the approval, all-or-nothing, referring rows, kept id counters and an archive of every generation.
 #include <nlohmann/json.hpp>
 
-#include "store/accounting/manager_approvals.hpp"
+#include "store/approvals/manager_approvals.hpp"
 #include "store/core/errors.hpp"
 #include "tests/store/sales/sales_fixture.hpp"
 

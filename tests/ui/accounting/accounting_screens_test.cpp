@@ -11,7 +11,7 @@
 
 #include "tests/ui/backoffice/backoffice_fixture.hpp"
 #include "ui/accounting/accounting_screens.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/ui_text.hpp"
 
 using namespace orvessa;
 using namespace orvessa::testing;

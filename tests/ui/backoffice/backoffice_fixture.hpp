@@ -10,8 +10,8 @@
 #include <string>
 
 #include "tests/ui/ui_fixture.hpp"
-#include "ui/backoffice/backoffice_screen.hpp"
-#include "ui/shell/background.hpp"
+#include "ui/common/backoffice_screen.hpp"
+#include "ui/common/background.hpp"
 #include "ui/shell/main_layout.hpp"
 
 namespace orvessa::testing {

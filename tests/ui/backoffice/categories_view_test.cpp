@@ -6,7 +6,7 @@
 #include <QTableWidget>
 
 #include "tests/ui/backoffice/backoffice_fixture.hpp"
-#include "ui/shell/snack_bar.hpp"
+#include "ui/common/snack_bar.hpp"
 
 using namespace orvessa;
 using namespace orvessa::testing;

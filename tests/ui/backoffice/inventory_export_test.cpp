@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "tests/ui/backoffice/backoffice_fixture.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/ui_text.hpp"
 
 using namespace orvessa;
 using namespace orvessa::testing;

@@ -17,7 +17,7 @@
 #include "ui/backoffice/product_dialog.hpp"
 #include "ui/backoffice/products_model.hpp"
 #include "ui/backoffice/products_view.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/ui_text.hpp"
 
 using namespace orvessa;
 using namespace orvessa::testing;

@@ -14,7 +14,7 @@
 #include "ui/backoffice/promotion_dialog.hpp"
 #include "ui/backoffice/stock_lines_editor.hpp"
 #include "ui/shell/placeholder_screen.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/ui_text.hpp"
 
 using namespace orvessa;
 using namespace orvessa::testing;

@@ -9,8 +9,8 @@
 #include <QTableWidget>
 
 #include "tests/ui/backoffice/backoffice_fixture.hpp"
-#include "ui/shell/snack_bar.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/snack_bar.hpp"
+#include "ui/common/ui_text.hpp"
 
 using namespace orvessa;
 using namespace orvessa::testing;

@@ -13,7 +13,7 @@
 #include "tests/ui/pos/till_fixture.hpp"
 #include "ui/customer_display/customer_display_view.hpp"
 #include "ui/customer_display/display_file_follower.hpp"
-#include "ui/shell/window_messages.hpp"
+#include "ui/common/window_messages.hpp"
 
 using namespace orvessa;
 using namespace orvessa::testing;
@@ -105,7 +105,7 @@ TEST_F(TillFeedsDisplayTest, EveryCartChangeReachesTheDisplayScreen) {
     db->set_setting("tax_rate", "0");
     log_in_to_till("admin", "s3cret-Admin");
     ui::CustomerDisplayView display("ILS");
-    display.subscribe(window->messages());
+    display.subscribe(context.messages);
     scan("6221000000017");
     EXPECT_EQ(names(display), (std::vector<std::string>{"حليب"}));
     scan("2*6221000000024");

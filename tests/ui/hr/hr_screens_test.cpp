@@ -14,7 +14,7 @@
 #include "tests/ui/backoffice/backoffice_fixture.hpp"
 #include "ui/hr/attendance_view.hpp"
 #include "ui/hr/hr_dashboard_view.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/ui_text.hpp"
 
 using namespace orvessa;
 using namespace orvessa::testing;

@@ -16,10 +16,10 @@
 #include "ui/pos/checkout/checkout.hpp"
 #include "ui/pos/checkout/receipt_service.hpp"
 #include "ui/pos/pos_screen.hpp"
-#include "ui/shell/background.hpp"
+#include "ui/common/background.hpp"
 #include "ui/shell/main_layout.hpp"
-#include "ui/shell/snack_bar.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/snack_bar.hpp"
+#include "ui/common/ui_text.hpp"
 
 using namespace orvessa;
 using namespace orvessa::testing;
@@ -56,7 +56,7 @@ protected:
         TillTest::TearDown();
     }
 
-    ui::POSV4Screen& open_till(const std::string& user, const std::string& password = kDemoPassword) {
+    ui::pos::PosScreen& open_till(const std::string& user, const std::string& password = kDemoPassword) {
         return log_in_to_till(user, password);
     }
     // A key as the cashier presses it: to whatever holds the focus (the till, or the dialog over it).
@@ -81,8 +81,8 @@ protected:
         ASSERT_NE(found, nullptr) << button;
         QTest::mouseClick(found, Qt::LeftButton);
     }
-    QDialog* open_payment(ui::POSV4Screen& till) {
-        till.request_checkout(static_cast<int>(ui::pos::CheckoutAction::Pay));
+    QDialog* open_payment(ui::pos::PosScreen& till) {
+        till.request_checkout(ui::pos::CheckoutAction::Pay);
         settle();
         return dialog("pos_payment_dialog");
     }
@@ -121,8 +121,8 @@ protected:
                     cash, 1e-4);
     }
     // A cart of more than the demo holds of its first product, paid by F10.
-    void sell_more_than_the_shelf_holds(ui::POSV4Screen& till) {
-        ui::AddRequest request;
+    void sell_more_than_the_shelf_holds(ui::pos::PosScreen& till) {
+        ui::pos::AddRequest request;
         request.product = call("get_product_by_barcode", Json::array({demo.cashier_barcode}))["id"];
         request.quantity = 5000;
         till.add_to_cart(request);
@@ -130,7 +130,7 @@ protected:
         settle();
     }
     // The shown cart's total as the till computes it.
-    double cart_total(ui::POSV4Screen& till) { return till.totals().total; }
+    double cart_total(ui::pos::PosScreen& till) { return till.totals().total; }
 
     DemoStoreSummary demo;
     int64_t demo_invoices = 0;
@@ -138,7 +138,7 @@ protected:
 
 TEST_F(CheckoutTest, FastCashByF10WithoutAPrinterSellsAndSaysNothingWasPrinted) {
     demo_invoices = count("SELECT COUNT(*) FROM invoices");
-    ui::POSV4Screen& till = open_till("cashier");
+    ui::pos::PosScreen& till = open_till("cashier");
     scan(demo.cashier_barcode);
     ASSERT_EQ(till.cart().items.size(), 1u);
     double total = cart_total(till);
@@ -158,7 +158,7 @@ TEST_F(CheckoutTest, F12PressedThreeTimesMakesOneInvoiceAndPrintsItOnTheInstalle
     auto printer = std::make_shared<LoopbackReceipts>();
     ui::pos::set_receipt_service(printer);
     demo_invoices = count("SELECT COUNT(*) FROM invoices");
-    ui::POSV4Screen& till = open_till("cashier");
+    ui::pos::PosScreen& till = open_till("cashier");
     scan(demo.cashier_barcode);
     double total = cart_total(till);
     press(Qt::Key_F12);  // opens the payment dialog
@@ -173,7 +173,7 @@ TEST_F(CheckoutTest, F12PressedThreeTimesMakesOneInvoiceAndPrintsItOnTheInstalle
     EXPECT_EQ(dialog("pos_payment_dialog"), nullptr);
 
     // Reprint goes to the same printer.
-    till.request_checkout(static_cast<int>(ui::pos::CheckoutAction::Reprint));
+    till.request_checkout(ui::pos::CheckoutAction::Reprint);
     settle();
     EXPECT_EQ(printer->printed.size(), 2u);
 }
@@ -182,7 +182,7 @@ TEST_F(CheckoutTest, CreditWithoutACustomerAsksForOneAndPutsTheSaleOnTheirAccoun
     demo_invoices = count("SELECT COUNT(*) FROM invoices");
     Json sara = customer_named("سارة يوسف");
     double owed = balance(sara["id"].get<int64_t>());
-    ui::POSV4Screen& till = open_till("cashier");
+    ui::pos::PosScreen& till = open_till("cashier");
     scan(demo.cashier_barcode);
     QDialog* payment = open_payment(till);
     ASSERT_NE(payment, nullptr);
@@ -207,7 +207,7 @@ TEST_F(CheckoutTest, CreditWithoutACustomerAsksForOneAndPutsTheSaleOnTheirAccoun
 
 TEST_F(CheckoutTest, PaymentInDollarsMustCoverTheTotalAndIsRecordedAsCashWithItsConversion) {
     demo_invoices = count("SELECT COUNT(*) FROM invoices");
-    ui::POSV4Screen& till = open_till("cashier");
+    ui::pos::PosScreen& till = open_till("cashier");
     scan(demo.cashier_barcode);
     QDialog* payment = open_payment(till);
     ASSERT_NE(payment, nullptr);
@@ -241,10 +241,10 @@ TEST_F(CheckoutTest, MixedPaymentOfCashCardAndACheckLeavesTheRestAsDebt) {
     Json ahmad = customer_named("أحمد خليل");
     int64_t customer = ahmad["id"].get<int64_t>();
     double owed = balance(customer);
-    ui::POSV4Screen& till = open_till("cashier");
+    ui::pos::PosScreen& till = open_till("cashier");
     till.select_customer(ahmad);
     for (int i = 0; i < 3; ++i) {
-        ui::AddRequest request;
+        ui::pos::AddRequest request;
         request.product = call("get_product_by_barcode", Json::array({demo.cashier_barcode}))["id"];
         request.quantity = 20;
         till.add_to_cart(request);
@@ -279,7 +279,7 @@ TEST_F(CheckoutTest, MixedPaymentOfCashCardAndACheckLeavesTheRestAsDebt) {
 
 TEST_F(CheckoutTest, AnOverpaidMixedPaymentIsRefusedAndSavesNothing) {
     demo_invoices = count("SELECT COUNT(*) FROM invoices");
-    ui::POSV4Screen& till = open_till("cashier");
+    ui::pos::PosScreen& till = open_till("cashier");
     till.select_customer(customer_named("أحمد خليل"));
     scan(demo.cashier_barcode);
     QDialog* payment = open_payment(till);
@@ -298,7 +298,7 @@ TEST_F(CheckoutTest, AnOverpaidMixedPaymentIsRefusedAndSavesNothing) {
 
 TEST_F(CheckoutTest, ShortStockOffersNegativeStockToAnAdministratorWhoseNextPaymentSucceeds) {
     demo_invoices = count("SELECT COUNT(*) FROM invoices");
-    ui::POSV4Screen& till = open_till("admin");
+    ui::pos::PosScreen& till = open_till("admin");
     sell_more_than_the_shelf_holds(till);
     QDialog* offer = dialog("pos_negative_stock_offer");
     ASSERT_NE(offer, nullptr);
@@ -316,7 +316,7 @@ TEST_F(CheckoutTest, ShortStockOffersNegativeStockToAnAdministratorWhoseNextPaym
 
 TEST_F(CheckoutTest, ShortStockShowsACashierTheMessageWithoutTheOffer) {
     demo_invoices = count("SELECT COUNT(*) FROM invoices");
-    ui::POSV4Screen& till = open_till("cashier");
+    ui::pos::PosScreen& till = open_till("cashier");
     sell_more_than_the_shelf_holds(till);
     EXPECT_EQ(dialog("pos_negative_stock_offer"), nullptr);
     EXPECT_TRUE(snack_text().contains(ui::pair_text("مخزون غير كافٍ", "Insufficient stock")));
@@ -326,7 +326,7 @@ TEST_F(CheckoutTest, ShortStockShowsACashierTheMessageWithoutTheOffer) {
 
 TEST_F(CheckoutTest, F3SavesTheCartAsAQuotationWithoutSelling) {
     demo_invoices = count("SELECT COUNT(*) FROM invoices");
-    ui::POSV4Screen& till = open_till("cashier");
+    ui::pos::PosScreen& till = open_till("cashier");
     scan(demo.cashier_barcode);
     scan(demo.carton_barcode);
     double subtotal = till.totals().subtotal;
@@ -345,7 +345,7 @@ TEST_F(CheckoutTest, F3SavesTheCartAsAQuotationWithoutSelling) {
 TEST_F(CheckoutTest, TheInvoiceDiscountIsRefusedToACashierAndGivenByAManager) {
     add_user("manager1", "m-pass-1", "manager");
     {
-        ui::POSV4Screen& till = open_till("cashier");
+        ui::pos::PosScreen& till = open_till("cashier");
         scan(demo.cashier_barcode);
         click(&till, "pos_invoice_discount");
         settle();
@@ -358,7 +358,7 @@ TEST_F(CheckoutTest, TheInvoiceDiscountIsRefusedToACashierAndGivenByAManager) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     context.current_user.reset();
     demo_invoices = count("SELECT COUNT(*) FROM invoices");
-    ui::POSV4Screen& till = open_till("manager1", "m-pass-1");
+    ui::pos::PosScreen& till = open_till("manager1", "m-pass-1");
     till.clear_cart();
     scan(demo.carton_barcode);
     click(&till, "pos_invoice_discount");
@@ -384,7 +384,7 @@ TEST_F(CheckoutTest, RedeemedPointsLowerTheTotalAndLeaveTheCustomerWithTheSale) 
     Json ahmad = customer_named("أحمد خليل");
     int64_t customer = ahmad["id"].get<int64_t>();
     double points = ahmad["loyalty_points"].get<double>();
-    ui::POSV4Screen& till = open_till("cashier");
+    ui::pos::PosScreen& till = open_till("cashier");
     till.select_customer(ahmad);
     scan(demo.carton_barcode);
     double before = cart_total(till);

@@ -12,7 +12,7 @@
 #include "ui/pos/scan_code.hpp"
 #include "ui/pos/speech_input.hpp"
 #include "ui/pos/weight_label_dialog.hpp"
-#include "ui/shell/snack_bar.hpp"
+#include "ui/common/snack_bar.hpp"
 
 using namespace orvessa;
 using namespace orvessa::ui::pos;

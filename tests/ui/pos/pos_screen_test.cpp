@@ -11,9 +11,9 @@
 #include "store/catalog/weight_barcode.hpp"
 #include "tests/ui/pos/till_fixture.hpp"
 #include "ui/pos/pos_screen.hpp"
-#include "ui/shell/background.hpp"
+#include "ui/common/background.hpp"
 #include "ui/shell/main_layout.hpp"
-#include "ui/shell/snack_bar.hpp"
+#include "ui/common/snack_bar.hpp"
 
 using namespace orvessa;
 using namespace orvessa::testing;
@@ -30,7 +30,7 @@ protected:
     }
 
     // Logs in as admin and opens the till with Ctrl+P, as a cashier would, then waits for the full cache.
-    ui::POSV4Screen& open_till() {
+    ui::pos::PosScreen& open_till() {
         finish_first_run();
         db->set_setting("tax_rate", "0");
         return log_in_to_till("admin", "s3cret-Admin");
@@ -38,8 +38,8 @@ protected:
 
     QString snack_text() { return ui::snack_bar_for(window.get()).text(); }
 
-    void add(ui::POSV4Screen& till, int64_t id) {
-        ui::AddRequest request;
+    void add(ui::pos::PosScreen& till, int64_t id) {
+        ui::pos::AddRequest request;
         request.product = id;
         till.add_to_cart(request);
     }
@@ -61,7 +61,7 @@ protected:
 
 TEST_F(PosScreenTest, AScannerBurstAddsTheProductAndTheSameCodeAgainMergesIntoQuantityTwo) {
     int64_t id = product("حليب", "6221000000017", {{"sell_price", 4.5}});
-    ui::POSV4Screen& till = open_till();
+    ui::pos::PosScreen& till = open_till();
     // Where a scan lands (the window's focus, whether or not the offscreen window is the active one).
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->focusWidget() == till.search_field(); }, 3000));
 
@@ -88,7 +88,7 @@ TEST_F(PosScreenTest, UnitVariantAndScaleBarcodesResolveThroughTheCatalog) {
     int64_t shirt = product("قميص", "200", {{"sell_price", 50}});
     call("add_product_variant", Json::array({shirt, "أحمر", "8001", 55}));
     int64_t cheese = product("جبنة", "300", {{"sell_price", 20}, {"is_weighted", 1}, {"weight_code", "42"}});
-    ui::POSV4Screen& till = open_till();
+    ui::pos::PosScreen& till = open_till();
 
     scan("7001");
     ASSERT_TRUE(QTest::qWaitFor([&] { return till.cart().items.size() == 1; }, 5000));
@@ -115,7 +115,7 @@ TEST_F(PosScreenTest, UnitVariantAndScaleBarcodesResolveThroughTheCatalog) {
 
 TEST_F(PosScreenTest, AnUnknownCodeAddsNothingAndSaysSo) {
     product("حليب", "6221000000017");
-    ui::POSV4Screen& till = open_till();
+    ui::pos::PosScreen& till = open_till();
     scan("9999999999994");
     ASSERT_TRUE(QTest::qWaitFor([&] { return snack_text().contains("9999999999994"); }, 5000));
     EXPECT_TRUE(till.cart().items.empty());
@@ -123,7 +123,7 @@ TEST_F(PosScreenTest, AnUnknownCodeAddsNothingAndSaysSo) {
 }
 
 TEST_F(PosScreenTest, FiveCartsAndNoSixthAndTheLastCartStays) {
-    ui::POSV4Screen& till = open_till();
+    ui::pos::PosScreen& till = open_till();
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(till.new_cart());
     EXPECT_FALSE(till.new_cart());
     EXPECT_EQ(till.carts().size(), 5u);
@@ -140,14 +140,14 @@ TEST_F(PosScreenTest, BundleAndPromotionFiguresForAWholesaleCustomerInDollars) {
     call("add_promotion", Json::array({"Fixed 7", "fixed", 7, "2026-01-01", "2026-12-31", Json::array({a})}));
     call("add_promotion", Json::array({"A+B", "bundle_2", 49, "2026-01-01", "2026-12-31", Json::array({a, b})}));
     call("add_customer", Json::array(), {{"name", "Wholesaler"}, {"customer_type", "wholesale"}, {"preferred_currency", "USD"}});
-    ui::POSV4Screen& till = open_till();
+    ui::pos::PosScreen& till = open_till();
     Json customer = call("get_all_customers").at(0);
     till.select_customer(customer);
     EXPECT_EQ(till.cart().currency, "USD");
     EXPECT_DOUBLE_EQ(till.exchange_rate(), 3.5);
 
     for (int64_t id : {a, b, a, b}) {
-        ui::AddRequest request;
+        ui::pos::AddRequest request;
         request.product = id;
         ASSERT_TRUE(till.add_to_cart(request));
     }
@@ -170,8 +170,8 @@ TEST_F(PosScreenTest, SwitchingTheCartCurrencyConvertsThePromotionDiscountWithTh
     call("update_exchange_rate", Json::array({"USD", 3.5}));
     call("add_promotion", Json::array({"Fixed 7", "fixed", 7, "2026-01-01", "2026-12-31", Json::array({a})}));
     call("add_customer", Json::array(), {{"name", "Tourist"}, {"preferred_currency", "USD"}});
-    ui::POSV4Screen& till = open_till();
-    ui::AddRequest request;
+    ui::pos::PosScreen& till = open_till();
+    ui::pos::AddRequest request;
     request.product = a;
     ASSERT_TRUE(till.add_to_cart(request));
     EXPECT_DOUBLE_EQ(till.cart().items[0].total, 63);
@@ -183,7 +183,7 @@ TEST_F(PosScreenTest, SwitchingTheCartCurrencyConvertsThePromotionDiscountWithTh
 
 TEST_F(PosScreenTest, LeavingTheScreenAndComingBackKeepsTheCarts) {
     product("حليب", "6221000000017");
-    ui::POSV4Screen& till = open_till();
+    ui::pos::PosScreen& till = open_till();
     scan("6221000000017");
     ASSERT_TRUE(till.new_cart());
     context.main_layout->navigate_to("dashboard");
@@ -194,7 +194,7 @@ TEST_F(PosScreenTest, LeavingTheScreenAndComingBackKeepsTheCarts) {
     EXPECT_EQ(till.carts()[0].items.size(), 1u);
 
     // A till built again for the same window (after a logout, say) takes the carts from the window store.
-    ui::POSV4Screen rebuilt({context, "pos", [](const std::string&) {}});
+    ui::pos::PosScreen rebuilt({context, "pos", [](const std::string&) {}});
     ASSERT_EQ(rebuilt.carts().size(), 2u);
     EXPECT_EQ(rebuilt.active_cart_index(), 1);
     EXPECT_EQ(rebuilt.carts()[0].items.at(0).name, "حليب");
@@ -211,7 +211,7 @@ TEST_F(PosScreenTest, ProductsThatNeedMoreThanAClickAskForItInTheirDialogs) {
     int64_t empty = product("نفد", "5", {{"stock_qty", 0}});
     int64_t other = product("بديل", "6", {{"stock_qty", 9}});
     call("add_product_alternative", Json::array({empty, other}));
-    ui::POSV4Screen& till = open_till();
+    ui::pos::PosScreen& till = open_till();
 
     // Weighed twice: two lines, never merged.
     for (const char* kg : {"0.5", "0.7"}) {
@@ -258,7 +258,7 @@ TEST_F(PosScreenTest, ProductsThatNeedMoreThanAClickAskForItInTheirDialogs) {
 TEST_F(PosScreenTest, EscapeClearsTheShownCartAndTheGridKeepsItsRenderLimit) {
     for (int i = 0; i < 30; ++i) product("Item " + std::to_string(i), std::to_string(5000 + i));
     db->set_setting("pos_grid_render_limit", "15");
-    ui::POSV4Screen& till = open_till();
+    ui::pos::PosScreen& till = open_till();
     EXPECT_EQ(till.cache_size(), 30u);
     till.show_grid();
     EXPECT_EQ(till.grid_product_ids().size(), 15u);

@@ -7,7 +7,7 @@
 
 #include "tests/ui/ui_fixture.hpp"
 #include "ui/pos/pos_screen.hpp"
-#include "ui/shell/background.hpp"
+#include "ui/common/background.hpp"
 #include "ui/shell/main_layout.hpp"
 
 namespace orvessa::testing {
@@ -15,14 +15,14 @@ namespace orvessa::testing {
 class TillTest : public ShellTest {
 protected:
     // Opens the window, logs in and waits until the till holds its full product cache and promotions.
-    ui::POSV4Screen& log_in_to_till(const std::string& user, const std::string& password) {
+    ui::pos::PosScreen& log_in_to_till(const std::string& user, const std::string& password) {
         open_window();
         QApplication::setActiveWindow(window.get());
         login(user, password);
         if (auto* message = window->findChild<QDialog*>("founder_message")) message->reject();
         QTest::keyClick(window.get(), Qt::Key_P, Qt::ControlModifier);
         EXPECT_EQ(context.main_layout->current_view(), "pos");
-        auto* screen = dynamic_cast<ui::POSV4Screen*>(context.main_layout->current_view_object());
+        auto* screen = dynamic_cast<ui::pos::PosScreen*>(context.main_layout->current_view_object());
         EXPECT_NE(screen, nullptr);
         EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->loading() && screen->promotions_loaded(); }, 10000));
         ui::finish_background_work();

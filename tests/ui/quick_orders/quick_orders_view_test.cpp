@@ -12,9 +12,9 @@
 #include "tests/ui/ui_fixture.hpp"
 #include "ui/quick_orders/quick_order.hpp"
 #include "ui/quick_orders/quick_orders_view.hpp"
-#include "ui/shell/background.hpp"
+#include "ui/common/background.hpp"
 #include "ui/shell/main_layout.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/ui_text.hpp"
 
 using namespace orvessa;
 using namespace orvessa::testing;

@@ -16,10 +16,10 @@
 #include "tests/ui/ui_fixture.hpp"
 #include "ui/returns/return_figures.hpp"
 #include "ui/returns/returns_view.hpp"
-#include "ui/shell/background.hpp"
+#include "ui/common/background.hpp"
 #include "ui/shell/main_layout.hpp"
-#include "ui/shell/screen.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/screen.hpp"
+#include "ui/common/ui_text.hpp"
 
 using namespace orvessa;
 using namespace orvessa::testing;

@@ -8,7 +8,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <cmath>
-#include <iostream>
 
 #include "store/catalog/catalog_support.hpp"
 #include "store/core/store.hpp"
@@ -17,9 +16,10 @@
 #include "ui/pos/checkout/keyed_dialog.hpp"
 #include "ui/pos/checkout/checkout_text.hpp"
 #include "ui/pos/pos_screen.hpp"
-#include "ui/shell/background.hpp"
-#include "ui/shell/snack_bar.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/background.hpp"
+#include "ui/common/snack_bar.hpp"
+#include "ui/common/ui_text.hpp"
+#include "store/core/log.hpp"
 
 namespace orvessa::ui::pos {
 
@@ -61,7 +61,7 @@ void Checkout::invoice_discount() {
             allowed = store->call(actor, "check_permission", Json::array({user_role, "pos_discount"}), Json::object())
                           .get<bool>();
         } catch (const std::exception& error) {
-            std::cout << "POS_DISCOUNT_PERMISSION_ERR: " << error.what() << std::endl;
+            log::debug("POS_DISCOUNT_PERMISSION_ERR", error.what());
         }
         return [=, this] {
             if (!allowed) {

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <iostream>
 
 #include "store/catalog/catalog_support.hpp"
 #include "store/core/errors.hpp"
@@ -16,10 +15,11 @@
 #include "ui/pos/checkout/keyed_dialog.hpp"
 #include "ui/pos/checkout/receipt_service.hpp"
 #include "ui/pos/pos_screen.hpp"
-#include "ui/shell/background.hpp"
-#include "ui/shell/snack_bar.hpp"
-#include "ui/shell/theme.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/background.hpp"
+#include "ui/common/snack_bar.hpp"
+#include "ui/common/theme.hpp"
+#include "ui/common/ui_text.hpp"
+#include "store/core/log.hpp"
 
 namespace orvessa::ui::pos {
 
@@ -39,23 +39,20 @@ QString no_receipt_printer_text() {
 
 }  // namespace
 
-Checkout::Checkout(POSV4Screen& screen) : QObject(&screen), m_screen(screen) {
+Checkout::Checkout(PosScreen& screen) : QObject(&screen), m_screen(screen) {
     setObjectName("pos_checkout");
     m_guard_timer.setSingleShot(true);
     m_guard_timer.setInterval(kGuardMilliseconds);
     connect(&m_guard_timer, &QTimer::timeout, this, [this] {
         // A checkout that never came back must not lock the till.
-        if (m_in_progress) std::cout << "POS_CHECKOUT_GUARD: released after " << kGuardMilliseconds << " ms" << std::endl;
+        if (m_in_progress) log::debug("POS_CHECKOUT_GUARD", "released after " + std::to_string(kGuardMilliseconds) + " ms");
         m_in_progress = false;
         m_payment_running = false;
         set_payment_buttons_enabled(true);
     });
 }
 
-Checkout& Checkout::of(POSV4Screen& screen) {
-    if (auto* existing = screen.findChild<Checkout*>("pos_checkout", Qt::FindDirectChildrenOnly)) return *existing;
-    return *new Checkout(screen);
-}
+Checkout& Checkout::of(PosScreen& screen) { return screen.checkout(); }
 
 bool Checkout::handle(CheckoutAction action, int key) {
     switch (action) {
@@ -100,7 +97,7 @@ void Checkout::with_fresh_customer(int64_t customer_id, std::function<void(const
         try {
             fresh = store->call(actor, "get_customer_by_id", Json::array({customer_id}), Json::object());
         } catch (const std::exception& error) {
-            std::cout << "POS_CUSTOMER_REFRESH_ERR: " << error.what() << std::endl;
+            log::debug("POS_CUSTOMER_REFRESH_ERR", error.what());
         }
         return [fresh, then] { then(fresh); };
     });
@@ -135,7 +132,7 @@ QString Checkout::points_note() const {
 }
 
 void Checkout::fast_cash() {
-    POSV4Screen& till = m_screen;
+    PosScreen& till = m_screen;
     CartTotals totals = till.totals();  // reads tax_rate again
     if (till.cart().items.empty()) {
         show_snack(&till, key_text("cart_empty_bang"), SnackKind::Warning);
@@ -157,7 +154,7 @@ void Checkout::fast_cash() {
 void Checkout::pay(const std::string& method, std::optional<double> paid_amount, const std::string& payment_note) {
     int token = begin_payment();
     if (!token) return;
-    POSV4Screen& till = m_screen;
+    PosScreen& till = m_screen;
     double paid = paid_amount.value_or(method == "cash" ? m_figures.total : 0);
     std::string notes = invoice_notes(m_figures, utf8(points_note()), payment_note, till.currency_symbol());
     Json kwargs = invoice_arguments(till.cart(), m_figures, sale_context(), till.exchange_rate(), method, paid,
@@ -232,9 +229,8 @@ void Checkout::run_devices(std::optional<int64_t> print_invoice, bool open_drawe
     }
     if (!service) {
         // Said plainly: nothing was printed and no drawer opened.
-        std::cout << "POS_RECEIPT: no receipt service installed; "
-                  << (print_invoice ? "invoice " + std::to_string(*print_invoice) + " not printed" : std::string("drawer not opened"))
-                  << std::endl;
+        log::debug("POS_RECEIPT", print_invoice ? "no receipt service installed; invoice " + std::to_string(*print_invoice) + " not printed"
+                                                : std::string("no receipt service installed; drawer not opened"));
         show_snack(&m_screen, success.isEmpty() ? no_receipt_printer_text() : success + " — " + no_receipt_printer_text(),
                    success.isEmpty() ? SnackKind::Warning : SnackKind::Success);
         return;
@@ -274,7 +270,7 @@ void Checkout::reprint() {
 }
 
 void Checkout::save_quotation() {
-    POSV4Screen& till = m_screen;
+    PosScreen& till = m_screen;
     close_payment_dialog();
     CartTotals totals = till.totals();
     if (till.cart().items.empty()) {
@@ -322,7 +318,7 @@ void Checkout::offer_negative_stock(const QString& store_message) {
             allowed = store->call(actor, "check_permission", Json::array({user_role, "settings_access"}), Json::object())
                           .get<bool>();
         } catch (const std::exception& error) {
-            std::cout << "POS_NEGATIVE_STOCK_OFFER_ERR: " << error.what() << std::endl;
+            log::debug("POS_NEGATIVE_STOCK_OFFER_ERR", error.what());
         }
         return [=, this] {
             if (already_on) {
@@ -394,12 +390,6 @@ void Checkout::show_negative_stock_offer(const QString& store_message) {
         });
     });
     dialog->open();
-}
-
-void install_checkout() {
-    set_checkout_handler([](POSV4Screen& screen, CheckoutAction action, int key) {
-        return Checkout::of(screen).handle(action, key);
-    });
 }
 
 }  // namespace orvessa::ui::pos

@@ -14,27 +14,24 @@
 
 #include "store/core/json.hpp"
 #include "ui/pos/checkout/checkout_figures.hpp"
-#include "ui/pos/checkout_hook.hpp"
+#include "ui/pos/checkout/checkout_action.hpp"
 
 class QDialog;
 class QPushButton;
 
-namespace orvessa::ui {
-class POSV4Screen;
-}
-
 namespace orvessa::ui::pos {
 
 class KeyedDialog;
+class PosScreen;
 
 class Checkout : public QObject {
     Q_OBJECT
 public:
-    explicit Checkout(POSV4Screen& screen);
-    // The checkout of a till, made on first use.
-    static Checkout& of(POSV4Screen& screen);
+    explicit Checkout(PosScreen& screen);
+    // The till's own checkout.
+    static Checkout& of(PosScreen& screen);
 
-    // The hook's entry point: true when the action was taken.
+    // True when the action was taken.
     bool handle(CheckoutAction action, int key);
 
     void open_payment();
@@ -85,7 +82,7 @@ private:
     void finish_mixed(const Json& collection, const std::string& notes, double cash);
     QString points_note() const;
 
-    POSV4Screen& m_screen;
+    PosScreen& m_screen;
     bool m_in_progress = false;
     bool m_payment_running = false;
     bool m_quotation_running = false;
@@ -96,8 +93,5 @@ private:
     QPointer<KeyedDialog> m_dialog;
     std::optional<int64_t> m_last_invoice;
 };
-
-// Installs the checkout into the till's hook.
-void install_checkout();
 
 }  // namespace orvessa::ui::pos

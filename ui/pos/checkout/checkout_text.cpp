@@ -4,7 +4,7 @@
 
 #include "i18n/language.hpp"
 #include "store/core/errors.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/ui_text.hpp"
 
 namespace orvessa::ui::pos {
 

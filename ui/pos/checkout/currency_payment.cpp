@@ -17,14 +17,14 @@
 #include "ui/pos/checkout/checkout_text.hpp"
 #include "ui/pos/checkout/payment_currencies.hpp"
 #include "ui/pos/pos_screen.hpp"
-#include "ui/shell/snack_bar.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/snack_bar.hpp"
+#include "ui/common/ui_text.hpp"
 
 namespace orvessa::ui::pos {
 
 void Checkout::pay_other_currency() {
     if (m_payment_running) return;
-    POSV4Screen& till = m_screen;
+    PosScreen& till = m_screen;
     std::vector<PaymentCurrency> offered = payment_currencies(till.currencies());
     if (offered.empty()) {
         show_snack(&till, key_text("no_active_currencies"), SnackKind::Failure);

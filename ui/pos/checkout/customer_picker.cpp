@@ -3,15 +3,15 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QVBoxLayout>
-#include <iostream>
 
 #include "store/catalog/catalog_support.hpp"
 #include "store/core/store.hpp"
 #include "ui/pos/checkout/checkout.hpp"
 #include "ui/pos/checkout/keyed_dialog.hpp"
 #include "ui/pos/pos_screen.hpp"
-#include "ui/shell/background.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/background.hpp"
+#include "ui/common/ui_text.hpp"
+#include "store/core/log.hpp"
 
 namespace orvessa::ui::pos {
 
@@ -59,7 +59,7 @@ void Checkout::choose_customer(const QString& title, const QString& hint, int li
         try {
             rows = store->call(actor, "get_all_customers", Json::array(), Json::object());
         } catch (const std::exception& error) {
-            std::cout << "POS_CUSTOMERS_ERR: " << error.what() << std::endl;
+            log::debug("POS_CUSTOMERS_ERR", error.what());
         }
         return [rows, customers, refill] {
             *customers = rows.is_array() ? rows : Json::array();

@@ -20,8 +20,8 @@
 #include "ui/pos/checkout/checkout_text.hpp"
 #include "ui/pos/checkout/payment_currencies.hpp"
 #include "ui/pos/pos_screen.hpp"
-#include "ui/shell/snack_bar.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/snack_bar.hpp"
+#include "ui/common/ui_text.hpp"
 
 namespace orvessa::ui::pos {
 
@@ -66,7 +66,7 @@ struct MixedPaymentForm {
 
 void Checkout::pay_mixed() {
     if (m_payment_running) return;
-    POSV4Screen& till = m_screen;
+    PosScreen& till = m_screen;
     auto form = std::make_shared<MixedPaymentForm>();
     form->offered = payment_currencies(till.currencies());
     QWidget* parent = m_dialog ? static_cast<QWidget*>(m_dialog.data()) : &till;
@@ -214,7 +214,7 @@ void Checkout::pay_mixed() {
 void Checkout::finish_mixed(const Json& collection, const std::string& notes, double cash) {
     int token = begin_payment();
     if (!token) return;
-    POSV4Screen& till = m_screen;
+    PosScreen& till = m_screen;
     Json kwargs = invoice_arguments(till.cart(), m_figures, sale_context(), till.exchange_rate(), "credit", 0, notes, true);
     kwargs["collection"] = collection;
     if (m_figures.redeemed_points > 0) kwargs["redeemed_points"] = m_figures.redeemed_points;

@@ -35,7 +35,7 @@ std::vector<PaymentCurrency> payment_currencies(const Json& currencies) {
     if (!currencies.is_array()) return offered;
     for (const Json& row : currencies) {
         if (!row.is_object()) continue;
-        if (row.contains("is_active") && !commerce::row_flag(row, "is_active")) continue;
+        if (row.contains("is_active") && !flag_of(row, "is_active")) continue;
         double rate = commerce::row_number(row, "exchange_rate");
         if (!(rate > 0)) continue;
         offered.push_back({commerce::as_text(row.value("code", Json(""))), commerce::as_text(row.value("name", Json(""))), rate});

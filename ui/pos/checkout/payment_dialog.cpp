@@ -5,7 +5,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include <iostream>
 #include <stdexcept>
 
 #include "store/catalog/catalog_support.hpp"
@@ -15,9 +14,9 @@
 #include "ui/pos/checkout/checkout_text.hpp"
 #include "ui/pos/checkout/keyed_dialog.hpp"
 #include "ui/pos/pos_screen.hpp"
-#include "ui/shell/background.hpp"
-#include "ui/shell/snack_bar.hpp"
-#include "ui/shell/ui_text.hpp"
+#include "ui/common/background.hpp"
+#include "ui/common/snack_bar.hpp"
+#include "ui/common/ui_text.hpp"
 
 namespace orvessa::ui::pos {
 
@@ -52,7 +51,7 @@ QPushButton* pay_button(const QString& text, const char* name, const char* varia
 
 void Checkout::open_payment() {
     if (m_in_progress) return;
-    POSV4Screen& till = m_screen;
+    PosScreen& till = m_screen;
     if (till.cart().items.empty()) {
         show_snack(&till, key_text("cart_empty_bang"), SnackKind::Warning);
         return;
@@ -71,7 +70,7 @@ void Checkout::open_payment() {
 }
 
 void Checkout::show_payment_dialog() {
-    POSV4Screen& till = m_screen;
+    PosScreen& till = m_screen;
     const PosSettings& settings = till.settings();
     try {
         if (till.cart().items.empty()) throw std::runtime_error("empty cart");

@@ -16,9 +16,8 @@ public:
     void print_invoice(const Actor& cashier, int64_t invoice_id) override {
         devices::PrinterManager printer(m_store, cashier);
         devices::PrintResult result = printer.print_invoice(invoice_id);
-        // A raw print starts with the drawer kick when the settings ask for it; the drawer request that
-        // follows on this thread must not kick a second time.
-        t_drawer_kicked = result.printed_raw && printer.settings().drawer_kick_enabled && printer.settings().auto_open_drawer;
+        // The drawer request that follows on this thread must not kick a second time.
+        t_drawer_kicked = result.drawer_opened;
         if (!result.success) throw std::runtime_error(result.message);
     }
 

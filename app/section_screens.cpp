@@ -1,0 +1,38 @@
+// Each area of the program adds its screens here; a section with no screen shows the placeholder.
+#include "app/section_screens.hpp"
+
+#include "ui/accounting/accounting_screens.hpp"
+#include "ui/checks/checks_screens.hpp"
+#include "ui/lan/lan_screens.hpp"
+#include "ui/pos/pos_registration.hpp"
+#include "ui/backoffice/backoffice_screens.hpp"
+#include "ui/returns/returns_screens.hpp"
+#include "ui/quick_orders/quick_orders_screens.hpp"
+#include "ui/orders/orders_screens.hpp"
+#include "ui/quotations/quotations_screens.hpp"
+#include "ui/cash_drawer/cash_drawer_screens.hpp"
+#include "ui/hr/hr_screens.hpp"
+#include "ui/reports/reports_screens.hpp"
+
+namespace orvessa::ui {
+
+void register_section_screens() {
+    static const bool registered = [] {
+        register_lan_screens();
+        pos::register_pos_screens();
+        register_backoffice_screens();
+        register_returns_screens();
+        register_quick_orders_screens();
+        register_orders_screens();
+        register_quotations_screens();
+        register_cash_drawer_screens();
+        register_hr_screens();
+        register_accounting_screens();
+        register_reports_screens();
+        register_checks_screens();
+        return true;
+    }();
+    (void)registered;
+}
+
+}  // namespace orvessa::ui

@@ -1,0 +1,2 @@
+// The store has no Qt.
+#include <QString>

@@ -1,0 +1,2 @@
+// The store must not reach the screens.
+#include "ui/common/theme.hpp"

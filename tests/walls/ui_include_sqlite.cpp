@@ -1,0 +1,2 @@
+// Screens call store operations; they never open SQLite themselves.
+#include <sqlite3.h>
