@@ -22,6 +22,7 @@
 #include "net/lan_server_switch.hpp"
 #include "i18n/qt/text_bindings.hpp"
 #include "store/core/database.hpp"
+#include "ui/customer_display/customer_display_view.hpp"
 #include "ui/pos/checkout/printer_receipt_service.hpp"
 #include "store/core/paths.hpp"
 #include "ui/shell/app_window.hpp"
@@ -98,6 +99,12 @@ int run_window(QApplication& app, const Options& options) {
     ui::WindowContext context;
     ui::register_section_screens();
     ui::AppWindow window(context);
+    // The "/customer-display" route: the same screen as the display program, fed by the till's messages.
+    window.customer_display_builder = [](ui::WindowContext& window_context, QWidget* parent) -> QWidget* {
+        auto* display = new ui::CustomerDisplayView(window_context.currency, parent);
+        display->subscribe(window_context.messages);
+        return display;
+    };
     ui::style_application_window(&window);
 
     // 2-3. The store: a LAN client's remote store when admin_ip is set and the administrator answers.

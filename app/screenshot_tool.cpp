@@ -2,7 +2,7 @@
 // demonstration store in a temporary folder, and saves what the display shows: login in Arabic, login in
 // English, the main window of the administrator, the settings screen and its LAN card, the till with a filled cart
 // and the returns desk, the four financial statements, the till's payment dialog, the cash drawer and the checks
-// portfolio, each in both languages.
+// portfolio, and the order tracking, quotations and quick orders screens, each in both languages.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
+#include "app/screenshot_orders.hpp"
 #include "app/section_screens.hpp"
 #include "i18n/qt/text_bindings.hpp"
 #include "store/core/database.hpp"
@@ -342,6 +343,8 @@ int main(int argc, char** argv) {
         ui::apply_language("ar");
         ui::finish_background_work();
         failures += !save_window(window, out / "checks_ar.png");
+
+        failures += save_order_screens(db, context, [&](const std::string& name) { return save_window(window, out / name); });
     }
     fs::remove_all(folder);
     return failures == 0 ? 0 : 1;

@@ -9,6 +9,9 @@
 #include "ui/backoffice/backoffice_screens.hpp"
 #include "ui/returns/returns_screens.hpp"
 #include "ui/settings/settings_screens.hpp"
+#include "ui/quick_orders/quick_orders_screens.hpp"
+#include "ui/orders/orders_screens.hpp"
+#include "ui/quotations/quotations_screens.hpp"
 #include "ui/cash_drawer/cash_drawer_screens.hpp"
 #include "ui/hr/hr_screens.hpp"
 #include "ui/reports/reports_screens.hpp"
@@ -23,6 +26,9 @@ void register_section_screens() {
         pos::register_pos_screens();
         register_backoffice_screens();
         register_returns_screens();
+        register_quick_orders_screens();
+        register_orders_screens();
+        register_quotations_screens();
         register_cash_drawer_screens();
         register_hr_screens();
         register_accounting_screens();

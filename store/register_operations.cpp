@@ -17,6 +17,7 @@
 #include "store/catalog/catalog.hpp"
 #include "store/hr/hr_operations.hpp"
 #include "store/insights/insights.hpp"
+#include "store/orders/orders_operations.hpp"
 #include "store/parties/party_operations.hpp"
 #include "store/pricing/pricing_operations.hpp"
 #include "store/purchasing/purchases.hpp"
@@ -47,6 +48,7 @@ void register_all_operations(OperationRegistry& registry) {
     register_sales_operations(registry);
     register_return_operations(registry);
     register_checkout_operations(registry);
+    orders::register_order_operations(registry);
     register_receipt_read_operations(registry);
     register_purchase_operations(registry);
     register_drawer_transaction_operations(registry);

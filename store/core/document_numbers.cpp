@@ -8,7 +8,8 @@
 
 namespace orvessa {
 
-std::string next_day_number(Connection& connection, const std::string& prefix, const char* table, const char* column) {
+std::string next_day_number(Connection& connection, const std::string& prefix, const char* table, const char* column,
+                            int digits) {
     std::string day = today();
     std::string first = prefix + day.substr(0, 4) + day.substr(5, 2) + day.substr(8, 2) + "-";
     std::string past = first.substr(0, first.size() - 1) + ".";  // '.' sorts right after '-'
@@ -21,12 +22,12 @@ std::string next_day_number(Connection& connection, const std::string& prefix, c
     count.reset();
     Statement taken = connection.cached("SELECT 1 FROM " + name + " = ?");
     for (;; ++sequence) {
-        char digits[24];
-        std::snprintf(digits, sizeof digits, "%04lld", static_cast<long long>(sequence));
-        taken.bind_text(1, first + digits);
+        char text[24];
+        std::snprintf(text, sizeof text, "%0*lld", digits, static_cast<long long>(sequence));
+        taken.bind_text(1, first + text);
         bool used = taken.step();
         taken.reset();
-        if (!used) return first + digits;
+        if (!used) return first + text;
     }
 }
 

@@ -1,4 +1,4 @@
-// Day-counted document numbers: PREFIX + today as YYYYMMDD + "-" + a 4-digit sequence.
+// Day-counted document numbers: PREFIX + today as YYYYMMDD + "-" + a zero-padded sequence (4 digits unless told).
 #pragma once
 #include <string>
 
@@ -10,6 +10,7 @@ class Connection;
 // document leaves a gap the count would step into). Callers draw it under the write lock of the document's
 // own transaction, so a second workstation waits and then counts this document too.
 // `table` and `column` are the program's own names, never user input.
-std::string next_day_number(Connection& connection, const std::string& prefix, const char* table, const char* column);
+std::string next_day_number(Connection& connection, const std::string& prefix, const char* table, const char* column,
+                            int digits = 4);
 
 }  // namespace orvessa

@@ -1,4 +1,5 @@
-// The checkout's operations as callers see them: quotations and the till's sale with points and collection.
+// The checkout's operations as callers see them: quotations (and their conversion) and the till's sale with
+// points and collection.
 #include "store/sales/checkout_operations.hpp"
 
 #include <nlohmann/json.hpp>
@@ -71,6 +72,15 @@ struct QuotationId {
     static auto fields() { return std::tuple{field("quotation_id", &QuotationId::quotation_id)}; }
 };
 
+struct QuotationConversion {
+    int64_t quotation_id = 0;
+    std::optional<int64_t> user_id;
+    static auto fields() {
+        using R = QuotationConversion;
+        return std::tuple{field("quotation_id", &R::quotation_id), parsed("user_id", &R::user_id, sales::opt_id, nullptr).acting()};
+    }
+};
+
 // create_invoice's arguments, then the loyalty points the sale spends and, for a mixed payment, `collection`
 // ({cash_amount, card_amount, checks}); all saved in one transaction.
 struct CounterSaleRequest : SaleRequest {
@@ -106,6 +116,10 @@ void register_checkout_operations(OperationRegistry& r) {
     });
     r.add<QuotationId>({"get_quotation_with_items", Access::needs("pos_access")},
                        [](Database& db, const QuotationId& q) -> Json { return get_quotation_with_items(db, q.quotation_id); });
+    r.add<QuotationConversion>({"convert_quotation_to_invoice", Access::needs("pos_access")},
+                               [](Database& db, const QuotationConversion& q) -> Json {
+                                   return convert_quotation_to_invoice(db, q.quotation_id, q.user_id);
+                               });
     r.add<CounterSaleRequest>({"create_counter_sale", Access::needs("pos_access")},
                               [](Database& db, const CounterSaleRequest& q, const Args& args) -> Json {
                                   sales::require_store_prices(db, args, q, sales::loyalty_points_value(db, q.redeemed_points));

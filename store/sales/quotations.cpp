@@ -11,6 +11,7 @@
 #include "store/core/errors.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/core/transaction.hpp"
+#include "store/sales/invoice_engine.hpp"
 
 namespace orvessa {
 
@@ -106,6 +107,79 @@ Json get_quotation_with_items(Database& db, int64_t quotation_id) {
         "LEFT JOIN products p ON p.id = i.product_id WHERE i.quotation_id = ? ORDER BY i.id",
         Json::array({quotation_id}));
     return Json::array({header[0], lines});
+}
+
+namespace {
+
+UserError not_open() {
+    return UserError("quotation_not_open", "عرض السعر تم تحويله مسبقاً أو غير صالح",
+                     "The quotation was already converted or is not valid");
+}
+
+double number_or(const Json& value, double fallback) { return value.is_number() ? value.get<double>() : fallback; }
+std::string text_or(const Json& value, const std::string& fallback) {
+    return value.is_string() && !value.get<std::string>().empty() ? value.get<std::string>() : fallback;
+}
+
+// The invoice the quotation becomes: its own lines and figures, paid in cash by the converting user.
+InvoiceRequest invoice_of(Connection& connection, const Json& quotation, std::optional<int64_t> user_id) {
+    InvoiceRequest request;
+    request.branch_id = quotation["branch_id"].is_number() ? quotation["branch_id"].get<int64_t>() : 1;
+    request.user_id = user_id;
+    if (quotation["customer_id"].is_number()) request.customer_id = quotation["customer_id"].get<int64_t>();
+    Json lines = connection.query(
+        "SELECT product_id, quantity, unit_price, discount, total FROM quotation_items WHERE quotation_id = ? "
+        "ORDER BY id",
+        Json::array({quotation["id"]}));
+    for (const Json& line : lines) {
+        InvoiceLineInput item;
+        item.product_id = line["product_id"].get<int64_t>();
+        item.quantity = number_or(line["quantity"], 0);
+        item.unit_price = number_or(line["unit_price"], 0);
+        item.discount = number_or(line["discount"], 0);
+        item.total = number_or(line["total"], item.quantity * item.unit_price);
+        request.items.push_back(item);
+    }
+    request.subtotal = number_or(quotation["subtotal"], 0);
+    request.discount_type = text_or(quotation["discount_type"], "fixed");
+    request.discount_value = number_or(quotation["discount_value"], 0);
+    request.tax_rate = number_or(quotation["tax_rate"], 0);
+    request.tax_amount = number_or(quotation["tax_amount"], 0);
+    request.total = number_or(quotation["total"], 0);
+    request.paid_amount = request.total;
+    request.payment_method = "cash";
+    request.notes = "محول من عرض سعر رقم " + quotation["quotation_number"].get<std::string>();
+    request.is_posted = true;
+    request.currency_code = text_or(quotation["currency_code"], "ILS");
+    request.exchange_rate = number_or(quotation["exchange_rate"], 1.0);
+    if (!(request.exchange_rate > 0)) request.exchange_rate = 1.0;
+    if (quotation["project_id"].is_number()) request.project_id = quotation["project_id"].get<int64_t>();
+    if (quotation["site_name"].is_string()) request.site_name = quotation["site_name"].get<std::string>();
+    return request;
+}
+
+}  // namespace
+
+int64_t convert_quotation_to_invoice(Database& db, int64_t quotation_id, std::optional<int64_t> user_id) {
+    Connection& connection = db.get_connection();
+    int64_t invoice_id = 0;
+    {
+        // Read under the write lock: a second converter waits here and then finds the quotation converted.
+        WriteTransaction transaction(connection, Durability::Full);
+        Json found = connection.query("SELECT * FROM quotations WHERE id = ?", Json::array({quotation_id}));
+        if (found.empty()) throw UserError("not_found", "عرض السعر غير موجود", "Quotation not found");
+        const Json& quotation = found[0];
+        if (quotation["status"] != "open") throw not_open();
+        invoice_id = create_invoice(db, invoice_of(connection, quotation, user_id));
+        // The guard that makes the pair atomic even on a connection that did not take the lock first.
+        if (connection.execute("UPDATE quotations SET status = 'converted' WHERE id = ? AND status = 'open'",
+                               Json::array({quotation_id})) != 1)
+            throw not_open();
+        transaction.commit();
+    }
+    db.invalidate_reporting_caches();
+    db.invalidate_product_caches();
+    return invoice_id;
 }
 
 }  // namespace orvessa

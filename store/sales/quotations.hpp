@@ -47,5 +47,8 @@ std::pair<int64_t, std::string> create_quotation(Database& db, const QuotationRe
 Json get_quotations(Database& db, const std::optional<std::string>& status, const std::string& search, int limit);
 // [header with customer_name, lines with product_name and barcode]; an unknown id is refused.
 Json get_quotation_with_items(Database& db, int64_t quotation_id);
+// A paid cash invoice of the quotation's lines and figures; the invoice and the quotation's move from "open" to
+// "converted" commit together, so two users converting at once get one invoice and one refusal.
+int64_t convert_quotation_to_invoice(Database& db, int64_t quotation_id, std::optional<int64_t> user_id);
 
 }  // namespace orvessa

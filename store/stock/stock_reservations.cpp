@@ -1,4 +1,6 @@
 // Reservations: stock set aside in a branch for special orders, without changing branch stock.
+#include "store/stock/reservations.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include "store/stock/branch_stock.hpp"
@@ -13,13 +15,6 @@
 #include "store/core/transaction.hpp"
 
 namespace orvessa::commerce {
-namespace {
-
-struct InventoryState {
-    double on_hand;
-    double reserved;
-    double available;
-};
 
 InventoryState inventory_state(Connection& connection, int64_t product_id, int64_t branch_id) {
     double on_hand = branch_quantity(connection, branch_id, product_id).value_or(0.0);
@@ -31,18 +26,7 @@ InventoryState inventory_state(Connection& connection, int64_t product_id, int64
     return {round_cost(on_hand), round_cost(reserved), round_cost(on_hand - reserved)};
 }
 
-struct Reservation {
-    int64_t product_id = 0;
-    int64_t branch_id = 1;
-    double quantity = 0;
-    Json source_type;
-    Json source_id;
-    Json notes;
-    Json created_by;
-    static auto fields();
-};
-
-int64_t reserve_inventory(Database& db, const Reservation& reservation) {
+int64_t reserve_inventory(Database& db, const ReservationInput& reservation) {
     const int64_t product_id = reservation.product_id;
     const int64_t branch_id = reservation.branch_id;
     const double quantity = reservation.quantity;
@@ -64,6 +48,12 @@ int64_t reserve_inventory(Database& db, const Reservation& reservation) {
     tx.commit();
     return id;
 }
+
+namespace {
+
+struct Reservation : ReservationInput {
+    static auto fields();
+};
 
 bool end_reservation(Database& db, int64_t reservation_id, const char* state) {
     Connection& connection = db.get_connection();

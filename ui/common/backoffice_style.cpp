@@ -27,9 +27,16 @@ QPushButton[variant="danger"] { background: %9; color: %11; border: none; border
 QPushButton[variant="danger"]:disabled { background: %3; }
 QProgressBar#busy_indicator { border: none; background: %6; }
 QProgressBar#busy_indicator::chunk { background: %10; }
+QLabel[variant="badge_info"], QLabel[variant="badge_purple"], QLabel[variant="badge_muted"],
+QLabel[variant="badge_neutral"] { color: %11; border-radius: 10px; padding: 2px 10px; font-weight: bold; }
+QLabel[variant="badge_info"] { background: %12; }
+QLabel[variant="badge_purple"] { background: #6a1b9a; }
+QLabel[variant="badge_muted"] { background: %13; }
+QLabel[variant="badge_neutral"] { background: %8; }
 )");
     return kRules.arg(c.brand_dark.name(), c.card.name(), c.border.name(), c.accent_wash.name(), c.accent_text.name(),
-                      c.panel.name(), c.body_text.name(), c.muted_text.name(), c.danger.name(), c.accent.name(), c.on_accent.name());
+                      c.panel.name(), c.body_text.name(), c.muted_text.name(), c.danger.name(), c.accent.name(), c.on_accent.name(),
+                      c.info.name(), c.slate_text.name());
 }
 
 DialogFooter add_dialog_footer(QDialog* dialog, QVBoxLayout* layout) {

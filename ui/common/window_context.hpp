@@ -11,6 +11,7 @@
 #include "store/core/actor.hpp"
 #include "store/core/json.hpp"
 #include "ui/common/outside_services.hpp"
+#include "ui/common/window_messages.hpp"
 
 namespace orvessa {
 class Store;
@@ -53,6 +54,8 @@ struct WindowContext {
     std::shared_ptr<AssistantService> assistant = std::make_shared<UnconfiguredAssistant>();
     // Screen state that later screens keep per window (carts and the like), by name.
     std::map<std::string, std::string> values;
+    // The window's message channel (the till's "cart_update" for the customer display screen).
+    std::shared_ptr<WindowMessages> messages = std::make_shared<WindowMessages>();
 
     // Who the screens call the store as: the logged-in user, or nobody yet (the login screen).
     Actor actor() const {

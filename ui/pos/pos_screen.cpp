@@ -23,6 +23,7 @@
 #include "ui/pos/customer_display_file.hpp"
 #include "ui/common/snack_bar.hpp"
 #include "ui/common/ui_text.hpp"
+#include "ui/common/window_context.hpp"
 #include "store/core/log.hpp"
 
 namespace orvessa::ui::pos {
@@ -326,6 +327,9 @@ void PosScreen::refresh_totals_only() {
                                 : QString());
     m_loyalty_line->setVisible(shown.loyalty_discount > 0);
     if (m_settings.customer_display_enabled) write_customer_display(shown, figures, m_symbol);
+    // The in-window customer display, when one is open, follows every change of the cart.
+    if (m_context.messages && m_context.messages->has_listeners())
+        m_context.messages->publish(cart_update_message(shown, figures, m_symbol));
 }
 
 bool PosScreen::new_cart() {

@@ -64,7 +64,7 @@ TEST_F(OperationAccessTest, ACashierIsRefusedWhatGrantsAccessWhileTheAdministrat
     EXPECT_EQ(count("SELECT COUNT(*) FROM access_codes"), 1);
 }
 
-// The returns, purchases, back-office and LAN operations each name their right: a cashier whose role lacks it
+// The returns, purchases, orders, back-office and LAN operations each name their right: a cashier whose role lacks it
 // is refused before anything runs.
 TEST_F(OperationAccessTest, TheBackOfficeReturnsPurchasesAndLanOperationsRefuseAUserWithoutTheirRight) {
     struct Declared {
@@ -87,6 +87,13 @@ TEST_F(OperationAccessTest, TheBackOfficeReturnsPurchasesAndLanOperationsRefuseA
         {"get_recent_stock_adjustments", Json::array(), "inventory_view"},
         {"get_recent_warehouse_transfers", Json::array(), "inventory_view"},
         {"get_quotations", Json::array(), "pos_access"},
+        {"convert_quotation_to_invoice", {1}, "pos_access"},
+        {"create_special_order", Json::array({1, Json::array()}), "special_orders_manage"},
+        {"allocate_special_order_stock", {1}, "special_orders_manage"},
+        {"add_restaurant_table", {"T1"}, "settings_access"},
+        {"clear_restaurant_table", {1}, "pos_access"},
+        {"create_kitchen_ticket", Json::array({nullptr, Json::array()}), "pos_access"},
+        {"update_kitchen_ticket_status", {1, "ready"}, "pos_access"},
     };
     for (const Declared& d : declared) {
         call("update_role_permission", {"cashier", d.permission, false});

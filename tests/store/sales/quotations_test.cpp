@@ -1,9 +1,10 @@
 // Quotations: saved whole with no stock, ledger or journal effect; numbered per day; listed and read back;
-// refused input leaves nothing behind.
+// refused input leaves nothing behind; converted into one paid invoice, once, even by two tills at once.
 #include <nlohmann/json.hpp>
 
 #include "store/core/errors.hpp"
 #include "tests/store/sales/sales_fixture.hpp"
+#include "tests/support/process_race.hpp"
 
 namespace orvessa::testing {
 namespace {
@@ -23,6 +24,9 @@ protected:
     }
     int64_t entries() { return scalar("SELECT COUNT(*) FROM journal_entries").get<int64_t>(); }
 };
+
+// Forks, so it runs alone (its own CTest entry), never beside other tests' threads.
+class QuotationRaceTest : public QuotationTest {};
 
 TEST_F(QuotationTest, SavesHeaderAndLinesWithoutTouchingStockBalancesOrBooks) {
     int64_t customer = add_customer("ليلى");
@@ -111,6 +115,96 @@ TEST_F(QuotationTest, RefusedQuotationsWriteNothing) {
     } catch (const UserError& error) {
         EXPECT_STREQ(error.what(), "عرض السعر غير موجود");
     }
+}
+
+// The invoice is the quotation's own: lines with their discounts, the invoice discount, tax, currency and a
+// note naming the quotation; paid in cash, stock taken, and the quotation closed.
+TEST_F(QuotationTest, ConversionMakesOnePaidInvoiceCarryingEveryFigure) {
+    int64_t customer = add_customer("ليلى");
+    int64_t sugar = add_product("سكر", "200", {{"stock_qty", 5}});
+    Json tea_line = qline(tea, 3, 10);
+    tea_line["discount"] = 3;  // for the whole line: 30 less 3
+    tea_line["total"] = 27;
+    // 27 + 15 = 42, less 2 = 40, 16% tax 6.4, total 46.4
+    Json saved = quote(Json::array({tea_line, qline(sugar, 2, 7.5)}), 46.4,
+                       {{"customer_id", customer}, {"subtotal", 42}, {"discount_value", 2}, {"tax_rate", 16},
+                        {"tax_amount", 6.4}, {"currency_code", "USD"}, {"exchange_rate", 3.7}});
+    const int64_t id = saved[0].get<int64_t>();
+    const int64_t invoice_id = call("convert_quotation_to_invoice", Json::array({id, 1})).get<int64_t>();
+
+    Json sold = invoice(invoice_id);
+    EXPECT_EQ(sold["customer_id"], customer);
+    EXPECT_EQ(sold["discount_type"], "amount");
+    for (const char* figure : {"subtotal", "discount_value", "tax_rate", "tax_amount", "total", "exchange_rate"})
+        EXPECT_DOUBLE_EQ(sold[figure].get<double>(), call("get_quotation_with_items", Json::array({id}))[0][figure].get<double>())
+            << figure;
+    EXPECT_DOUBLE_EQ(sold["paid_amount"].get<double>(), 46.4);
+    EXPECT_EQ(sold["payment_method"], "cash");
+    EXPECT_EQ(sold["currency_code"], "USD");
+    EXPECT_EQ(sold["notes"], "محول من عرض سعر رقم " + saved[1].get<std::string>());
+    Json lines = query("SELECT product_id, quantity, unit_price, discount, total FROM invoice_items WHERE invoice_id = ? "
+                       "ORDER BY id",
+                       Json::array({invoice_id}));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], (Json{{"product_id", tea}, {"quantity", 3.0}, {"unit_price", 10.0}, {"discount", 3.0}, {"total", 27.0}}));
+    EXPECT_EQ(lines[1], (Json{{"product_id", sugar}, {"quantity", 2.0}, {"unit_price", 7.5}, {"discount", 0.0}, {"total", 15.0}}));
+    EXPECT_DOUBLE_EQ(total_stock(tea), 47);
+    EXPECT_DOUBLE_EQ(total_stock(sugar), 3);
+    EXPECT_EQ(call("get_quotation_with_items", Json::array({id}))[0]["status"], "converted");
+
+    // Converting again is refused and makes nothing.
+    try {
+        call("convert_quotation_to_invoice", Json::array({id, 1}));
+        ADD_FAILURE() << "converted twice";
+    } catch (const UserError& error) {
+        EXPECT_STREQ(error.what(), "عرض السعر تم تحويله مسبقاً أو غير صالح");
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM invoices"), 1);
+    EXPECT_DOUBLE_EQ(total_stock(tea), 47);
+}
+
+TEST_F(QuotationTest, RefusedConversionLeavesTheQuotationOpenAndWritesNothing) {
+    Json too_many = quote(Json::array({qline(tea, 60, 10)}), 600);  // 50 on the shelf, negative stock forbidden
+    Json cancelled = quote(Json::array({qline(tea, 1, 10)}), 10);
+    conn().execute("UPDATE quotations SET status = 'cancelled' WHERE id = ?", Json::array({cancelled[0]}));
+    struct Case {
+        Json id;
+        std::string message_start;
+    };
+    for (const Case& c : std::vector<Case>{{too_many[0], "مخزون غير كافٍ للصنف 'شاي'"},
+                                           {cancelled[0], "عرض السعر تم تحويله مسبقاً أو غير صالح"},
+                                           {999, "عرض السعر غير موجود"}}) {
+        try {
+            call("convert_quotation_to_invoice", Json::array({c.id, 1}));
+            ADD_FAILURE() << "converted " << c.id;
+        } catch (const UserError& error) {
+            EXPECT_EQ(std::string(error.what()).rfind(c.message_start, 0), 0u) << error.what();
+        }
+    }
+    EXPECT_EQ(call("get_quotation_with_items", Json::array({too_many[0]}))[0]["status"], "open");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM invoices"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM journal_entries"), 0);
+    EXPECT_DOUBLE_EQ(total_stock(tea), 50);
+}
+
+// Two tills in two processes convert the same quotation at the same moment: one invoice, one refusal.
+TEST_F(QuotationRaceTest, TwoProcessesConvertingOneQuotationMakeExactlyOneInvoice) {
+    const std::string path = db->db_path();
+    for (int round = 0; round < 10; ++round) {
+        Json saved = quote(Json::array({qline(tea, 1, 10)}), 10);
+        db->close_connection();
+        std::vector<std::string> outcomes = race_in_processes(path, 2, [&](Database& till) {
+            till.call(Actor::local_owner(), "convert_quotation_to_invoice", Json::array({saved[0], 1}));
+        });
+        ASSERT_EQ(outcomes.size(), 2u);
+        ASSERT_EQ((outcomes[0] == "ok") + (outcomes[1] == "ok"), 1) << outcomes[0] << " | " << outcomes[1];
+        const std::string& refused = outcomes[0] == "ok" ? outcomes[1] : outcomes[0];
+        EXPECT_EQ(refused, "error:عرض السعر تم تحويله مسبقاً أو غير صالح");
+        EXPECT_EQ(count("SELECT COUNT(*) FROM invoices WHERE notes = ?",
+                        Json::array({"محول من عرض سعر رقم " + saved[1].get<std::string>()})),
+                  1);
+    }
+    EXPECT_DOUBLE_EQ(total_stock(tea), 40);
 }
 
 }  // namespace

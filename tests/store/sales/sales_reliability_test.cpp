@@ -12,6 +12,7 @@
 #include "store/core/database.hpp"
 #include "store/core/errors.hpp"
 #include "tests/store/sales/sales_fixture.hpp"
+#include "tests/support/process_race.hpp"
 
 namespace orvessa::testing {
 namespace {
@@ -113,46 +114,10 @@ TEST_F(SalesReliabilityTest, TwoTillsSellingTheLastUnitGetOneSaleAndOneRefusal) 
     for (int round = 0; round < 25; ++round) {
         call("update_stock", Json::array({last, 1, "adjustment", nullptr, 1, nullptr, 1, ""}));
         db->close_connection();
-        int barrier[2];
-        ASSERT_EQ(pipe(barrier), 0);
-        pid_t children[2];
-        int results[2];
-        for (int i = 0; i < 2; ++i) {
-            int result[2];
-            ASSERT_EQ(pipe(result), 0);
-            children[i] = fork();
-            ASSERT_GE(children[i], 0);
-            if (children[i] == 0) {
-                close(barrier[1]);
-                close(result[0]);
-                Database till(path);
-                till.get_connection();
-                char go;
-                (void)!read(barrier[0], &go, 1);  // returns when the parent closes its end: both start together
-                std::string outcome = "ok";
-                try {
-                    till.call(Actor::local_owner(), "create_invoice", Json::array(), kwargs);
-                } catch (const std::exception& error) {
-                    outcome = std::string("error:") + error.what();
-                }
-                (void)!write(result[1], outcome.data(), outcome.size());
-                _exit(0);
-            }
-            close(result[1]);
-            results[i] = result[0];
-        }
-        close(barrier[0]);
-        close(barrier[1]);
-        std::vector<std::string> outcomes;
-        for (int i = 0; i < 2; ++i) {
-            std::string text;
-            char buffer[512];
-            for (ssize_t n; (n = read(results[i], buffer, sizeof buffer)) > 0;) text.append(buffer, n);
-            close(results[i]);
-            int status = 0;
-            waitpid(children[i], &status, 0);
-            outcomes.push_back(text);
-        }
+        std::vector<std::string> outcomes = race_in_processes(path, 2, [&](Database& till) {
+            till.call(Actor::local_owner(), "create_invoice", Json::array(), kwargs);
+        });
+        ASSERT_EQ(outcomes.size(), 2u);
         int sold = (outcomes[0] == "ok") + (outcomes[1] == "ok");
         ASSERT_EQ(sold, 1) << "round " << round << ": " << outcomes[0] << " | " << outcomes[1];
         const std::string& refused = outcomes[0] == "ok" ? outcomes[1] : outcomes[0];
