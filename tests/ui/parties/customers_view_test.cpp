@@ -83,7 +83,7 @@ TEST_F(CustomersViewTest, AddSellOnCreditCollectInDollarsAndReadTheStatement) {
     settle(view);
     auto* name = dialog_field<QLineEdit>("party_form", "party_name");
     ASSERT_NE(name, nullptr);
-    QTest::keyClicks(name, QString::fromUtf8("سامي الخطيب"));
+    name->insert(QString::fromUtf8("سامي الخطيب"));  // QTest types Latin keys only
     QTest::keyClicks(dialog_field<QLineEdit>("party_form", "party_phone"), "059 123 4567");
     QTest::mouseClick(dialog_field<QPushButton>("party_form", "party_save"), Qt::LeftButton);
     settle(view);
