@@ -230,10 +230,11 @@ TEST_F(CustomersViewTest, AMixedCollectionAgainstAnInvoiceAndTheExportOfEveryCus
               "invoice");
 
     // The quick return: nothing chosen is refused; one unit comes back on the customer's account.
+    view->select_row(row_of(customer));  // the list was read again after the collection
     click("customers_quick_return");
     settle(view);  // the dialog opens once the customer's invoices are read
     auto* quick = view->findChild<QDialog*>("quick_return_dialog");
-    ASSERT_NE(quick, nullptr);
+    ASSERT_NE(quick, nullptr) << ui::utf8(ui::snack_bar_for(view).text());
     auto* lines = quick->findChild<QTableWidget*>("quick_return_lines");
     ASSERT_EQ(lines->rowCount(), 1);
     QTest::mouseClick(quick->findChild<QPushButton*>("quick_return_save"), Qt::LeftButton);

@@ -182,7 +182,8 @@ TEST_F(PurchasesViewTest, RefusalsShowTheStoresWordsAndChangeNothing) {
     QTest::mouseClick(serials->findChild<QPushButton*>("serials_save"), Qt::LeftButton);
     settle(view);
     click(view, "purchase_save");
-    EXPECT_TRUE(snack().contains(ui::pair_text("بيانات سطر المشتريات غير صالحة", "Every purchase line needs"))) << ui::utf8(snack());
+    // The line makes the total negative, and the store refuses it as such.
+    EXPECT_TRUE(snack().contains(ui::pair_text("لا يمكن أن تكون سالبة", "cannot be negative"))) << ui::utf8(snack());
     EXPECT_EQ(count("SELECT COUNT(*) FROM purchases"), 0);
     EXPECT_EQ(view->cart().lines().size(), 1u);  // the screen keeps the cart
 

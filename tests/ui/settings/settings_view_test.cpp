@@ -203,6 +203,7 @@ TEST_F(SettingsViewTest, BackupNowThenRestoreReturnsToTheLoginOnTheRestoredStore
     click("restore_backup");
     EXPECT_EQ(snack(), QString::fromUtf8("لا توجد نسخ احتياطية"));
 
+    const std::string name_in_backup = setting("store_name");
     click("create_backup_now");
     EXPECT_TRUE(snack().startsWith(QString::fromUtf8("✅ تم إنشاء النسخة الاحتياطية بنجاح:"))) << snack().toStdString();
     db->set_setting("store_name", "after the backup");
@@ -223,7 +224,7 @@ TEST_F(SettingsViewTest, BackupNowThenRestoreReturnsToTheLoginOnTheRestoredStore
     click("restore_backup");
     settle();
     EXPECT_TRUE(chosen);
-    EXPECT_EQ(setting("store_name"), "");
+    EXPECT_EQ(setting("store_name"), name_in_backup);
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->route() == "/login"; }, 3000));
 }
 

@@ -153,14 +153,14 @@ TEST_F(MainWindowTest, ProductsIsReusedAndReopenedWhileOrdersIsBuiltOnEveryVisit
     EXPECT_EQ(main.current_view_object(), products);
     EXPECT_EQ(main.screens_built("products"), 1);
     // Another cached section whose screen counts its reopenings.
-    main.navigate_to("quick_orders");
+    main.navigate_to("production");
     auto* placeholder = qobject_cast<ui::PlaceholderScreen*>(main.current_view_object());
     ASSERT_TRUE(placeholder);
     main.navigate_to("orders");
-    main.navigate_to("quick_orders");
+    main.navigate_to("production");
     EXPECT_EQ(main.current_view_object(), placeholder);
     EXPECT_EQ(placeholder->reopened(), 1);
-    EXPECT_EQ(main.screens_built("quick_orders"), 1);
+    EXPECT_EQ(main.screens_built("production"), 1);
 
     main.navigate_to("orders");
     main.navigate_to("dashboard");
