@@ -288,8 +288,10 @@ QWidget* build_workstations_card(SettingsView& view) {
                                  {"can_reports", "مشاهدة التقارير", "Reports"},
                                  {"can_hr", "إدارة الموارد البشرية", "Human resources"},
                                  {"can_settings", "تغيير الإعدادات والمستخدمين", "Settings and users"}};
+    // The card owns its reload; the rows' buttons reach it weakly, or the reload would own itself.
     auto reload_holder = std::make_shared<std::function<void()>>();
-    auto fill = [&view, reload_holder](QVBoxLayout* rows, const Json& results) {
+    std::weak_ptr<std::function<void()>> reload_later = reload_holder;
+    auto fill = [&view, reload_later](QVBoxLayout* rows, const Json& results) {
         if (results[0].empty()) {
             rows->addWidget(new QLabel(pair_text("لا يوجد أجهزة مسجلة حالياً", "No workstations registered yet")));
             return;
@@ -312,7 +314,7 @@ QWidget* build_workstations_card(SettingsView& view) {
             set_variant(remove, "plain");
             line->addWidget(edit);
             line->addWidget(remove);
-            QObject::connect(edit, &QPushButton::clicked, &view, [&view, device, name, id, reload_holder] {
+            QObject::connect(edit, &QPushButton::clicked, &view, [&view, device, name, id, reload_later] {
                 SettingsDialog dialog(&view, "workstation_dialog", tr_text("إدارة صلاحيات: ") + qs(name));
                 std::vector<std::pair<const char*, QCheckBox*>> boxes;
                 for (const Flag& flag : flags) {
@@ -324,19 +326,19 @@ QWidget* build_workstations_card(SettingsView& view) {
                 if (!dialog.confirmed(key_text("save"))) return;
                 Json chosen = Json::object();
                 for (const auto& [key, box] : boxes) chosen[key] = box->isChecked();
-                view.run_calls({{"update_device_permissions", Json::array({id, chosen}), {}}}, [&view, reload_holder](const Json&) {
+                view.run_calls({{"update_device_permissions", Json::array({id, chosen}), {}}}, [&view, reload_later](const Json&) {
                     show_snack(&view, tr_text("✅ تم تحديث صلاحيات الجهاز بنجاح"), SnackKind::Success);
-                    (*reload_holder)();
+                    if (auto reload = reload_later.lock()) (*reload)();
                 });
             });
-            QObject::connect(remove, &QPushButton::clicked, &view, [&view, name, id, reload_holder] {
+            QObject::connect(remove, &QPushButton::clicked, &view, [&view, name, id, reload_later] {
                 SettingsDialog dialog(&view, "delete_workstation_dialog", pair_text("حذف الجهاز", "Delete workstation"));
                 dialog.add(QString(), new QLabel(tr_text("هل أنت متأكد من حذف الجهاز '") + qs(name) +
                                                  tr_text("'؟ سيتم منعه من الوصول فوراً.")));
                 if (!dialog.confirmed(pair_text("حذف", "Delete"))) return;
-                view.run_calls({{"delete_device", Json::array({id}), {}}}, [&view, reload_holder](const Json&) {
+                view.run_calls({{"delete_device", Json::array({id}), {}}}, [&view, reload_later](const Json&) {
                     show_snack(&view, tr_text("✅ تم حذف الجهاز"), SnackKind::Success);
-                    (*reload_holder)();
+                    if (auto reload = reload_later.lock()) (*reload)();
                 });
             });
         }
@@ -344,6 +346,7 @@ QWidget* build_workstations_card(SettingsView& view) {
     ListCard list = list_card(view, "workstations_card", "إدارة الأجهزة المتصلة", "Connected workstations", "refresh_workstations",
                               "تحديث", "Refresh", {{"get_all_devices", Json::array(), {}}}, fill);
     *reload_holder = list.reload;
+    QObject::connect(list.card, &QObject::destroyed, [reload_holder] {});
     set_variant(list.action, "plain");
     QObject::connect(list.action, &QPushButton::clicked, &view, list.reload);
     return list.card;

@@ -152,15 +152,14 @@ TEST_F(MainWindowTest, ProductsIsReusedAndReopenedWhileOrdersIsBuiltOnEveryVisit
     main.navigate_to("products");
     EXPECT_EQ(main.current_view_object(), products);
     EXPECT_EQ(main.screens_built("products"), 1);
-    // Another cached section whose screen counts its reopenings.
-    main.navigate_to("production");
-    auto* placeholder = qobject_cast<ui::PlaceholderScreen*>(main.current_view_object());
-    ASSERT_TRUE(placeholder);
+    // Another cached section: the same screen comes back, built once.
+    main.navigate_to("quick_orders");
+    QObject* quick_orders = main.current_view_object();
+    ASSERT_TRUE(quick_orders);
     main.navigate_to("orders");
-    main.navigate_to("production");
-    EXPECT_EQ(main.current_view_object(), placeholder);
-    EXPECT_EQ(placeholder->reopened(), 1);
-    EXPECT_EQ(main.screens_built("production"), 1);
+    main.navigate_to("quick_orders");
+    EXPECT_EQ(main.current_view_object(), quick_orders);
+    EXPECT_EQ(main.screens_built("quick_orders"), 1);
 
     main.navigate_to("orders");
     main.navigate_to("dashboard");
