@@ -17,6 +17,7 @@
 #include "store/core/transaction.hpp"
 #include "ui/pos/pos_screen.hpp"
 #include "ui/common/background.hpp"
+#include "ui/common/window_context.hpp"
 
 using namespace orvessa;
 

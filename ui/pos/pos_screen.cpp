@@ -1,57 +1,32 @@
-// The till's construction, layout, carts and totals. Products, input and the add pipeline live beside it.
+// The till as a whole: builds its parts, holds what they share (settings, currencies, promotions), routes
+// the till's keys, and answers for the parts to the checkout, the window and the tests.
 #include "ui/pos/pos_screen.hpp"
 
-#include <QCheckBox>
-#include <QDialog>
-#include <QDialogButtonBox>
-#include <QFormLayout>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
-#include <QScrollArea>
-#include <QTabBar>
-#include <QVBoxLayout>
-#include <cmath>
+#include <QTimer>
 
-#include "store/catalog/catalog_support.hpp"
-#include "store/core/store.hpp"
-#include "ui/pos/cart_view.hpp"
-#include "ui/pos/checkout/checkout.hpp"
-#include "ui/pos/customer_display_file.hpp"
-#include "ui/common/snack_bar.hpp"
-#include "ui/common/ui_text.hpp"
-#include "ui/common/window_context.hpp"
 #include "store/core/log.hpp"
+#include "store/core/store.hpp"
+#include "store/pricing/pos_promotion_book.hpp"
+#include "ui/pos/add_pipeline.hpp"
+#include "ui/pos/cart_panel.hpp"
+#include "ui/pos/checkout/checkout.hpp"
+#include "ui/pos/product_grid.hpp"
+#include "ui/pos/scan_input.hpp"
+#include "ui/common/background.hpp"
+#include "ui/common/window_context.hpp"
 
 namespace orvessa::ui::pos {
 
-using namespace pos;
-
-namespace {
-
-constexpr const char* kCartsKey = "active_carts_v4";
-constexpr const char* kCartIndexKey = "active_cart_index";
-
-QPushButton* tool_button(const QString& text, const QString& tip, QWidget* parent, const char* name) {
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setToolTip(tip);
-    button->setFixedSize(34, 30);
-    return button;
-}
-
-}  // namespace
-
 PosScreen::PosScreen(const ScreenArgs& args, QWidget* parent)
-    : Screen(parent), m_context(args.context), m_navigate(args.navigate) {
+    : Screen(parent), m_context(args.context), m_navigate(args.navigate),
+      m_promotions(std::make_shared<PosPromotionBook>()) {
     setObjectName("pos_screen");
     Store& store = *m_context.db;
     m_settings = PosSettings::read(store);
     m_checkout = new Checkout(*this);
-    m_symbol = m_settings.currency_symbol;
     m_branch_id = m_context.current_branch.value_or(1);
     try {
         m_currencies = store.call(m_context.actor(), "get_all_currencies", Json::array(), Json::object());
@@ -59,404 +34,175 @@ PosScreen::PosScreen(const ScreenArgs& args, QWidget* parent)
         log::debug("POS_CURRENCIES_ERR", error.what());
         m_currencies = Json::array();
     }
-    restore_carts();
-    sync_cart_currency();
-    m_key_clock.start();
-    m_scan_timer.setSingleShot(true);
-    m_scan_timer.setInterval(350);
-    connect(&m_scan_timer, &QTimer::timeout, this, &PosScreen::process_scan_buffer_later);
-    m_search_render_timer.setSingleShot(true);
-    connect(&m_search_render_timer, &QTimer::timeout, this, [this] {
-        if (!m_scanning) render_search(utf8(m_search->text()));
-    });
+    m_scan = new ScanInput(*this);
+    m_adder = std::make_unique<AddPipeline>(*this);
     build_layout();
-    update_cart_ui(true);
-    load_products();
-    m_background_refresh.setInterval(m_settings.bg_sync_seconds * 1000);
-    connect(&m_background_refresh, &QTimer::timeout, this, [this] { load_products(false, m_settings.bg_cache_limit); });
-    m_background_refresh.start();
+    m_cart_panel->update_cart_ui(true);
+    m_grid->load_products();
 }
 
 PosScreen::~PosScreen() = default;
-
-void PosScreen::restore_carts() {
-    auto saved = m_context.values.find(kCartsKey);
-    if (saved != m_context.values.end()) m_carts = carts_from_text(saved->second);
-    if (m_carts.empty()) m_carts.emplace_back();
-    auto index = m_context.values.find(kCartIndexKey);
-    m_active = index == m_context.values.end() ? 0 : std::atoi(index->second.c_str());
-    if (m_active < 0 || m_active >= static_cast<int>(m_carts.size())) m_active = 0;
-}
-
-void PosScreen::save_carts() {
-    m_context.values[kCartsKey] = carts_to_text(m_carts);
-    m_context.values[kCartIndexKey] = std::to_string(m_active);
-}
-
-void PosScreen::sync_cart_currency() {
-    const std::string& code = cart().currency;
-    for (const Json& currency : m_currencies) {
-        if (commerce::as_text(currency.value("code", Json(nullptr))) != code) continue;
-        double rate = commerce::row_number(currency, "exchange_rate");
-        m_rate = rate > 0 ? rate : 1.0;
-        std::string symbol = commerce::as_text(currency.value("symbol", Json(nullptr)));
-        m_symbol = symbol.empty() ? code : symbol;
-        return;
-    }
-}
-
-void PosScreen::snack(const QString& text, int kind) { show_snack(this, text, static_cast<SnackKind>(kind)); }
 
 void PosScreen::build_layout() {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(8, 8, 8, 8);
     row->setSpacing(10);
+    m_cart_panel = new CartPanel(*this, this);
+    m_grid = new ProductGrid(*this, this);
+    m_scan->watch(m_grid->search_field());
     // In Arabic the layout direction mirrors the row: the cart sits on the right.
-    row->addWidget(build_cart_panel());
-    row->addWidget(build_product_panel(), 1);
+    row->addWidget(m_cart_panel);
+    row->addWidget(m_grid, 1);
 }
 
-QWidget* PosScreen::build_cart_panel() {
-    auto* panel = new QFrame(this);
-    panel->setObjectName("pos_cart_panel");
-    panel->setFixedWidth(350);
-    auto* column = new QVBoxLayout(panel);
-    column->setContentsMargins(10, 10, 10, 10);
-    column->setSpacing(6);
-
-    auto* header = new QHBoxLayout();
-    m_title = new QLabel(key_text("shopping_cart_title"), panel);
-    m_title->setObjectName("pos_cart_title");
-    header->addWidget(m_title, 1);
-    auto* add = tool_button("➕", key_text("new_cart"), panel, "pos_new_cart");
-    auto* close = tool_button("✖", key_text("close_cart"), panel, "pos_close_cart");
-    auto* discount = tool_button("٪", key_text("invoice_discount"), panel, "pos_invoice_discount");
-    auto* clear = tool_button("🧹", key_text("clear_cart") + " (Esc)", panel, "pos_clear_cart");
-    connect(add, &QPushButton::clicked, this, [this] { new_cart(); });
-    connect(close, &QPushButton::clicked, this, [this] { close_cart(); });
-    connect(discount, &QPushButton::clicked, this, [this] { request_checkout(CheckoutAction::InvoiceDiscount); });
-    connect(clear, &QPushButton::clicked, this, [this] { clear_cart(); });
-    for (QPushButton* button : {add, close, discount, clear}) header->addWidget(button);
-    column->addLayout(header);
-
-    m_tabs = new QTabBar(panel);
-    m_tabs->setObjectName("pos_cart_tabs");
-    m_tabs->setExpanding(false);
-    m_tabs->setFocusPolicy(Qt::NoFocus);
-    connect(m_tabs, &QTabBar::tabBarClicked, this, [this](int index) {
-        if (index >= 0) select_cart(index);
-    });
-    column->addWidget(m_tabs);
-
-    auto* people = new QHBoxLayout();
-    m_customer_label = new QLabel(panel);
-    m_customer_label->setObjectName("pos_customer_label");
-    auto* customer = tool_button("👤", key_text("choose_customer") + " (F4)", panel, "pos_choose_customer_small");
-    connect(customer, &QPushButton::clicked, this, [this] { open_customer_chooser(); });
-    m_project_label = new QLabel(panel);
-    m_project_label->setObjectName("pos_project_label");
-    m_loyalty_button = new QPushButton(key_text("replace_points"), panel);
-    m_loyalty_button->setObjectName("pos_loyalty");
-    connect(m_loyalty_button, &QPushButton::clicked, this,
-            [this] { request_checkout(CheckoutAction::RedeemPoints); });
-    people->addWidget(m_customer_label, 1);
-    people->addWidget(customer);
-    people->addWidget(m_project_label);
-    people->addWidget(m_loyalty_button);
-    column->addLayout(people);
-
-    m_cart_view = new CartView(panel);
-    column->addWidget(m_cart_view, 1);
-    connect(m_cart_view, &CartView::quantity_step, this, [this](int index, int direction) {
-        if (index < 0 || index >= static_cast<int>(cart().items.size())) return;
-        CartLine& line = cart().items[static_cast<size_t>(index)];
-        double step = line.is_weighted ? 0.1 : 1.0;
-        line.quantity = std::max(step, line.quantity + direction * step);
-        line.recompute_total();
-        save_carts();
-        if (!m_promotions->bundles().empty() || !m_cart_view->update_line(cart(), static_cast<size_t>(index), qs(m_symbol))) {
-            update_cart_ui(true);
-        } else {
-            refresh_totals_only();
+bool PosScreen::handle_keyboard(QKeyEvent* event) {
+    int key = event->key();
+    Qt::KeyboardModifiers modifiers = event->modifiers();
+    bool function_key = key >= Qt::Key_F1 && key <= Qt::Key_F35;
+    if (function_key && request_checkout(CheckoutAction::PaymentShortcut, key)) return true;
+    if (modifiers & Qt::AltModifier) {
+        if (key == Qt::Key_0) {
+            select_category({});
+        } else if (key >= Qt::Key_1 && key <= Qt::Key_9) {
+            m_grid->select_listed_category(static_cast<size_t>(key - Qt::Key_1));
         }
-    });
-    connect(m_cart_view, &CartView::remove_line, this, [this](int index) {
-        if (index < 0 || index >= static_cast<int>(cart().items.size())) return;
-        cart().items.erase(cart().items.begin() + index);
-        save_carts();
-        update_cart_ui(true);
-    });
-    connect(m_cart_view, &CartView::pair_step, this, [this](int a, int b, int direction) {
-        for (int index : {a, b}) {
-            if (index < 0 || index >= static_cast<int>(cart().items.size())) return;
-            CartLine& line = cart().items[static_cast<size_t>(index)];
-            line.quantity = std::max(1.0, std::round(line.quantity) + direction);
-            line.recompute_total();
-        }
-        save_carts();
-        update_cart_ui(true);
-    });
-    connect(m_cart_view, &CartView::remove_pair, this, [this](int a, int b) {
-        auto& items = cart().items;
-        for (int index : {std::max(a, b), std::min(a, b)})
-            if (index >= 0 && index < static_cast<int>(items.size())) items.erase(items.begin() + index);
-        save_carts();
-        update_cart_ui(true);
-    });
-
-    auto* figures = new QFormLayout();
-    m_subtotal = new QLabel(panel);
-    m_subtotal->setObjectName("pos_subtotal");
-    m_tax = new QLabel(panel);
-    m_tax->setObjectName("pos_tax");
-    figures->addRow(key_text("subtotal"), m_subtotal);
-    figures->addRow(key_text("tax"), m_tax);
-    column->addLayout(figures);
-
-    auto* delivery = new QHBoxLayout();
-    m_delivery = new QCheckBox(key_text("delivery"), panel);
-    m_delivery->setObjectName("pos_delivery");
-    m_delivery->setFocusPolicy(Qt::NoFocus);
-    m_delivery_fee = new QLabel(panel);
-    auto* details = tool_button("🚚", key_text("delivery_details"), panel, "pos_delivery_details");
-    connect(m_delivery, &QCheckBox::clicked, this, [this](bool on) {
-        cart().is_delivery = on;
-        save_carts();
-        refresh_totals_only();
-        if (on) open_delivery_details();
-    });
-    connect(details, &QPushButton::clicked, this, [this] { open_delivery_details(); });
-    delivery->addWidget(m_delivery);
-    delivery->addWidget(m_delivery_fee, 1);
-    delivery->addWidget(details);
-    column->addLayout(delivery);
-
-    m_bundle_line = new QLabel(panel);
-    m_bundle_line->setObjectName("pos_bundle_line");
-    m_bundle_line->setWordWrap(true);
-    m_bundle_line->setMaximumHeight(40);
-    m_loyalty_line = new QLabel(panel);
-    m_loyalty_line->setObjectName("pos_loyalty_line");
-    column->addWidget(m_bundle_line);
-    column->addWidget(m_loyalty_line);
-
-    auto* total_row = new QHBoxLayout();
-    total_row->addWidget(new QLabel(key_text("total"), panel));
-    m_total = new QLabel(panel);
-    m_total->setObjectName("pos_total");
-    total_row->addWidget(m_total, 1, Qt::AlignTrailing);
-    column->addLayout(total_row);
-
-    auto* pay = new QPushButton(key_text("pay_and_finish").replace("&", "&&"), panel);  // "&" is no shortcut mark
-    pay->setObjectName("pos_pay");
-    pay->setFocusPolicy(Qt::NoFocus);
-    connect(pay, &QPushButton::clicked, this, [this] { request_checkout(CheckoutAction::Pay); });
-    column->addWidget(pay);
-    auto* last = new QHBoxLayout();
-    auto* fast = new QPushButton(key_text("fast_cash"), panel);
-    fast->setObjectName("pos_fast_cash");
-    fast->setFocusPolicy(Qt::NoFocus);
-    connect(fast, &QPushButton::clicked, this, [this] { request_checkout(CheckoutAction::FastCash); });
-    auto* reprint = tool_button("🖨", key_text(m_settings.printer_type == "a4" ? "reprint_a4_comprehensive" : "reprint_thermal"),
-                                panel, "pos_reprint");
-    connect(reprint, &QPushButton::clicked, this, [this] { request_checkout(CheckoutAction::Reprint); });
-    last->addWidget(fast, 1);
-    last->addWidget(reprint);
-    column->addLayout(last);
-    return panel;
-}
-
-void PosScreen::rebuild_tabs() {
-    while (m_tabs->count() > 0) m_tabs->removeTab(0);
-    for (size_t i = 0; i < m_carts.size(); ++i)
-        m_tabs->addTab(key_text("cart_number").replace("{n}", QString::number(i + 1)));
-    m_tabs->setCurrentIndex(m_active);
-}
-
-void PosScreen::update_cart_ui(bool rebuild) {
-    rebuild_tabs();
-    if (rebuild) {
-        compute_totals(cart(), m_promotions->bundles(), m_settings.tax_rate, m_rate);
-        m_cart_view->rebuild(cart(), qs(m_symbol));
+        return true;
     }
-    refresh_totals_only();
-}
-
-CartTotals PosScreen::totals() {
-    m_settings.reread_live(*m_context.db);
-    sync_cart_currency();
-    return compute_totals(cart(), m_promotions->bundles(), m_settings.tax_rate, m_rate);
-}
-
-void PosScreen::refresh_totals_only() {
-    CartTotals figures = totals();
-    QString symbol = qs(m_symbol);
-    m_subtotal->setText(money_text(figures.subtotal, symbol));
-    m_tax->setText(money_text(figures.tax, symbol));
-    m_total->setText(money_text(figures.total, symbol));
-    const Cart& shown = cart();
-    QString customer_name = shown.customer.is_object() ? qs(commerce::as_text(shown.customer.value("name", Json(""))))
-                                                       : key_text("general_customer");
-    m_customer_label->setText(key_text("customer_label_prefix") + ": " + customer_name);
-    QString project;
-    if (shown.project_id) {
-        project = qs(shown.project_name);
-        if (!shown.site_name.empty() && shown.site_name != shown.project_name) project += " | " + qs(shown.site_name);
-        project = pair_text("المشروع: ", "Project: ") + project;
+    if ((modifiers & Qt::ControlModifier) && key == Qt::Key_F) {
+        search_field()->setFocus();
+        search_field()->selectAll();
+        return true;
     }
-    m_project_label->setText(project);
-    m_loyalty_button->setVisible(m_settings.loyalty_enabled && shown.customer.is_object() &&
-                                 commerce::row_number(shown.customer, "loyalty_points") > 0);
-    m_delivery->setChecked(shown.is_delivery);
-    m_delivery_fee->setText(key_text("fees") + ": " + money_text(shown.delivery_fee, symbol));
-    const auto& offers = m_promotions->bundles();
-    if (figures.bundle > 0) {
-        m_bundle_line->setText(key_text("bundle_offer_applied") + ": -" + QString::number(figures.bundle, 'f', 2) + " (" +
-                               qs(shown.bundle.label) + ")");
-    } else if (!offers.empty()) {
-        QStringList names;
-        for (const PosBundleOffer& offer : offers)
-            if (!offer.name.empty() && names.size() < 2) names << qs(offer.name);
-        m_bundle_line->setText(names.isEmpty() ? key_text("bundle_offers_available")
-                                               : key_text("bundle_offers_available") + ": " + names.join(" | "));
-    } else {
-        m_bundle_line->clear();
+    m_scan->key_arrived();
+    switch (key) {
+        case Qt::Key_F12:
+        case Qt::Key_F11: request_checkout(CheckoutAction::Pay); return true;
+        case Qt::Key_F10: request_checkout(CheckoutAction::FastCash); return true;
+        case Qt::Key_F4: m_cart_panel->open_customer_chooser(); return true;
+        case Qt::Key_F3: request_checkout(CheckoutAction::SaveQuotation); return true;
+        case Qt::Key_Escape: clear_cart(); return true;
+        default: break;
     }
-    m_loyalty_line->setText(shown.loyalty_discount > 0
-                                ? key_text("loyalty_discount_label") + ": -" + QString::number(shown.loyalty_discount, 'f', 2)
-                                : QString());
-    m_loyalty_line->setVisible(shown.loyalty_discount > 0);
-    if (m_settings.customer_display_enabled) write_customer_display(shown, figures, m_symbol);
-    // The in-window customer display, when one is open, follows every change of the cart.
-    if (m_context.messages && m_context.messages->has_listeners())
-        m_context.messages->publish(cart_update_message(shown, figures, m_symbol));
+    return m_scan->take_key(event);
 }
 
+bool PosScreen::add_to_cart(AddRequest request) { return m_adder->add_to_cart(std::move(request)); }
+
+void PosScreen::handle_barcode(const std::string& text, bool from_search, std::optional<double> manual_quantity,
+                               std::function<void(bool)> done) {
+    m_scan->handle_barcode(text, from_search, manual_quantity, std::move(done));
+}
+
+// A change of the shown cart redraws the grid: the cards' prices follow the cart's customer and currency.
 bool PosScreen::new_cart() {
-    if (m_carts.size() >= kMaxCarts) {
-        snack(key_text("max_carts_reached"), static_cast<int>(SnackKind::Warning));
-        return false;
-    }
-    Cart fresh;
-    fresh.currency = m_settings.base_currency;
-    m_carts.push_back(fresh);
-    m_active = static_cast<int>(m_carts.size()) - 1;
-    save_carts();
-    sync_cart_currency();
-    update_cart_ui(true);
-    show_grid(m_search_text);
+    if (!m_cart_panel->new_cart()) return false;
+    show_grid(m_grid->search_text());
     return true;
 }
 
 bool PosScreen::close_cart() {
-    if (m_carts.size() <= 1) {
-        snack(key_text("cannot_close_last_cart"), static_cast<int>(SnackKind::Warning));
-        return false;
-    }
-    m_carts.erase(m_carts.begin() + m_active);
-    m_active = std::min(m_active, static_cast<int>(m_carts.size()) - 1);
-    save_carts();
-    sync_cart_currency();
-    update_cart_ui(true);
-    show_grid(m_search_text);
+    if (!m_cart_panel->close_cart()) return false;
+    show_grid(m_grid->search_text());
     return true;
 }
 
 void PosScreen::select_cart(int index) {
-    if (index < 0 || index >= static_cast<int>(m_carts.size())) return;
-    m_active = index;
-    save_carts();
-    sync_cart_currency();
-    update_cart_ui(true);
-    show_grid(m_search_text);  // prices follow the cart's customer and currency
+    if (m_cart_panel->select_cart(index)) show_grid(m_grid->search_text());
 }
 
-void PosScreen::clear_cart() {
-    cart().clear();
-    save_carts();
-    update_cart_ui(true);
+void PosScreen::clear_cart() { m_cart_panel->clear_cart(); }
+
+void PosScreen::select_customer(const Json& customer) {
+    m_cart_panel->select_customer(customer);
+    show_grid(m_grid->search_text());
+}
+
+void PosScreen::set_delivery(bool on, const std::string& address, const std::string& phone, double fee) {
+    m_cart_panel->set_delivery(on, address, phone, fee);
+}
+
+void PosScreen::load_products(bool announce, int limit) { m_grid->load_products(announce, limit); }
+
+void PosScreen::show_grid(const std::string& search) { m_grid->show_grid(search); }
+
+void PosScreen::select_category(const CategorySelection& selection) { m_grid->select_category(selection); }
+
+Cart& PosScreen::cart() { return m_cart_panel->cart(); }
+
+const Cart& PosScreen::cart() const { return m_cart_panel->cart(); }
+
+const std::vector<Cart>& PosScreen::carts() const { return m_cart_panel->carts(); }
+
+int PosScreen::active_cart_index() const { return m_cart_panel->active_index(); }
+
+CartTotals PosScreen::totals() {
+    m_settings.reread_live(*m_context.db);
+    return m_cart_panel->totals();
+}
+
+double PosScreen::exchange_rate() const { return m_cart_panel->exchange_rate(); }
+
+const std::string& PosScreen::currency_symbol() const { return m_cart_panel->currency_symbol(); }
+
+size_t PosScreen::cache_size() const { return m_grid->cache_size(); }
+
+std::vector<int64_t> PosScreen::grid_product_ids() const { return m_grid->shown_product_ids(); }
+
+bool PosScreen::loading() const { return m_grid->loading(); }
+
+QLineEdit* PosScreen::search_field() const { return m_grid->search_field(); }
+
+bool PosScreen::request_checkout(CheckoutAction action, int key) { return m_checkout->handle(action, key); }
+
+void PosScreen::cart_changed() {
+    m_cart_panel->save_carts();
+    m_cart_panel->update_cart_ui(true);
 }
 
 void PosScreen::sale_finished() {
     clear_cart();
-    m_search->clear();
+    search_field()->clear();
     show_grid();
     load_products(false, static_cast<int>(cache_size()));  // the cards' stock after the sale
 }
 
-void PosScreen::cart_changed() {
-    save_carts();
-    update_cart_ui(true);
-}
-
-void PosScreen::select_customer(const Json& customer) {
-    Cart& shown = cart();
-    shown.customer = customer;
-    shown.redeemed_points = 0;
-    shown.loyalty_discount = 0;
-    std::string preferred = customer.is_object() ? commerce::as_text(customer.value("preferred_currency", Json(nullptr))) : "";
-    if (!preferred.empty() && preferred != shown.currency) {
-        double old_rate = m_rate;
-        shown.currency = preferred;
-        for (const Json& currency : m_currencies) {
-            if (commerce::as_text(currency.value("code", Json(nullptr))) != preferred) continue;
-            sync_cart_currency();
-            convert_cart_currency(shown, old_rate, m_rate);
-            break;
+void PosScreen::refresh_promotions(bool force) {
+    if (m_promotions_in_flight) return;
+    if (!force && m_promotions_loaded && m_promotions_age.isValid() && m_promotions_age.elapsed() < 30000) return;
+    m_promotions_in_flight = true;
+    Store* store = m_context.db;
+    Actor actor = m_context.actor();
+    run_in_background(this, [this, store, actor]() -> std::function<void()> {
+        std::shared_ptr<const PosPromotionBook> book;
+        try {
+            book = std::make_shared<const PosPromotionBook>(
+                store->call(actor, "get_all_active_promotions", Json::array(), Json::object()));
+        } catch (const std::exception& error) {
+            log::debug("PROMO_REFRESH_ERR", error.what());
         }
-    }
-    save_carts();
-    update_cart_ui(true);
-    show_grid(m_search_text);
-}
-
-void PosScreen::set_delivery(bool on, const std::string& address, const std::string& phone, double fee) {
-    Cart& shown = cart();
-    shown.is_delivery = on;
-    shown.delivery_address = address;
-    shown.delivery_phone = phone;
-    shown.delivery_fee = fee;
-    save_carts();
-    refresh_totals_only();
-}
-
-void PosScreen::open_delivery_details() {
-    auto* dialog = new QDialog(this);
-    dialog->setObjectName("pos_delivery_dialog");
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setWindowTitle(key_text("delivery_details"));
-    auto* form = new QFormLayout(dialog);
-    auto* address = new QLineEdit(qs(cart().delivery_address), dialog);
-    auto* phone = new QLineEdit(qs(cart().delivery_phone), dialog);
-    auto* fee = new QLineEdit(QString::number(cart().delivery_fee), dialog);
-    fee->setObjectName("pos_delivery_fee");
-    form->addRow(key_text("shipping_address"), address);
-    form->addRow(key_text("recipient_phone"), phone);
-    form->addRow(key_text("delivery_fee"), fee);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, dialog);
-    form->addRow(buttons);
-    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    connect(buttons, &QDialogButtonBox::accepted, dialog, [this, dialog, address, phone, fee] {
-        bool number = false;
-        double value = fee->text().trimmed().toDouble(&number);
-        if (!number || !std::isfinite(value)) return;  // the fee must be a number to save
-        set_delivery(true, utf8(address->text()), utf8(phone->text()), value);
-        dialog->accept();
+        return [this, book] {
+            m_promotions_in_flight = false;
+            if (!book) return;
+            m_promotions = book;
+            m_promotions_loaded = true;
+            m_promotions_age.start();
+            m_cart_panel->update_cart_ui(true);
+            m_grid->layout_cards();  // the cards' promotion prices
+        };
     });
-    dialog->open();
 }
 
-bool PosScreen::request_checkout(CheckoutAction action, int key) { return m_checkout->handle(action, key); }
+void PosScreen::focus_search_later() {
+    QTimer::singleShot(0, this, [this] { search_field()->setFocus(); });
+}
 
 void PosScreen::on_reopen() {
     try {
         m_settings.reread_live(*m_context.db);
-        sync_cart_currency();
+        m_cart_panel->sync_cart_currency();
         refresh_promotions(false);
-        update_cart_ui(true);
-        QTimer::singleShot(0, this, [this] {
-            if (m_search) m_search->setFocus();
-        });
+        m_cart_panel->update_cart_ui(true);
+        focus_search_later();
     } catch (const std::exception& error) {
         log::debug("POS_REOPEN_ERR", error.what());
     }
@@ -464,9 +210,12 @@ void PosScreen::on_reopen() {
 
 void PosScreen::showEvent(QShowEvent* event) {
     Screen::showEvent(event);
-    QTimer::singleShot(0, this, [this] {
-        if (m_search) m_search->setFocus();
-    });
+    focus_search_later();
+}
+
+void PosScreen::resizeEvent(QResizeEvent* event) {
+    Screen::resizeEvent(event);
+    QTimer::singleShot(0, this, [this] { m_grid->layout_cards(); });
 }
 
 }  // namespace orvessa::ui::pos

@@ -1,46 +1,35 @@
-// PosScreen: the cashier's selling screen. Up to five carts kept in the window store, a product grid fed
-// from an in-memory cache loaded on workers, scanner and keyboard input, promotions and bundle offers.
+// PosScreen: the cashier's selling screen. It coordinates the till's parts, each in its own files: the cart
+// panel (up to five carts kept in the window store), the product grid (a cache loaded on workers), the scan
+// input (scanner and keyboard) and the add pipeline; it holds what they share (settings, currencies,
+// promotions and bundle offers) and owns the checkout.
 #pragma once
 #include <QElapsedTimer>
-#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "store/pricing/pos_promotion_book.hpp"
+#include "ui/pos/add_request.hpp"
 #include "ui/pos/cart.hpp"
 #include "ui/pos/checkout/checkout_action.hpp"
 #include "ui/pos/pos_settings.hpp"
-#include "ui/pos/product_cache.hpp"
 #include "ui/common/screen.hpp"
-#include "ui/common/window_context.hpp"
 
-class QCheckBox;
-class QGridLayout;
-class QHBoxLayout;
-class QLabel;
 class QLineEdit;
-class QPushButton;
-class QTabBar;
+
+namespace orvessa {
+class PosPromotionBook;
+}
 
 namespace orvessa::ui::pos {
 
-class CartView;
+class AddPipeline;
+class CartPanel;
 class Checkout;
-class ProductCard;
-
-// How an add was asked for; the dialogs call the pipeline again with what they learnt.
-struct AddRequest {
-    Json product;  // a product record, or an id (number or digit text)
-    double quantity = 1;
-    bool weighted = false;
-    std::optional<int64_t> variant_id;
-    std::optional<std::string> variant_name;
-    std::optional<double> manual_price;
-    bool confirmed = false;  // past the out-of-stock alternatives
-};
+class ProductGrid;
+class ScanInput;
+struct CategorySelection;
 
 class PosScreen : public Screen {
     Q_OBJECT
@@ -71,18 +60,18 @@ public:
     void show_grid(const std::string& search = "");
     void select_category(const pos::CategorySelection& selection);
     // The currently shown cart and its figures.
-    pos::Cart& cart() { return m_carts[m_active]; }
-    const pos::Cart& cart() const { return m_carts[m_active]; }
-    const std::vector<pos::Cart>& carts() const { return m_carts; }
-    int active_cart_index() const { return m_active; }
+    pos::Cart& cart();
+    const pos::Cart& cart() const;
+    const std::vector<pos::Cart>& carts() const;
+    int active_cart_index() const;
     pos::CartTotals totals();
-    double exchange_rate() const { return m_rate; }
-    const std::string& currency_symbol() const { return m_symbol; }
-    size_t cache_size() const { return m_cache ? m_cache->size() : 0; }
+    double exchange_rate() const;
+    const std::string& currency_symbol() const;
+    size_t cache_size() const;
     std::vector<int64_t> grid_product_ids() const;
-    bool loading() const { return m_loading; }
+    bool loading() const;
     bool promotions_loaded() const { return m_promotions_loaded; }
-    QLineEdit* search_field() const { return m_search; }
+    QLineEdit* search_field() const;
     WindowContext& context() { return m_context; }
     // The till's checkout, for the shown cart: true when the action was taken.
     bool request_checkout(CheckoutAction action, int key = 0);
@@ -94,114 +83,43 @@ public:
     // After a sale: the cart is emptied, the grid shows every product again and its stock is read anew.
     void sale_finished();
 
+    // The active promotions and bundle offers, read again on a worker when `force` or older than 30 seconds;
+    // the cart and the cards follow when they arrive.
+    const PosPromotionBook& promotions() const { return *m_promotions; }
+    void refresh_promotions(bool force);
+    int64_t branch_id() const { return m_branch_id; }
+
+    // The till's parts, for one another.
+    CartPanel& cart_panel() { return *m_cart_panel; }
+    ProductGrid& product_grid() { return *m_grid; }
+    const ProductGrid& product_grid() const { return *m_grid; }
+    ScanInput& scan_input() { return *m_scan; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build_layout();
-    QWidget* build_cart_panel();
-    QWidget* build_product_panel();
-    void restore_carts();
-    void save_carts();
-    void sync_cart_currency();
-    void update_cart_ui(bool rebuild = true);
-    void refresh_totals_only();
-    void rebuild_tabs();
-    void snack(const QString& text, int kind);
-
-    // Products
-    void publish_cache(std::shared_ptr<const pos::ProductCache> cache);
-    void refresh_promotions(bool force);
-    void build_chips(const Json& categories);
-    void layout_cards();
-    void ask_store_for(const std::string& text, int limit);
-    void on_search_changed(const QString& text);
-    // Shows the grid for a search text, at most once per render gap (a pending render catches the last text).
-    void render_search(const std::string& text);
-    void on_search_submitted();
-    void open_category_chooser();
-    void open_customer_chooser();
-    void open_delivery_details();
-
-    // Input
-    void process_scan_buffer_later();
-    void add_found(const Json& record, double quantity, bool weighted);
-    bool lookup_in_cache(const std::string& code, double quantity);
-    void voice_command();
-
-    // The add pipeline's parts
-    Json resolve_product(const Json& product_or_id);
-    double unit_price_for(const Json& record, const AddRequest& request) const;
-    bool merge_or_append(const Json& record, const AddRequest& request);
-    void open_alternatives(const Json& record, const Json& alternatives, AddRequest request);
-    void open_variants(const Json& record, const Json& variants, AddRequest request);
-    void open_serials(const Json& record, AddRequest request);
-    void open_weight(const Json& record, AddRequest request);
-    void open_price(const Json& record, AddRequest request);
-    void open_dimensions(const Json& record, AddRequest request);
+    void focus_search_later();
 
     WindowContext& m_context;
     std::function<void(const std::string&)> m_navigate;
     pos::PosSettings m_settings;
     Checkout* m_checkout = nullptr;  // a child of the screen
     Json m_currencies;
-    Json m_categories;
-    std::vector<pos::Cart> m_carts;
-    int m_active = 0;
-    double m_rate = 1;
-    std::string m_symbol;
     int64_t m_branch_id = 1;
 
-    std::shared_ptr<const pos::ProductCache> m_cache;
-    std::shared_ptr<const pos::ProductCache> m_store_answer;  // the store's answer to a search the cache missed
-    pos::IndexedSearch m_indexed_search;
-    std::shared_ptr<const PosPromotionBook> m_promotions = std::make_shared<PosPromotionBook>();
+    std::shared_ptr<const PosPromotionBook> m_promotions;
     bool m_promotions_loaded = false;
     bool m_promotions_in_flight = false;
     QElapsedTimer m_promotions_age;
-    bool m_loading = false;
-    bool m_first_render = true;
-    pos::CategorySelection m_category;
-    std::string m_search_text;
-    std::vector<const PosProduct*> m_grid_products;
-    QElapsedTimer m_last_search_render;
-    QTimer m_search_render_timer;
-    QTimer m_background_refresh;
 
-    // Input state
-    std::string m_scan_buffer;
-    QElapsedTimer m_key_clock;
-    qint64 m_previous_key_ms = -1;
-    bool m_scanning = false;
-    QTimer m_scan_timer;
-    std::string m_last_code;
-    QElapsedTimer m_last_code_clock;
-
-    // Widgets
-    QLabel* m_title = nullptr;
-    QTabBar* m_tabs = nullptr;
-    QLabel* m_customer_label = nullptr;
-    QLabel* m_project_label = nullptr;
-    QPushButton* m_loyalty_button = nullptr;
-    pos::CartView* m_cart_view = nullptr;
-    QLabel* m_subtotal = nullptr;
-    QLabel* m_tax = nullptr;
-    QCheckBox* m_delivery = nullptr;
-    QLabel* m_delivery_fee = nullptr;
-    QLabel* m_bundle_line = nullptr;
-    QLabel* m_loyalty_line = nullptr;
-    QLabel* m_total = nullptr;
-    QLineEdit* m_search = nullptr;
-    QPushButton* m_voice = nullptr;
-    QWidget* m_chip_row = nullptr;
-    QHBoxLayout* m_chip_layout = nullptr;
-    std::vector<QPushButton*> m_chips;
-    QWidget* m_grid_host = nullptr;
-    QGridLayout* m_grid = nullptr;
-    std::vector<pos::ProductCard*> m_cards;
-    int m_columns = 0;
+    // The parts: the two panels are child widgets, the scan input a child object.
+    CartPanel* m_cart_panel = nullptr;
+    ProductGrid* m_grid = nullptr;
+    ScanInput* m_scan = nullptr;
+    std::unique_ptr<AddPipeline> m_adder;
 };
 
 }  // namespace orvessa::ui::pos

@@ -20,6 +20,7 @@
 #include "ui/common/snack_bar.hpp"
 #include "ui/common/theme.hpp"
 #include "ui/common/ui_text.hpp"
+#include "ui/common/window_context.hpp"
 #include "store/core/log.hpp"
 
 namespace orvessa::ui::pos {

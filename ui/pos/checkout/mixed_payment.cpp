@@ -23,6 +23,7 @@
 #include "ui/pos/pos_screen.hpp"
 #include "ui/common/snack_bar.hpp"
 #include "ui/common/ui_text.hpp"
+#include "ui/common/window_context.hpp"
 
 namespace orvessa::ui::pos {
 

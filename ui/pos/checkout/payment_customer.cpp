@@ -4,6 +4,7 @@
 #include "ui/pos/checkout/checkout.hpp"
 #include "ui/pos/checkout/keyed_dialog.hpp"
 #include "ui/pos/pos_screen.hpp"
+#include "ui/common/window_context.hpp"
 
 namespace orvessa::ui::pos {
 

@@ -1,4 +1,6 @@
-// The till's product side: the cache loads (fast first, full on a worker), promotions, chips, grid and search.
+// The product grid: the cache loads (fast first, full on a worker), chips, cards, search and its throttle.
+#include "ui/pos/product_grid.hpp"
+
 #include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -8,28 +10,31 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "store/catalog/catalog_support.hpp"
+#include "store/core/log.hpp"
 #include "store/core/store.hpp"
+#include "store/pricing/pos_promotion_book.hpp"
+#include "ui/pos/cart_panel.hpp"
 #include "ui/pos/cart_view.hpp"
-#include "ui/pos/customer_picker.hpp"
 #include "ui/pos/pos_screen.hpp"
 #include "ui/pos/product_card.hpp"
+#include "ui/pos/scan_input.hpp"
 #include "ui/common/background.hpp"
+#include "ui/common/shown_text.hpp"
 #include "ui/common/snack_bar.hpp"
 #include "ui/common/theme.hpp"
-#include "ui/common/shown_text.hpp"
 #include "ui/common/ui_text.hpp"
-#include "store/core/log.hpp"
+#include "ui/common/window_context.hpp"
 
 namespace orvessa::ui::pos {
-
-using namespace pos;
 
 namespace {
 
 constexpr int kCardWidth = 135;
 constexpr int kCardSpacing = 8;
+constexpr qint64 kSearchRenderGapMs = 120;
 
 QPushButton* search_button(const QString& text, const QString& tip, QWidget* parent, const char* name) {
     auto* button = new QPushButton(text, parent);
@@ -42,50 +47,63 @@ QPushButton* search_button(const QString& text, const QString& tip, QWidget* par
 
 }  // namespace
 
-QWidget* PosScreen::build_product_panel() {
-    auto* panel = new QWidget(this);
-    auto* column = new QVBoxLayout(panel);
+ProductGrid::ProductGrid(PosScreen& till, QWidget* parent) : QWidget(parent), m_till(till) {
+    m_search_render_timer.setSingleShot(true);
+    connect(&m_search_render_timer, &QTimer::timeout, this, [this] {
+        if (!m_till.scan_input().scanning()) render_search(utf8(m_search->text()));
+    });
+    auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
+    build_search_row(column);
+    build_chip_row(column);
+    build_card_grid(column);
+    m_background_refresh.setInterval(m_till.settings().bg_sync_seconds * 1000);
+    connect(&m_background_refresh, &QTimer::timeout, this,
+            [this] { load_products(false, m_till.settings().bg_cache_limit); });
+    m_background_refresh.start();
+}
 
+void ProductGrid::build_search_row(QVBoxLayout* column) {
     auto* search_row = new QHBoxLayout();
-    m_search = new QLineEdit(panel);
+    m_search = new QLineEdit(this);
     m_search->setObjectName("pos_search");
     m_search->setPlaceholderText(key_text("search_name_barcode"));
     m_search->setClearButtonEnabled(false);
-    m_search->installEventFilter(this);
-    connect(m_search, &QLineEdit::textEdited, this, &PosScreen::on_search_changed);
-    connect(m_search, &QLineEdit::returnPressed, this, &PosScreen::on_search_submitted);
+    connect(m_search, &QLineEdit::textEdited, this, &ProductGrid::on_search_changed);
     search_row->addWidget(m_search, 1);
-    auto* clear = search_button("✖", pair_text("مسح البحث", "Clear search"), panel, "pos_clear_search");
+    auto* clear = search_button("✖", pair_text("مسح البحث", "Clear search"), this, "pos_clear_search");
     connect(clear, &QPushButton::clicked, this, [this] {
         m_search->clear();
         show_grid();
         m_search->setFocus();
     });
-    auto* category = search_button("🗂", key_text("choose_category"), panel, "pos_choose_category");
+    auto* category = search_button("🗂", key_text("choose_category"), this, "pos_choose_category");
     connect(category, &QPushButton::clicked, this, [this] { open_category_chooser(); });
-    auto* customer = search_button("👤", key_text("choose_customer"), panel, "pos_choose_customer");
-    connect(customer, &QPushButton::clicked, this, [this] { open_customer_chooser(); });
-    m_voice = search_button("🎤", pair_text("إضافة للسلة بالصوت", "Add to cart by voice"), panel, "pos_voice");
-    m_voice->setVisible(m_settings.voice_enabled);
-    connect(m_voice, &QPushButton::clicked, this, [this] { voice_command(); });
-    auto* assistant = search_button("🤖", pair_text("المساعد", "Assistant"), panel, "pos_assistant");
+    auto* customer = search_button("👤", key_text("choose_customer"), this, "pos_choose_customer");
+    connect(customer, &QPushButton::clicked, this, [this] { m_till.cart_panel().open_customer_chooser(); });
+    m_voice = search_button("🎤", pair_text("إضافة للسلة بالصوت", "Add to cart by voice"), this, "pos_voice");
+    m_voice->setVisible(m_till.settings().voice_enabled);
+    connect(m_voice, &QPushButton::clicked, this, [this] { m_till.scan_input().voice_command(); });
+    auto* assistant = search_button("🤖", pair_text("المساعد", "Assistant"), this, "pos_assistant");
     connect(assistant, &QPushButton::clicked, this, [this] {
         try {
-            m_context.gemini_prefill = utf8(pair_text("أضف منتج جديد: الاسم، الباركود، سعر البيع، التكلفة، الكمية.",
-                                                      "Add new product: name, barcode, sell price, cost, quantity."));
-            if (m_context.open_assistant) m_context.open_assistant(m_context.gemini_prefill);
+            WindowContext& context = m_till.context();
+            context.gemini_prefill = utf8(pair_text("أضف منتج جديد: الاسم، الباركود، سعر البيع، التكلفة، الكمية.",
+                                                    "Add new product: name, barcode, sell price, cost, quantity."));
+            if (context.open_assistant) context.open_assistant(context.gemini_prefill);
         } catch (const std::exception& error) {
-            snack("Gemini open error: " + qs(error.what()), static_cast<int>(SnackKind::Failure));
+            show_snack(&m_till, "Gemini open error: " + qs(error.what()), SnackKind::Failure);
         }
     });
-    auto* refresh = search_button("⟳", pair_text("تحديث المنتجات", "Refresh products"), panel, "pos_refresh");
+    auto* refresh = search_button("⟳", pair_text("تحديث المنتجات", "Refresh products"), this, "pos_refresh");
     connect(refresh, &QPushButton::clicked, this, [this] { load_products(true); });
     for (QPushButton* button : {clear, category, customer, m_voice, assistant, refresh}) search_row->addWidget(button);
     column->addLayout(search_row);
+}
 
-    auto* chips = new QScrollArea(panel);
+void ProductGrid::build_chip_row(QVBoxLayout* column) {
+    auto* chips = new QScrollArea(this);
     chips->setObjectName("pos_chips");
     chips->setWidgetResizable(true);
     chips->setFrameShape(QFrame::NoFrame);
@@ -98,8 +116,10 @@ QWidget* PosScreen::build_product_panel() {
     m_chip_layout->addStretch();
     chips->setWidget(m_chip_row);
     column->addWidget(chips);
+}
 
-    auto* grid_scroll = new QScrollArea(panel);
+void ProductGrid::build_card_grid(QVBoxLayout* column) {
+    auto* grid_scroll = new QScrollArea(this);
     grid_scroll->setObjectName("pos_grid");
     grid_scroll->setWidgetResizable(true);
     grid_scroll->setFrameShape(QFrame::NoFrame);
@@ -109,19 +129,19 @@ QWidget* PosScreen::build_product_panel() {
     m_grid->setAlignment(Qt::AlignTop | Qt::AlignLeading);
     grid_scroll->setWidget(m_grid_host);
     column->addWidget(grid_scroll, 1);
-    return panel;
 }
 
-void PosScreen::load_products(bool announce, int limit) {
+void ProductGrid::load_products(bool announce, int limit) {
     if (m_loading) return;
     m_loading = true;
-    Store* store = m_context.db;
-    Actor actor = m_context.actor();
+    Store* store = m_till.context().db;
+    Actor actor = m_till.context().actor();
+    const PosSettings& settings = m_till.settings();
     PosProductQuery fast;
-    fast.limit = m_settings.fast_start_limit;
-    fast.branch_id = m_branch_id;
+    fast.limit = settings.fast_start_limit;
+    fast.branch_id = m_till.branch_id();
     PosProductQuery full = fast;
-    full.limit = limit > 0 ? limit : m_settings.cache_limit;
+    full.limit = limit > 0 ? limit : settings.cache_limit;
     bool first = !m_cache;
     run_in_background(this, [this, store, actor, fast, full, announce, first]() -> std::function<void()> {
         Json categories;
@@ -141,10 +161,10 @@ void PosScreen::load_products(bool announce, int limit) {
             }
             publish_cache(cache);
             show_grid(m_search_text);
-            if (announce) snack(key_text("updated_products_list"), static_cast<int>(SnackKind::Success));
+            if (announce) show_snack(&m_till, key_text("updated_products_list"), SnackKind::Success);
             if (!first || full.limit <= fast.limit) {
                 m_loading = false;
-                refresh_promotions(true);
+                m_till.refresh_promotions(true);
                 return;
             }
             run_in_background(this, [this, store, actor, full]() -> std::function<void()> {
@@ -160,46 +180,20 @@ void PosScreen::load_products(bool announce, int limit) {
                         show_grid(m_search_text);  // the shown cards now point into the full cache
                     }
                     m_loading = false;
-                    refresh_promotions(true);
+                    m_till.refresh_promotions(true);
                 };
             });
         };
     });
 }
 
-void PosScreen::publish_cache(std::shared_ptr<const ProductCache> cache) {
+void ProductGrid::publish_cache(std::shared_ptr<const ProductCache> cache) {
     m_grid_products.clear();  // pointers into the old cache
     m_cache = std::move(cache);
     m_indexed_search.clear();
 }
 
-void PosScreen::refresh_promotions(bool force) {
-    if (m_promotions_in_flight) return;
-    if (!force && m_promotions_loaded && m_promotions_age.isValid() && m_promotions_age.elapsed() < 30000) return;
-    m_promotions_in_flight = true;
-    Store* store = m_context.db;
-    Actor actor = m_context.actor();
-    run_in_background(this, [this, store, actor]() -> std::function<void()> {
-        std::shared_ptr<const PosPromotionBook> book;
-        try {
-            book = std::make_shared<const PosPromotionBook>(
-                store->call(actor, "get_all_active_promotions", Json::array(), Json::object()));
-        } catch (const std::exception& error) {
-            log::debug("PROMO_REFRESH_ERR", error.what());
-        }
-        return [this, book] {
-            m_promotions_in_flight = false;
-            if (!book) return;
-            m_promotions = book;
-            m_promotions_loaded = true;
-            m_promotions_age.start();
-            update_cart_ui(true);
-            layout_cards();  // the cards' promotion prices
-        };
-    });
-}
-
-void PosScreen::build_chips(const Json& categories) {
+void ProductGrid::build_chips(const Json& categories) {
     for (QPushButton* chip : m_chips) chip->deleteLater();
     m_chips.clear();
     auto add_chip = [this](const QString& text, CategorySelection selection) {
@@ -213,13 +207,14 @@ void PosScreen::build_chips(const Json& categories) {
     };
     add_chip(key_text("all_label"), {});
     add_chip("📌 " + key_text("pinned_label"), {CategorySelection::Pinned, 0});
+    int limit = m_till.settings().category_chip_limit;
     int shown = 0;
     for (const Json& category : categories) {
-        if (shown++ >= m_settings.category_chip_limit) break;
+        if (shown++ >= limit) break;
         add_chip(name_text(commerce::as_text(category.value("name", Json("")))),
                  {CategorySelection::Category, static_cast<int64_t>(commerce::row_number(category, "id"))});
     }
-    if (static_cast<int>(categories.size()) > m_settings.category_chip_limit) {
+    if (static_cast<int>(categories.size()) > limit) {
         auto* more = new QPushButton("⋯ " + key_text("more_label"), m_chip_row);
         more->setObjectName("pos_chip_more");
         more->setFocusPolicy(Qt::NoFocus);
@@ -234,7 +229,7 @@ void PosScreen::build_chips(const Json& categories) {
                               : "pos_chip");
 }
 
-void PosScreen::select_category(const CategorySelection& selection) {
+void ProductGrid::select_category(const CategorySelection& selection) {
     if (selection.kind == m_category.kind && selection.category_id == m_category.category_id) return;
     m_category = selection;
     for (QPushButton* chip : m_chips)
@@ -246,9 +241,15 @@ void PosScreen::select_category(const CategorySelection& selection) {
     show_grid();
 }
 
-void PosScreen::show_grid(const std::string& search) {
+void ProductGrid::select_listed_category(size_t index) {
+    if (index < m_categories.size())
+        select_category(
+            {CategorySelection::Category, static_cast<int64_t>(commerce::row_number(m_categories[index], "id"))});
+}
+
+void ProductGrid::show_grid(const std::string& search) {
     try {
-        if (m_promotions_loaded) refresh_promotions(false);
+        if (m_till.promotions_loaded()) m_till.refresh_promotions(false);
         m_search_text = search;
         if (!m_cache) return;
         ProductList list = filter_by_category(*m_cache, m_category);
@@ -263,9 +264,10 @@ void PosScreen::show_grid(const std::string& search) {
                 if (((!exact && text.size() >= 3) || list.empty()) && text.size() >= 2) ask_store_for(text, 20);
             }
         }
-        int limit = m_settings.grid_render_limit;
+        const PosSettings& settings = m_till.settings();
+        int limit = settings.grid_render_limit;
         if (m_first_render && text.empty() && m_category.kind == CategorySelection::All)
-            limit = std::min(limit, m_settings.high_scale ? 12 : 18);
+            limit = std::min(limit, settings.high_scale ? 12 : 18);
         m_first_render = false;
         if (static_cast<int>(list.size()) > limit) list.resize(static_cast<size_t>(limit));
         m_grid_products = list;
@@ -276,13 +278,13 @@ void PosScreen::show_grid(const std::string& search) {
 }
 
 // The store is asked on a worker; its answer replaces the grid only while the same text is still searched.
-void PosScreen::ask_store_for(const std::string& text, int limit) {
-    Store* store = m_context.db;
-    Actor actor = m_context.actor();
+void ProductGrid::ask_store_for(const std::string& text, int limit) {
+    Store* store = m_till.context().db;
+    Actor actor = m_till.context().actor();
     PosProductQuery query;
     query.search_text = text;
     query.limit = limit;
-    query.branch_id = m_branch_id;
+    query.branch_id = m_till.branch_id();
     run_in_background(this, [this, store, actor, query, text]() -> std::function<void()> {
         auto rows = std::make_shared<std::vector<PosProduct>>(pos_products_light(*store, actor, query));
         return [this, rows, text] {
@@ -291,21 +293,40 @@ void PosScreen::ask_store_for(const std::string& text, int limit) {
             auto answer = std::make_shared<const ProductCache>(std::move(*rows));
             m_store_answer = answer;
             m_grid_products.clear();
+            int limit = m_till.settings().grid_render_limit;
             for (const PosProduct& product : answer->products())
-                if (static_cast<int>(m_grid_products.size()) < m_settings.grid_render_limit) m_grid_products.push_back(&product);
+                if (static_cast<int>(m_grid_products.size()) < limit) m_grid_products.push_back(&product);
             layout_cards();
         };
     });
 }
 
-std::vector<int64_t> PosScreen::grid_product_ids() const {
+void ProductGrid::on_search_changed(const QString& text) {
+    if (m_till.scan_input().scanning()) return;
+    render_search(utf8(text));
+}
+
+void ProductGrid::render_search(const std::string& text) {
+    std::string value = trim_text(text);
+    if (!value.empty() && QString::fromStdString(value).size() < 2) return;
+    if (m_last_search_render.isValid() && m_last_search_render.elapsed() < kSearchRenderGapMs) {
+        // At most one render per gap, and the last text typed always gets its render when the gap ends.
+        m_search_render_timer.start(static_cast<int>(kSearchRenderGapMs - m_last_search_render.elapsed()));
+        return;
+    }
+    m_search_render_timer.stop();
+    m_last_search_render.start();
+    show_grid(value);
+}
+
+std::vector<int64_t> ProductGrid::shown_product_ids() const {
     std::vector<int64_t> ids;
     for (const ProductCard* card : m_cards)
         if (card->isVisibleTo(m_grid_host)) ids.push_back(card->product_id());
     return ids;
 }
 
-void PosScreen::layout_cards() {
+void ProductGrid::layout_cards() {
     int width = m_grid_host ? m_grid_host->width() : 0;
     int columns = std::max(1, (width + kCardSpacing) / (kCardWidth + kCardSpacing));
     while (m_cards.size() < m_grid_products.size()) {
@@ -313,7 +334,7 @@ void PosScreen::layout_cards() {
         connect(card, &ProductCard::chosen, this, [this](int64_t id) {
             AddRequest request;
             request.product = id;
-            add_to_cart(request);
+            m_till.add_to_cart(request);
         });
         m_cards.push_back(card);
     }
@@ -321,9 +342,11 @@ void PosScreen::layout_cards() {
         for (ProductCard* card : m_cards) m_grid->removeWidget(card);
         m_columns = columns;
     }
-    const Cart& shown = cart();
-    std::string customer_type = shown.customer_type();
-    bool arabic = m_context.language == "ar";
+    const PosPromotionBook& promotions = m_till.promotions();
+    double rate = m_till.exchange_rate();
+    QString symbol = qs(m_till.currency_symbol());
+    std::string customer_type = m_till.cart().customer_type();
+    bool arabic = m_till.context().language == "ar";
     for (size_t i = 0; i < m_cards.size(); ++i) {
         ProductCard* card = m_cards[i];
         if (i >= m_grid_products.size()) {
@@ -334,20 +357,20 @@ void PosScreen::layout_cards() {
         double price = product.sell_price;
         if (customer_type == "wholesale" && product.wholesale_price > 0) price = product.wholesale_price;
         if (customer_type == "distributor" && product.distributor_price > 0) price = product.distributor_price;
-        if (m_rate > 0 && m_rate != 1) price /= m_rate;
+        if (rate > 0 && rate != 1) price /= rate;
         CardFace face;
         face.name = qs(product.name);
-        PosPromotionChoice choice = m_promotions->choose(product.id, price, m_rate);
+        PosPromotionChoice choice = promotions.choose(product.id, price, rate);
         if (product.has_open_price) {
-            const PosPromotion* any = m_promotions->first_for(product.id);
+            const PosPromotion* any = promotions.first_for(product.id);
             face.discounted = any != nullptr;
             face.price = key_text("open_price");
             face.promotion = any && !any->name.empty() ? qs(any->name) : qs("سيطبق الخصم بعد إدخال السعر");
         } else {
             face.discounted = choice.promotion && choice.discount > 0;
-            face.price = money_text(face.discounted ? choice.final_price : price, qs(m_symbol));
+            face.price = money_text(face.discounted ? choice.final_price : price, symbol);
             if (face.discounted) {
-                face.old_price = money_text(price, qs(m_symbol));
+                face.old_price = money_text(price, symbol);
                 face.promotion = qs(choice.promotion->name);
             }
         }
@@ -371,13 +394,8 @@ void PosScreen::layout_cards() {
     }
 }
 
-void PosScreen::resizeEvent(QResizeEvent* event) {
-    Screen::resizeEvent(event);
-    QTimer::singleShot(0, this, [this] { layout_cards(); });
-}
-
-void PosScreen::open_category_chooser() {
-    auto* dialog = new QDialog(this);
+void ProductGrid::open_category_chooser() {
+    auto* dialog = new QDialog(&m_till);
     dialog->setObjectName("pos_category_dialog");
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(key_text("choose_category"));
@@ -412,12 +430,6 @@ void PosScreen::open_category_chooser() {
         select_category(selection);
     });
     dialog->open();
-}
-
-void PosScreen::open_customer_chooser() {
-    CustomerPicker::open_over(this, *m_context.db, m_context.actor(),
-                              {key_text("choose_customer"), key_text("search_customer"), 120, true},
-                              [this](const Json& chosen) { select_customer(chosen); });
 }
 
 }  // namespace orvessa::ui::pos

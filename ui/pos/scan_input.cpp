@@ -1,29 +1,30 @@
-// The till's input: the scan buffer and key timing that tell a scanner from a person, the function keys,
-// code processing (cache, catalog, serials, scale layout), the search field and the voice button.
+// The scan input: the buffer and its timing, code processing (cache, catalog, serials, scale layout), the
+// search field's submit and the voice button.
+#include "ui/pos/scan_input.hpp"
+
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QPushButton>
+#include <memory>
 
 #include "store/catalog/catalog_support.hpp"
 #include "store/catalog/weight_barcode.hpp"
+#include "store/core/log.hpp"
 #include "store/core/store.hpp"
 #include "ui/pos/pos_screen.hpp"
+#include "ui/pos/product_grid.hpp"
 #include "ui/pos/scan_code.hpp"
 #include "ui/pos/speech_input.hpp"
 #include "ui/common/background.hpp"
 #include "ui/common/snack_bar.hpp"
 #include "ui/common/ui_text.hpp"
-#include "store/core/log.hpp"
+#include "ui/common/window_context.hpp"
 
 namespace orvessa::ui::pos {
-
-using namespace pos;
 
 namespace {
 
 constexpr qint64 kScannerGapMs = 50;      // keys closer than this come from a scanner
 constexpr qint64 kDuplicateGuardMs = 220;  // the scanner's Enter and the field's submit of one code
-constexpr qint64 kSearchRenderGapMs = 120;
 
 // The character a key adds to the scan buffer, or 0.
 char scan_character(const QKeyEvent* event) {
@@ -65,40 +66,28 @@ CatalogAnswer look_up_in_catalog(Store& store, const Actor& actor, const std::st
 
 }  // namespace
 
-bool PosScreen::handle_keyboard(QKeyEvent* event) {
-    int key = event->key();
-    Qt::KeyboardModifiers modifiers = event->modifiers();
-    bool function_key = key >= Qt::Key_F1 && key <= Qt::Key_F35;
-    if (function_key && request_checkout(CheckoutAction::PaymentShortcut, key)) return true;
-    if (modifiers & Qt::AltModifier) {
-        if (key == Qt::Key_0) {
-            select_category({});
-        } else if (key >= Qt::Key_1 && key <= Qt::Key_9) {
-            size_t index = static_cast<size_t>(key - Qt::Key_1);
-            if (index < m_categories.size())
-                select_category({CategorySelection::Category,
-                                 static_cast<int64_t>(commerce::row_number(m_categories[index], "id"))});
-        }
-        return true;
-    }
-    if ((modifiers & Qt::ControlModifier) && key == Qt::Key_F) {
-        m_search->setFocus();
-        m_search->selectAll();
-        return true;
-    }
+ScanInput::ScanInput(PosScreen& till) : QObject(&till), m_till(till) {
+    m_key_clock.start();
+    m_scan_timer.setSingleShot(true);
+    m_scan_timer.setInterval(350);
+    connect(&m_scan_timer, &QTimer::timeout, this, &ScanInput::process_scan_buffer_later);
+}
+
+void ScanInput::watch(QLineEdit* search) {
+    m_search = search;
+    m_search->installEventFilter(this);
+    connect(m_search, &QLineEdit::returnPressed, this, &ScanInput::on_search_submitted);
+}
+
+void ScanInput::key_arrived() {
     m_scan_timer.stop();
-    qint64 now = m_key_clock.elapsed();
-    if (m_previous_key_ms >= 0 && now - m_previous_key_ms < kScannerGapMs) m_scanning = true;
-    switch (key) {
-        case Qt::Key_F12:
-        case Qt::Key_F11: request_checkout(CheckoutAction::Pay); return true;
-        case Qt::Key_F10: request_checkout(CheckoutAction::FastCash); return true;
-        case Qt::Key_F4: open_customer_chooser(); return true;
-        case Qt::Key_F3: request_checkout(CheckoutAction::SaveQuotation); return true;
-        case Qt::Key_Escape: clear_cart(); return true;
-        default: break;
-    }
-    m_previous_key_ms = now;
+    m_key_ms = m_key_clock.elapsed();
+    if (m_previous_key_ms >= 0 && m_key_ms - m_previous_key_ms < kScannerGapMs) m_scanning = true;
+}
+
+bool ScanInput::take_key(QKeyEvent* event) {
+    m_previous_key_ms = m_key_ms;
+    int key = event->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
         std::string code = trim_text(m_scan_buffer);
         m_scan_buffer.clear();
@@ -114,10 +103,11 @@ bool PosScreen::handle_keyboard(QKeyEvent* event) {
             if (hit) return;  // the field was emptied and the grid shown again
             // No dialog: the cashier only learns that the scanned code is unknown. The scanner's characters
             // also landed in the search field; they are no search, so the grid stays whole for the next scan.
-            snack(pair_text("لم يتم العثور على: ", "Product not found: ") + qs(code), static_cast<int>(SnackKind::Warning));
+            show_snack(&m_till, pair_text("لم يتم العثور على: ", "Product not found: ") + qs(code), SnackKind::Warning);
             if (was_scanning && m_search->text().contains(qs(code))) {
                 m_search->clear();
-                if (!trim_text(m_search_text).empty()) show_grid();
+                ProductGrid& grid = m_till.product_grid();
+                if (!trim_text(grid.search_text()).empty()) grid.show_grid();
             }
         });
         // A scanned code is used up here; a typed one may still be the search field's to submit.
@@ -131,12 +121,12 @@ bool PosScreen::handle_keyboard(QKeyEvent* event) {
 }
 
 // A code typed without Enter: taken after a pause.
-void PosScreen::process_scan_buffer_later() {
+void ScanInput::process_scan_buffer_later() {
     std::string code = trim_text(m_scan_buffer);
     m_scan_buffer.clear();
     m_scanning = false;
     // Fast typing looked like a scanner and held the search back: the grid now follows the field.
-    auto follow_field = [this] { render_search(utf8(m_search->text())); };
+    auto follow_field = [this] { m_till.product_grid().render_search(utf8(m_search->text())); };
     if (code.size() < 4) return follow_field();
     try {
         handle_barcode(code, false, std::nullopt, [follow_field](bool hit) {
@@ -147,38 +137,36 @@ void PosScreen::process_scan_buffer_later() {
     }
 }
 
-bool PosScreen::lookup_in_cache(const std::string& code, double quantity) {
-    if (!m_cache) return false;
-    const PosProduct* product = m_cache->by_barcode(code);
+bool ScanInput::just_handled(const std::string& code) const {
+    return code == m_last_code && m_last_code_clock.isValid() && m_last_code_clock.elapsed() < kDuplicateGuardMs;
+}
+
+bool ScanInput::lookup_in_cache(const std::string& code, double quantity) {
+    const ProductCache* cache = m_till.product_grid().cache();
+    if (!cache) return false;
+    const PosProduct* product = cache->by_barcode(code);
     if (!product) return false;
     AddRequest request;
     request.product = pos_product_to_json(*product);
     request.quantity = quantity;
-    add_to_cart(request);
+    m_till.add_to_cart(request);
     return true;
 }
 
-void PosScreen::add_found(const Json& record, double quantity, bool weighted) {
-    AddRequest request;
-    request.product = record;
-    request.quantity = quantity;
-    request.weighted = weighted;
-    add_to_cart(request);
-}
-
-void PosScreen::handle_barcode(const std::string& text, bool from_search, std::optional<double> manual_quantity,
-                                 std::function<void(bool)> done) {
+void ScanInput::handle_barcode(const std::string& text, bool from_search, std::optional<double> manual_quantity,
+                               std::function<void(bool)> done) {
     auto finish = [this, from_search, done](bool found) {
         if (found) {
             m_search->clear();
             // A grid still filtered by an earlier search (an unknown code, say) shows everything again.
-            if (from_search || !trim_text(m_search_text).empty()) show_grid();
+            ProductGrid& grid = m_till.product_grid();
+            if (from_search || !trim_text(grid.search_text()).empty()) grid.show_grid();
         }
         if (done) done(found);
     };
     std::string trimmed = trim_text(text);
     if (trimmed.empty()) return finish(false);
-    if (trimmed == m_last_code && m_last_code_clock.isValid() && m_last_code_clock.elapsed() < kDuplicateGuardMs) {
+    if (just_handled(trimmed)) {
         if (done) done(true);
         return;
     }
@@ -188,8 +176,8 @@ void PosScreen::handle_barcode(const std::string& text, bool from_search, std::o
     if (!parsed) return finish(false);
     if (lookup_in_cache(parsed->code, parsed->quantity)) return finish(true);
 
-    Store* store = m_context.db;
-    Actor actor = m_context.actor();
+    Store* store = m_till.context().db;
+    Actor actor = m_till.context().actor();
     std::string code = parsed->code;
     double quantity = parsed->quantity;
     run_in_background(this, [this, store, actor, code, quantity, finish]() -> std::function<void()> {
@@ -202,83 +190,70 @@ void PosScreen::handle_barcode(const std::string& text, bool from_search, std::o
         }
         return [this, answer, failure, finish] {
             if (!failure.empty()) {
-                snack(qs("فشل الإضافة: " + failure), static_cast<int>(SnackKind::Failure));
+                show_snack(&m_till, qs("فشل الإضافة: " + failure), SnackKind::Failure);
                 return finish(false);
             }
             if (answer.record.is_null()) return finish(false);
-            add_found(answer.record, answer.quantity, answer.weighted);
+            AddRequest request;
+            request.product = answer.record;
+            request.quantity = answer.quantity;
+            request.weighted = answer.weighted;
+            m_till.add_to_cart(request);
             finish(true);
         };
     });
 }
 
-void PosScreen::on_search_changed(const QString& text) {
-    if (m_scanning) return;
-    render_search(utf8(text));
-}
-
-void PosScreen::render_search(const std::string& text) {
-    std::string value = trim_text(text);
-    if (!value.empty() && QString::fromStdString(value).size() < 2) return;
-    if (m_last_search_render.isValid() && m_last_search_render.elapsed() < kSearchRenderGapMs) {
-        // At most one render per gap, and the last text typed always gets its render when the gap ends.
-        m_search_render_timer.start(static_cast<int>(kSearchRenderGapMs - m_last_search_render.elapsed()));
-        return;
-    }
-    m_search_render_timer.stop();
-    m_last_search_render.start();
-    show_grid(value);
-}
-
-void PosScreen::on_search_submitted() {
+void ScanInput::on_search_submitted() {
     std::string text = trim_text(utf8(m_search->text()));
-    if (text.empty()) return show_grid();
+    if (text.empty()) return m_till.product_grid().show_grid();
     if (m_scanning) return;
-    if (text == m_last_code && m_last_code_clock.isValid() && m_last_code_clock.elapsed() < kDuplicateGuardMs) return;
+    if (just_handled(text)) return;
     handle_barcode(text, true, std::nullopt, [this, text](bool found) {
-        if (!found) show_grid(text);
+        if (!found) m_till.product_grid().show_grid(text);
     });
 }
 
-bool PosScreen::eventFilter(QObject* watched, QEvent* event) {
+bool ScanInput::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_search && event->type() == QEvent::FocusOut) m_scanning = false;
-    return Screen::eventFilter(watched, event);
+    return QObject::eventFilter(watched, event);
 }
 
-void PosScreen::voice_command() {
-    if (!m_settings.voice_enabled) {
-        snack(pair_text("فعّل الإدخال الصوتي من الإعدادات", "Enable voice input from settings"), static_cast<int>(SnackKind::Warning));
+void ScanInput::voice_command() {
+    if (!m_till.settings().voice_enabled) {
+        show_snack(&m_till, pair_text("فعّل الإدخال الصوتي من الإعدادات", "Enable voice input from settings"),
+                   SnackKind::Warning);
         return;
     }
     std::shared_ptr<SpeechRecognizer> recognizer = speech_recognizer();
     if (!recognizer || !recognizer->available()) {
-        snack(pair_text("مكونات التعرف على الصوت غير مثبتة", "Speech recognition components are not installed"),
-              static_cast<int>(SnackKind::Failure));
+        show_snack(&m_till, pair_text("مكونات التعرف على الصوت غير مثبتة", "Speech recognition components are not installed"),
+                   SnackKind::Failure);
         return;
     }
-    snack(pair_text("تكلم الآن لإضافة الصنف للسلة...", "Speak now to add product to cart..."), static_cast<int>(SnackKind::Info));
-    std::string tag = m_context.language == "ar" ? "ar-PS" : "en-US";
+    show_snack(&m_till, pair_text("تكلم الآن لإضافة الصنف للسلة...", "Speak now to add product to cart..."), SnackKind::Info);
+    std::string tag = m_till.context().language == "ar" ? "ar-PS" : "en-US";
     run_in_background(this, [this, recognizer, tag]() -> std::function<void()> {
         SpeechResult heard = recognizer->listen(tag);
         return [this, heard] {
             if (!heard.text) {
-                snack(pair_text("لم يتم التقاط صوت", "No voice detected"), static_cast<int>(SnackKind::Warning));
+                show_snack(&m_till, pair_text("لم يتم التقاط صوت", "No voice detected"), SnackKind::Warning);
                 return;
             }
             VoiceRequest request = parse_voice_request(*heard.text);
             if (request.query.empty()) {
-                snack(pair_text("لم أفهم اسم المنتج", "Could not detect product name"), static_cast<int>(SnackKind::Warning));
+                show_snack(&m_till, pair_text("لم أفهم اسم المنتج", "Could not detect product name"), SnackKind::Warning);
                 return;
             }
             const PosProduct* found = nullptr;
-            if (m_cache) {
+            if (const ProductCache* cache = m_till.product_grid().cache()) {
                 bool digits = request.query.find_first_not_of("0123456789") == std::string::npos;
-                if (digits) found = m_cache->by_barcode(request.query);
+                if (digits) found = cache->by_barcode(request.query);
                 std::string wanted = lower_text(request.query);
-                for (size_t i = 0; !found && i < m_cache->size(); ++i)
-                    if (m_cache->lower_name(i) == wanted) found = &m_cache->products()[i];
-                for (size_t i = 0; !found && i < m_cache->size(); ++i)
-                    if (m_cache->lower_name(i).find(wanted) != std::string::npos) found = &m_cache->products()[i];
+                for (size_t i = 0; !found && i < cache->size(); ++i)
+                    if (cache->lower_name(i) == wanted) found = &cache->products()[i];
+                for (size_t i = 0; !found && i < cache->size(); ++i)
+                    if (cache->lower_name(i).find(wanted) != std::string::npos) found = &cache->products()[i];
             }
             AddRequest add;
             add.quantity = request.quantity;
@@ -288,15 +263,16 @@ void PosScreen::voice_command() {
                 PosProductQuery query;
                 query.search_text = request.query;
                 query.limit = 1;
-                auto rows = pos_products_light(*m_context.db, m_context.actor(), query);
+                WindowContext& context = m_till.context();
+                auto rows = pos_products_light(*context.db, context.actor(), query);
                 if (rows.empty()) {
-                    snack(pair_text("لم يتم العثور على: ", "Product not found: ") + qs(request.query),
-                          static_cast<int>(SnackKind::Warning));
+                    show_snack(&m_till, pair_text("لم يتم العثور على: ", "Product not found: ") + qs(request.query),
+                               SnackKind::Warning);
                     return;
                 }
                 add.product = pos_product_to_json(rows.front());
             }
-            add_to_cart(add);
+            m_till.add_to_cart(add);
         };
     });
 }
