@@ -1,0 +1,95 @@
+#include "net/webstore/web_catalog.hpp"
+
+#include <cmath>
+#include <nlohmann/json.hpp>
+
+#include "store/core/store.hpp"
+
+namespace orvessa::net {
+namespace {
+
+constexpr double kTolerance = 0.0001;
+
+double number_of(const Json& row, const char* name) {
+    auto found = row.find(name);
+    return found == row.end() ? 0 : web_number(*found);
+}
+
+}  // namespace
+
+double web_number(const Json& value) {
+    if (value.is_number()) return value.get<double>();
+    if (!value.is_string()) return 0;
+    try {
+        size_t used = 0;
+        std::string text = value.get<std::string>();
+        double number = std::stod(text, &used);
+        return std::isfinite(number) && used > 0 ? number : 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+Json CatalogWriter::call(const char* operation, Json kwargs) const {
+    return store.call(actor, operation, Json::array(), std::move(kwargs));
+}
+
+int64_t CatalogWriter::default_category() const {
+    Json categories = call("get_all_categories", Json::object());
+    if (categories.is_array() && !categories.empty() && categories[0].contains("id") && categories[0]["id"].is_number())
+        return categories[0]["id"].get<int64_t>();
+    return 1;
+}
+
+Json CatalogWriter::find_local(const WebProduct& product) const {
+    if (product.web_id) {
+        Json found = call("get_product_by_web_id", {{"web_id", *product.web_id}});
+        if (found.is_object()) return found;
+    }
+    if (product.sku.empty()) return nullptr;
+    Json found = call("get_product_by_barcode", {{"barcode", product.sku}});
+    return found.is_object() ? found : Json();
+}
+
+void CatalogWriter::set_stock(const Json& local, double target) const {
+    int64_t product_id = local["id"].get<int64_t>();
+    double total = number_of(local, "stock_qty");
+    double difference = target - total;
+    if (std::fabs(difference) <= kTolerance) return;
+    double here = web_number(call("get_branch_stock_quantity", {{"product_id", product_id}, {"branch_id", branch_id}}));
+    Json line = {{"product_id", product_id}, {"expected", here}, {"actual", here + difference},
+                 {"notes", "مخزون المتجر الإلكتروني"}};
+    call("create_stock_adjustment", {{"branch_id", branch_id},
+                                     {"user_id", actor.is_user() ? Json(actor.user_id) : Json()},
+                                     {"adjustment_type", "physical_count"},
+                                     {"items", Json::array({line})},
+                                     {"notes", "استيراد من المتجر الإلكتروني"}});
+}
+
+int64_t CatalogWriter::apply(const WebProduct& product, int64_t category_id) const {
+    Json local = find_local(product);
+    if (local.is_object()) {
+        int64_t product_id = local["id"].get<int64_t>();
+        Json fields = {{"product_id", product_id}, {"sell_price", product.price}};
+        if (product.web_id) fields["web_id"] = *product.web_id;
+        if (update_names && !product.name.empty()) fields["name"] = product.name;
+        call("update_product", fields);
+        set_stock(local, product.stock);
+        return product_id;
+    }
+    Json added = call("add_product", {{"name", product.name},
+                                      {"barcode", product.sku.empty() ? Json() : Json(product.sku)},
+                                      {"category_id", category_id},
+                                      {"unit", "قطعة"},
+                                      {"cost_price", 0},
+                                      {"sell_price", product.price},
+                                      {"stock_qty", product.stock},
+                                      {"stock_branch_id", branch_id},
+                                      // Linked by the store's id or SKU: a name shared with another product is no clash.
+                                      {"allow_duplicate_names", true}});
+    int64_t product_id = added.get<int64_t>();
+    if (product.web_id) call("update_product", {{"product_id", product_id}, {"web_id", *product.web_id}});
+    return product_id;
+}
+
+}  // namespace orvessa::net
