@@ -16,7 +16,6 @@
 #include "i18n/language.hpp"
 #include "i18n/qt/text_bindings.hpp"
 #include "net/webstore/ecommerce_engine.hpp"
-#include "store/core/errors.hpp"
 #include "store/core/store.hpp"
 #include "ui/common/background.hpp"
 #include "ui/common/snack_bar.hpp"
@@ -57,12 +56,6 @@ std::string text_of(const Json& object, const char* name) {
     return found->is_string() ? found->get<std::string>() : found->dump();
 }
 
-std::string error_text(const std::exception& error) {
-    if (auto* refused = dynamic_cast<const UserError*>(&error))
-        if (!refused->english().empty() && i18n::is_english()) return refused->english();
-    return error.what();
-}
-
 }  // namespace
 
 EcommerceView::EcommerceView(WindowContext& context, QWidget* parent)
@@ -89,7 +82,8 @@ EcommerceView::EcommerceView(WindowContext& context, QWidget* parent)
     connect(&m_search_quiet, &QTimer::timeout, this, [this] { load_products(); });
     m_progress_poll.setInterval(100);
     connect(&m_progress_poll, &QTimer::timeout, this, [this] {
-        m_progress->setMaximum(std::max(1, m_total->load()));
+        if (m_total->load() <= 0) return;  // still busy without figures
+        m_progress->setMaximum(m_total->load());
         m_progress->setValue(m_done->load());
     });
     m_texts->bind_custom(this, [this] {
@@ -312,16 +306,18 @@ void EcommerceView::test_connection() {
 
 void EcommerceView::load_products() {
     m_search_quiet.stop();
+    std::string search = utf8(m_search->text());
     if (m_loading) {
-        m_reload_wanted = true;  // the search changed meanwhile: load once more when this one ends
+        // A load already running is not repeated; a changed search is loaded once more when it ends.
+        if (search != m_loading_search) m_reload_wanted = true;
         return;
     }
     m_loading = true;
+    m_loading_search = search;
     m_refresh.stop();
     std::shared_ptr<net::EcommerceEngine> web = engine();
     Store* store = m_context.db;
     Actor actor = m_context.actor();
-    std::string search = utf8(m_search->text());
     int64_t branch = branch_id();
     run_in_background(this, [this, web, store, actor, search, branch]() -> std::function<void()> {
         net::EcommerceEngine::Listing listing = web->fetch_all_web_products(search);
@@ -330,7 +326,7 @@ void EcommerceView::load_products() {
         try {
             if (!listing.products.empty())
                 matches = store->call(actor, "match_web_products", Json::array({match_keys(listing.products), branch}), Json::object());
-        } catch (const std::exception& error) {
+        } catch (const std::exception&) {
             failed = true;
         }
         std::vector<WebProductRow> rows = pair_web_products(listing.products, matches);

@@ -105,6 +105,7 @@ private:
     std::shared_ptr<std::atomic<int>> m_total = std::make_shared<std::atomic<int>>(0);
     std::vector<WebProductRow> m_rows;
     Json m_last_orders = Json::array();
+    std::string m_loading_search;
     bool m_loading = false;
     bool m_reload_wanted = false;
     bool m_long_running = false;
