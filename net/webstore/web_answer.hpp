@@ -1,5 +1,6 @@
 // What a web store operation answers: success or failure and the message in both languages.
 #pragma once
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "store/core/json.hpp"

@@ -1,5 +1,6 @@
 #include "net/webstore/woocommerce_api.hpp"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 namespace orvessa::net {

@@ -4,7 +4,9 @@
 #pragma once
 #include <QTimer>
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 

@@ -32,7 +32,7 @@ std::vector<WebProductRow> pair_web_products(const Json& web_products, const Jso
     for (size_t i = 0; i < web_products.size(); ++i) {
         const Json& product = web_products[i];
         WebProductRow row;
-        row.web_id = product.value("id", Json());
+        row.web_id = text_of(product, "id");
         row.name = text_of(product, "name");
         row.sku = text_of(product, "sku");
         row.web_price = number_of(product, "price");

@@ -1,5 +1,6 @@
 // The web store screen's rows: each store product beside its local product, and the four figures over them.
 #pragma once
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,7 +10,7 @@
 namespace orvessa::ui {
 
 struct WebProductRow {
-    Json web_id;  // the store's product id
+    std::string web_id;  // the store's product id, as the store wrote it
     std::string name;
     std::string sku;
     double web_price = 0;

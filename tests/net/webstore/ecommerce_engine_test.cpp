@@ -159,20 +159,22 @@ TEST_F(WebStoreTest, ABurstOfSalesSendsOnePushWithTheFinalStock) {
     int64_t tea = add_local("Tea", "T", 50);
     int64_t unlinked = add_local("Bread", "B", 50);
     link(tea, web_id);
+    // The queue waits this long after the first sale of a burst: room for twenty sales on a slow test build.
+    net::EcommerceEngine burst(*db, net::EcommerceEngine::Options{3s});
     for (int i = 0; i < 10; ++i) {
         sell(tea, 1);
         sell(unlinked, 1);
-        engine->push_after_sale(owner, {tea, unlinked});
+        burst.push_after_sale(owner, {tea, unlinked});
     }
-    ASSERT_TRUE(engine->wait_for_pushes(10s));
+    ASSERT_TRUE(burst.wait_for_pushes(10s));
     auto pushes = web.requests_to("PUT", "/wp-json/wc/v3/products/" + std::to_string(web_id));
     ASSERT_EQ(pushes.size(), 1u);
     EXPECT_EQ(Json::parse(pushes[0].body), (Json{{"stock_quantity", 40}}));
     EXPECT_EQ(web.requests().size(), 1u);  // nothing for the product that is not on the web store
 
     // A push of a given figure (the screen's "sync this item") is cut to a whole number.
-    engine->sync_stock_to_web(owner, tea, 7.6);
-    ASSERT_TRUE(engine->wait_for_pushes(10s));
+    burst.sync_stock_to_web(owner, tea, 7.6);
+    ASSERT_TRUE(burst.wait_for_pushes(10s));
     EXPECT_EQ(web.woo_product(web_id)["stock_quantity"], 7);
 }
 

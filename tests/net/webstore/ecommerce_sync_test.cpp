@@ -12,7 +12,7 @@ namespace {
 
 class ECommerceSyncTest : public WebStoreTest {
 protected:
-    net::ECommerceSync sync{*db, Actor::local_owner(), 1};
+    net::ECommerceSync importer() { return net::ECommerceSync(*db, Actor::local_owner(), 1); }
 };
 
 TEST_F(ECommerceSyncTest, ShopifyVariantsBecomeProductsOverEveryPage) {
@@ -29,7 +29,8 @@ TEST_F(ECommerceSyncTest, ShopifyVariantsBecomeProductsOverEveryPage) {
     // No scheme typed: the loopback test store is named with its scheme, a real one gets https:// in front.
     EXPECT_EQ(net::shopify_store_url(" my-shop.myshopify.com/ "), "https://my-shop.myshopify.com");
 
-    net::WebAnswer answer = sync.sync_from_shopify(web.url(), FakeWebStore::kToken);
+    int before = scalar("SELECT COUNT(*) FROM products").get<int>();
+    net::WebAnswer answer = importer().sync_from_shopify(web.url(), FakeWebStore::kToken);
     ASSERT_TRUE(answer.success) << answer.message;
     EXPECT_EQ(answer.message, "✅ تم بنجاح! مزامنة 303 منتج");
     EXPECT_EQ(web.requests_to("GET", "/admin/api/2023-01/products.json").size(), 2u);
@@ -40,10 +41,10 @@ TEST_F(ECommerceSyncTest, ShopifyVariantsBecomeProductsOverEveryPage) {
     EXPECT_EQ(call("get_product_by_barcode", Json::array({"TS-L"}))["name"], "T-shirt - Large");
 
     // Run again: matched by SKU, nothing doubled.
-    ASSERT_TRUE(sync.sync_from_shopify(web.url(), FakeWebStore::kToken).success);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM products").get<int>(), 303);
+    ASSERT_TRUE(importer().sync_from_shopify(web.url(), FakeWebStore::kToken).success);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM products").get<int>(), before + 303);
 
-    net::WebAnswer refused = sync.sync_from_shopify(web.url(), "shpat_wrong");
+    net::WebAnswer refused = importer().sync_from_shopify(web.url(), "shpat_wrong");
     EXPECT_FALSE(refused.success);
     EXPECT_EQ(refused.message.rfind("Error: 401 - ", 0), 0u) << refused.message;
 }
@@ -52,7 +53,7 @@ TEST_F(ECommerceSyncTest, WooCommerceTakesTheRegularPriceAndUpdatesByBarcode) {
     int64_t local = add_local("Old name", "W1", 2);
     web.add_woo_product({{"name", "Honey"}, {"sku", "W1"}, {"price", ""}, {"regular_price", "18.5"}, {"stock_quantity", 9.7}});
     web.add_woo_product({{"name", "Dates"}, {"sku", ""}, {"price", "12"}, {"stock_quantity", nullptr}});
-    net::WebAnswer answer = sync.sync_from_woocommerce(web.url(), FakeWebStore::kKey, FakeWebStore::kSecret);
+    net::WebAnswer answer = importer().sync_from_woocommerce(web.url(), FakeWebStore::kKey, FakeWebStore::kSecret);
     ASSERT_TRUE(answer.success) << answer.message;
     EXPECT_EQ(answer.details["count"], 2);
     Json honey = call("get_product_by_id", Json::array({local}));
@@ -64,8 +65,8 @@ TEST_F(ECommerceSyncTest, WooCommerceTakesTheRegularPriceAndUpdatesByBarcode) {
     EXPECT_TRUE(dates["barcode"].is_null());
     EXPECT_DOUBLE_EQ(dates["stock_qty"].get<double>(), 0);
 
-    EXPECT_EQ(sync.sync_from_woocommerce(web.url(), FakeWebStore::kKey, "cs_wrong").message.rfind("Error: 401 - {", 0), 0u);
-    EXPECT_FALSE(sync.sync_from_woocommerce("http://shop.example.com", FakeWebStore::kKey, FakeWebStore::kSecret).success);
+    EXPECT_EQ(importer().sync_from_woocommerce(web.url(), FakeWebStore::kKey, "cs_wrong").message.rfind("Error: 401 - {", 0), 0u);
+    EXPECT_FALSE(importer().sync_from_woocommerce("http://shop.example.com", FakeWebStore::kKey, FakeWebStore::kSecret).success);
 }
 
 }  // namespace
