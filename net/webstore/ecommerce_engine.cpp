@@ -9,8 +9,8 @@
 #include "net/webstore/stock_push_queue.hpp"
 #include "net/webstore/web_catalog.hpp"
 #include "net/webstore/woocommerce_api.hpp"
-#include "store/core/errors.hpp"
 #include "store/core/log.hpp"
+#include "store/core/row_values.hpp"
 #include "store/core/store.hpp"
 
 namespace orvessa::net {
@@ -35,35 +35,16 @@ WebAnswer api_error(const HttpResponse& response) {
     return WebAnswer::fail(text, text);
 }
 
-std::string error_text(const std::exception& error) { return error.what(); }
-
-std::string english_of(const std::exception& error) {
-    if (auto* refused = dynamic_cast<const UserError*>(&error); refused && !refused->english().empty())
-        return refused->english();
-    return error.what();
-}
-
-std::optional<int64_t> id_of(const Json& value) {
-    if (value.is_number_integer()) return value.get<int64_t>();
-    if (value.is_number()) return static_cast<int64_t>(value.get<double>());
-    if (value.is_string()) {
-        try {
-            return std::stoll(value.get<std::string>());
-        } catch (const std::exception&) {
-        }
-    }
-    return std::nullopt;
-}
 
 // A WooCommerce product as the catalog takes it: stock only when the store manages it.
 WebProduct from_woo(const Json& product) {
     WebProduct out;
-    out.web_id = id_of(product.value("id", Json()));
-    out.sku = product.value("sku", Json()).is_string() ? product["sku"].get<std::string>() : "";
-    out.name = product.value("name", Json()).is_string() ? product["name"].get<std::string>() : "";
-    out.price = web_number(product.value("price", Json()));
-    bool managed = product.value("manage_stock", Json()).is_boolean() && product["manage_stock"].get<bool>();
-    out.stock = managed ? web_number(product.value("stock_quantity", Json())) : 0;
+    out.web_id = json_id(column_value(product, "id"));
+    out.sku = text_of(product, "sku");
+    out.name = text_of(product, "name");
+    out.price = number_of(product, "price");
+    bool managed = column_value(product, "manage_stock").is_boolean() && product["manage_stock"].get<bool>();
+    out.stock = managed ? number_of(product, "stock_quantity") : 0;
     return out;
 }
 
@@ -152,7 +133,7 @@ WebAnswer EcommerceEngine::import_products(const Actor& actor, int64_t branch_id
         }
     } catch (const std::exception& error) {
         // The products handled before the error stay imported.
-        WebAnswer answer = WebAnswer::fail(error_text(error), english_of(error));
+        WebAnswer answer = failure_of(error);
         answer.details = {{"handled", handled}};
         return answer;
     }
@@ -178,7 +159,7 @@ WebAnswer EcommerceEngine::export_all_stock(const Actor& actor) {
     try {
         linked = m_store.call(actor, "get_web_linked_products", Json::array(), Json::object());
     } catch (const std::exception& error) {
-        return WebAnswer::fail(error_text(error), english_of(error));
+        return failure_of(error);
     }
     if (!linked.is_array() || linked.empty())
         return WebAnswer::ok("لا توجد منتجات مربوطة لتصدير مخزونها", "No linked products to export");
@@ -189,9 +170,9 @@ WebAnswer EcommerceEngine::export_all_stock(const Actor& actor) {
         Json updates = Json::array();
         std::set<int64_t> sent;
         for (size_t i = start; i < std::min(linked.size(), start + kExportBatch); ++i) {
-            auto web_id = id_of(linked[i].value("web_id", Json()));
+            auto web_id = json_id(column_value(linked[i], "web_id"));
             if (!web_id) continue;
-            updates.push_back({{"id", *web_id}, {"stock_quantity", whole_stock(web_number(linked[i].value("stock_qty", Json())))}});
+            updates.push_back({{"id", *web_id}, {"stock_quantity", whole_stock(number_of(linked[i], "stock_qty"))}});
             sent.insert(*web_id);
         }
         HttpRequest request = woo_request(credentials(config), "POST", "products/batch", kBatchTimeout);
@@ -207,7 +188,7 @@ WebAnswer EcommerceEngine::export_all_stock(const Actor& actor) {
         std::set<int64_t> accepted;
         if (body.is_object() && body.contains("update") && body["update"].is_array()) {
             for (const Json& item : body["update"]) {
-                auto id = item.is_object() ? id_of(item.value("id", Json())) : std::nullopt;
+                auto id = json_id(column_value(item, "id"));
                 if (id && sent.count(*id) && !(item.contains("error") && !item["error"].is_null())) accepted.insert(*id);
             }
         }
@@ -244,9 +225,9 @@ void EcommerceEngine::send_push(const StockPush& push) {
     if (address_refusal(config.url)) return;
     Json product = m_store.call(push.actor, "get_product_by_id", Json::array({push.product_id}), Json::object());
     if (!product.is_object()) return;
-    auto web_id = id_of(product.value("web_id", Json()));
+    auto web_id = json_id(column_value(product, "web_id"));
     if (!web_id) return;
-    double stock = push.stock ? *push.stock : web_number(product.value("stock_qty", Json()));
+    double stock = push.stock ? *push.stock : number_of(product, "stock_qty");
     HttpRequest request = woo_request(credentials(config), "PUT", "products/" + std::to_string(*web_id), kPushTimeout);
     request.body = Json{{"stock_quantity", whole_stock(stock)}}.dump();
     HttpResponse response = perform(request);

@@ -7,7 +7,7 @@
 #include "net/webstore/store_address.hpp"
 #include "net/webstore/web_catalog.hpp"
 #include "net/webstore/woocommerce_api.hpp"
-#include "store/core/errors.hpp"
+#include "store/core/row_values.hpp"
 #include "store/core/store.hpp"
 
 namespace orvessa::net {
@@ -16,12 +16,6 @@ namespace {
 constexpr long kTimeout = 15;
 constexpr int kMaxPages = 1000;
 constexpr size_t kBodyShown = 300;  // of a refusing store's answer
-
-std::string text_of(const Json& object, const char* name) {
-    auto found = object.find(name);
-    if (found == object.end() || found->is_null()) return {};
-    return found->is_string() ? found->get<std::string>() : found->dump();
-}
 
 WebAnswer status_error(const HttpResponse& response) {
     if (response.status == 0) return WebAnswer::fail(response.error, response.error);
@@ -33,9 +27,9 @@ WebProduct from_woo(const Json& product) {
     WebProduct out;
     out.sku = text_of(product, "sku");
     out.name = text_of(product, "name");
-    out.price = web_number(product.value("price", Json()));
-    if (out.price == 0) out.price = web_number(product.value("regular_price", Json()));
-    out.stock = std::trunc(web_number(product.value("stock_quantity", Json())));
+    out.price = number_of(product, "price");
+    if (out.price == 0) out.price = number_of(product, "regular_price");
+    out.stock = std::trunc(number_of(product, "stock_quantity"));
     return out;
 }
 
@@ -77,10 +71,7 @@ WebAnswer ECommerceSync::apply_all(const std::vector<WebProduct>& products, cons
         }
     } catch (const std::exception& error) {
         // The products handled before the error stay imported.
-        std::string english = error.what();
-        if (auto* refused = dynamic_cast<const UserError*>(&error); refused && !refused->english().empty())
-            english = refused->english();
-        WebAnswer answer = WebAnswer::fail(error.what(), english);
+        WebAnswer answer = failure_of(error);
         answer.details = {{"count", count}};
         return answer;
     }
@@ -131,8 +122,8 @@ WebAnswer ECommerceSync::sync_from_shopify(const std::string& store_url, const s
                 std::string variant_title = text_of(variant, "title");
                 out.name = variant_title == "Default Title" || variant_title.empty() ? title : title + " - " + variant_title;
                 out.sku = text_of(variant, "sku");
-                out.price = web_number(variant.value("price", Json()));
-                out.stock = web_number(variant.value("inventory_quantity", Json()));
+                out.price = number_of(variant, "price");
+                out.stock = number_of(variant, "inventory_quantity");
                 products.push_back(std::move(out));
             }
         }

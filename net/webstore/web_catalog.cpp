@@ -3,6 +3,8 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "store/core/errors.hpp"
+#include "store/core/row_values.hpp"
 #include "store/core/store.hpp"
 
 namespace orvessa::net {
@@ -10,24 +12,11 @@ namespace {
 
 constexpr double kTolerance = 0.0001;
 
-double number_of(const Json& row, const char* name) {
-    auto found = row.find(name);
-    return found == row.end() ? 0 : web_number(*found);
-}
-
 }  // namespace
 
-double web_number(const Json& value) {
-    if (value.is_number()) return value.get<double>();
-    if (!value.is_string()) return 0;
-    try {
-        size_t used = 0;
-        std::string text = value.get<std::string>();
-        double number = std::stod(text, &used);
-        return std::isfinite(number) && used > 0 ? number : 0;
-    } catch (const std::exception&) {
-        return 0;
-    }
+WebAnswer failure_of(const std::exception& error) {
+    auto* refused = dynamic_cast<const UserError*>(&error);
+    return WebAnswer::fail(error.what(), refused && !refused->english().empty() ? refused->english() : error.what());
 }
 
 Json CatalogWriter::call(const char* operation, Json kwargs) const {
@@ -56,7 +45,7 @@ void CatalogWriter::set_stock(const Json& local, double target) const {
     double total = number_of(local, "stock_qty");
     double difference = target - total;
     if (std::fabs(difference) <= kTolerance) return;
-    double here = web_number(call("get_branch_stock_quantity", {{"product_id", product_id}, {"branch_id", branch_id}}));
+    double here = json_number(call("get_branch_stock_quantity", {{"product_id", product_id}, {"branch_id", branch_id}}));
     Json line = {{"product_id", product_id}, {"expected", here}, {"actual", here + difference},
                  {"notes", "مخزون المتجر الإلكتروني"}};
     call("create_stock_adjustment", {{"branch_id", branch_id},

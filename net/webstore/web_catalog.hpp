@@ -2,10 +2,12 @@
 // on a LAN client): matched by the store's id or by SKU as a barcode, stock set through the stock ledger.
 #pragma once
 #include <cstdint>
+#include <exception>
 #include <optional>
 #include <string>
 
 #include "store/core/actor.hpp"
+#include "net/webstore/web_answer.hpp"
 #include "store/core/json.hpp"
 
 namespace orvessa {
@@ -43,7 +45,7 @@ private:
     Json call(const char* operation, Json kwargs) const;
 };
 
-// A number from a store's JSON field: numbers as they are, numeric text read, anything else 0.
-double web_number(const Json& value);
+// The failure answer for an error the store raised while writing the catalog (its refusal in both languages).
+WebAnswer failure_of(const std::exception& error);
 
 }  // namespace orvessa::net

@@ -17,6 +17,7 @@
 #include "i18n/language.hpp"
 #include "i18n/qt/text_bindings.hpp"
 #include "net/webstore/ecommerce_engine.hpp"
+#include "store/core/row_values.hpp"
 #include "store/core/store.hpp"
 #include "ui/common/background.hpp"
 #include "ui/common/snack_bar.hpp"
@@ -49,12 +50,6 @@ QFrame* card(QWidget* parent, const char* name) {
     box->setObjectName(name);
     set_variant(box, "card");
     return box;
-}
-
-std::string text_of(const Json& object, const char* name) {
-    auto found = object.find(name);
-    if (found == object.end() || found->is_null()) return {};
-    return found->is_string() ? found->get<std::string>() : found->dump();
 }
 
 }  // namespace

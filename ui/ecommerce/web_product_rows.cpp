@@ -2,23 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "net/webstore/web_catalog.hpp"
+#include "store/core/row_values.hpp"
 
 namespace orvessa::ui {
-namespace {
-
-std::string text_of(const Json& object, const char* name) {
-    auto found = object.find(name);
-    if (found == object.end() || found->is_null()) return {};
-    return found->is_string() ? found->get<std::string>() : found->dump();
-}
-
-double number_of(const Json& object, const char* name) {
-    auto found = object.find(name);
-    return found == object.end() ? 0 : net::web_number(*found);
-}
-
-}  // namespace
 
 Json match_keys(const Json& web_products) {
     Json keys = Json::array();
