@@ -35,7 +35,6 @@ WebAnswer api_error(const HttpResponse& response) {
     return WebAnswer::fail(text, text);
 }
 
-
 // A WooCommerce product as the catalog takes it: stock only when the store manages it.
 WebProduct from_woo(const Json& product) {
     WebProduct out;

@@ -98,6 +98,7 @@ HttpResponse perform(const HttpRequest& request) {
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(handle, CURLOPT_NOPROXY, "localhost,127.0.0.1,::1");  // loopback never through a proxy
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);  // time-outs without signals: safe on worker threads
     curl_easy_setopt(handle, CURLOPT_TIMEOUT, request.timeout_seconds);
     curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, std::min(request.timeout_seconds, 10L));
