@@ -474,8 +474,39 @@ void EcommerceView::show_orders(const Json& orders) {
         line->addWidget(number);
         line->addWidget(new QLabel(qs(text_of(order, "date_created").substr(0, 16)), row), 1);
         line->addWidget(new QLabel(qs(text_of(order, "total") + " " + text_of(order, "currency")), row));
+        auto* deliver = new QPushButton(pair_text("إنشاء طلب توصيل", "Create delivery order"), row);
+        deliver->setObjectName("ecommerce_order_delivery");
+        set_variant(deliver, "plain");
+        connect(deliver, &QPushButton::clicked, this, [this, order] { make_delivery_order(order); });
+        line->addWidget(deliver);
         m_orders->addWidget(row);
     }
+}
+
+void EcommerceView::make_delivery_order(const Json& order) {
+    Store* store = m_context.db;
+    Actor actor = m_context.actor();
+    Json kwargs = {{"order", order}, {"branch_id", branch_id()}};
+    std::string number = text_of(order, "id");
+    run_in_background(this, [this, store, actor, kwargs, number]() -> std::function<void()> {
+        Json result;
+        std::string failure;
+        try {
+            result = store->call(actor, "import_web_order", Json::array(), kwargs);
+        } catch (const std::exception& error) {
+            failure = error.what();
+        }
+        return [this, result, failure, number] {
+            if (!failure.empty()) {
+                show_snack(this, qs(failure), SnackKind::Failure);
+            } else if (result.value("created", false)) {
+                show_snack(this, pair_text("تم إنشاء طلب توصيل من طلب المتجر #", "Delivery order created from web order #") + qs(number),
+                           SnackKind::Success);
+            } else {
+                show_snack(this, pair_text("طلب المتجر مستورد مسبقاً #", "Web order already imported #") + qs(number), SnackKind::Warning);
+            }
+        };
+    });
 }
 
 void EcommerceView::on_reopen() {

@@ -52,6 +52,8 @@ public:
     void test_connection();
     void import_products();
     void export_stock();
+    // Makes the web order a local delivery order (once: a second time finds the first).
+    void make_delivery_order(const Json& order);
     void on_reopen() override;
 
     const std::vector<WebProductRow>& rows() const { return m_rows; }
