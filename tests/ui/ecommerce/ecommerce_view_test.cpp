@@ -42,7 +42,10 @@ protected:
         call("add_product", Json::array(), {{"name", "بن"}, {"barcode", "CB"}, {"category_id", 1}, {"unit", "قطعة"},
                                             {"cost_price", 20}, {"sell_price", 28}, {"stock_qty", 0}});
         web.set_woo_orders(Json::array({{{"id", 5001}, {"status", "processing"}, {"date_created", "2026-03-14T09:15:42"},
-                                         {"total", "84.00"}, {"currency", "ILS"}}}));
+                                         {"total", "84.00"}, {"currency", "ILS"}, {"shipping_total", "0"},
+                                         {"billing", {{"first_name", "Sami"}, {"phone", "0599333444"}}},
+                                         {"line_items", Json::array({{{"product_id", tea_web}, {"name", "Green tea"},
+                                                                       {"quantity", 7}, {"price", 12}, {"total", "84.00"}}})}}}));
         open_window();
         login("admin", "s3cret-Admin");
         if (auto* dialog = window->findChild<QDialog*>("founder_message")) dialog->reject();
@@ -90,6 +93,13 @@ TEST_F(EcommerceViewTest, ShowsTheFiguresTheCardsAndTheOrders) {
     QStringList shown;
     for (auto* label : orders[0]->findChildren<QLabel*>()) shown << label->text();
     EXPECT_EQ(shown, (QStringList{"#5001", "2026-03-14T09:15", "84.00 ILS"}));
+    // Made a delivery order twice: one local order, the tea's stock taken once.
+    for (int i = 0; i < 2; ++i) {
+        orders[0]->findChild<QPushButton*>("ecommerce_order_delivery")->click();
+        settle();
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM invoices WHERE web_order_id = 5001 AND order_type = 'delivery'"), 1);
+    EXPECT_EQ(scalar("SELECT stock_qty FROM products WHERE id = ?", {tea}), 3);
 
     // The secret is hidden until revealed.
     auto* secret = find<QLineEdit>("ecommerce_consumer_secret");
