@@ -213,6 +213,9 @@ void EcommerceEngine::sync_stock_to_web(const Actor& actor, int64_t product_id, 
 }
 
 void EcommerceEngine::push_after_sale(const Actor& actor, const std::vector<int64_t>& product_ids) {
+    // Without a store or with the automatic push off nothing is queued (and no worker starts).
+    EcommerceConfig config = reload_config();
+    if (config.url.empty() || !config.sync_stock) return;
     for (int64_t product_id : product_ids) m_pushes->enqueue(StockPush{actor, product_id, std::nullopt, true});
 }
 

@@ -64,7 +64,7 @@ public:
     // Queues a push of one product's stock (`new_stock`, cut to a whole number); returns at once.
     void sync_stock_to_web(const Actor& actor, int64_t product_id, double new_stock);
     // After a sale: queues the sold products, each pushed with its stock at sending time, when the
-    // automatic push is on. Returns at once; nothing here touches the store or the network.
+    // automatic push is on. Reads the settings, never the network: call it on the sale's worker.
     void push_after_sale(const Actor& actor, const std::vector<int64_t>& product_ids);
     // True when no push waits or runs within `timeout`.
     bool wait_for_pushes(std::chrono::milliseconds timeout);

@@ -1,6 +1,7 @@
 #include "tests/support/fake_web_store.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 
 namespace orvessa::testing {
