@@ -40,6 +40,19 @@ Json CatalogWriter::find_local(const WebProduct& product) const {
     return found.is_object() ? found : Json();
 }
 
+Json CatalogWriter::adjustment_user() const {
+    if (actor.is_user()) return actor.user_id;
+    if (adjusting_user.is_null()) {
+        Json users = call("get_all_users", Json::object());
+        for (const Json& user : users.is_array() ? users : Json::array())
+            if (text_of(user, "role") == "admin") {
+                adjusting_user = column_value(user, "id");
+                break;
+            }
+    }
+    return adjusting_user;
+}
+
 void CatalogWriter::set_stock(const Json& local, double target) const {
     int64_t product_id = local["id"].get<int64_t>();
     double total = number_of(local, "stock_qty");
@@ -49,7 +62,7 @@ void CatalogWriter::set_stock(const Json& local, double target) const {
     Json line = {{"product_id", product_id}, {"expected", here}, {"actual", here + difference},
                  {"notes", "مخزون المتجر الإلكتروني"}};
     call("create_stock_adjustment", {{"branch_id", branch_id},
-                                     {"user_id", actor.is_user() ? Json(actor.user_id) : Json()},
+                                     {"user_id", adjustment_user()},
                                      {"adjustment_type", "physical_count"},
                                      {"items", Json::array({line})},
                                      {"notes", "استيراد من المتجر الإلكتروني"}});

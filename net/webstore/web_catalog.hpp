@@ -29,6 +29,9 @@ struct CatalogWriter {
     Actor actor;
     int64_t branch_id = 1;  // where stock changes land
     bool update_names = false;
+    // Who the stock adjustments are recorded for: the user, or for the local owner the first administrator
+    // (found on first need).
+    mutable Json adjusting_user;
 
     // The first category of the catalog (id 1 when there is none).
     int64_t default_category() const;
@@ -43,6 +46,7 @@ struct CatalogWriter {
 
 private:
     Json call(const char* operation, Json kwargs) const;
+    Json adjustment_user() const;
 };
 
 // The failure answer for an error the store raised while writing the catalog (its refusal in both languages).
