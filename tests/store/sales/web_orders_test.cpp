@@ -27,7 +27,9 @@ protected:
                 {"line_items", Json::array({{{"product_id", 311}, {"sku", "other"}, {"name", "Olive oil"}, {"quantity", 2}, {"price", 40}, {"total", "80.00"}},
                                             {{"product_id", 999}, {"sku", "HONEY"}, {"name", "Honey"}, {"quantity", 1}, {"price", 55}, {"total", "55.00"}}})}};
     }
-    Json import(const Json& web_order) { return call("import_web_order", Json::array(), {{"order", web_order}, {"branch_id", 1}}); }
+    Json import(const Json& web_order) {
+        return call("import_web_order", Json::array(), {{"order", web_order}, {"branch_id", 1}, {"user_id", 1}});
+    }
     int64_t oil = 0, honey = 0;
 };
 
