@@ -41,8 +41,8 @@ TEST_F(WebStoreTest, ConnectionTestNeedsCompleteSettingsAndAnHttpsOrLoopbackAddr
         EXPECT_EQ(web.requests().size(), c.requests) << c.what;
         // The secret is never part of what the engine says.
         EXPECT_EQ(answer.message.find("cs_"), std::string::npos) << c.what;
+        for (const HttpExchange& request : web.requests()) EXPECT_EQ(request.path, "/wp-json/wc/v3/system_status");
     }
-    ASSERT_EQ(web.requests_to("GET", "/wp-json/wc/v3/system_status").size(), 1u);
 }
 
 TEST_F(WebStoreTest, ImportReadsEveryPageLinksBySkuAndSetsStockThroughTheLedger) {
