@@ -11,6 +11,7 @@
 #include "tests/ui/ui_fixture.hpp"
 #include "ui/backoffice/web_store_import_dialog.hpp"
 #include "ui/common/background.hpp"
+#include "ui/common/ui_text.hpp"
 
 using namespace orvessa;
 using namespace orvessa::testing;
