@@ -231,6 +231,7 @@ TEST_F(CustomersViewTest, AMixedCollectionAgainstAnInvoiceAndTheExportOfEveryCus
 
     // The quick return: nothing chosen is refused; one unit comes back on the customer's account.
     click("customers_quick_return");
+    settle(view);  // the dialog opens once the customer's invoices are read
     auto* quick = view->findChild<QDialog*>("quick_return_dialog");
     ASSERT_NE(quick, nullptr);
     auto* lines = quick->findChild<QTableWidget*>("quick_return_lines");
