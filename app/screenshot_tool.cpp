@@ -16,10 +16,12 @@
 #include <QTimer>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include "app/screenshot_orders.hpp"
+#include "app/screenshot_web_store.hpp"
 #include "app/section_screens.hpp"
 #include "i18n/qt/text_bindings.hpp"
 #include "store/core/database.hpp"
@@ -190,10 +192,13 @@ void prepare_checks_portfolio(Database& db, ui::AppWindow& window, ui::WindowCon
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::cerr << "usage: orvessa-screenshots OUTDIR" << std::endl;
+    // With "web-store URL KEY SECRET" it takes only the web store screen's pictures, against that store.
+    if (argc < 2 || (argc > 2 && (argc != 6 || std::string(argv[2]) != "web-store"))) {
+        std::cerr << "usage: orvessa-screenshots OUTDIR [web-store URL KEY SECRET]" << std::endl;
         return 2;
     }
+    std::optional<WebStoreAccess> web_store;
+    if (argc == 6) web_store = WebStoreAccess{argv[3], argv[4], argv[5]};
     fs::path out = argv[1];
     fs::create_directories(out);
     fs::path folder = fs::temp_directory_path() / ("orvessa-shots-" + std::to_string(::getpid()));
@@ -239,6 +244,12 @@ int main(int argc, char** argv) {
         if (!QTest::qWaitFor([&] { return window.route() == "/main"; }, 10000)) std::cout << "login failed" << std::endl;
         QTest::qWait(300);
         if (auto* message = window.findChild<QDialog*>("founder_message")) message->reject();
+        if (web_store) {
+            failures += save_web_store_screen(db, context, *web_store,
+                                              [&](const std::string& name) { return save_window(window, out / name); });
+            fs::remove_all(folder);
+            return failures == 0 ? 0 : 1;
+        }
         failures += !save_window(window, out / "main_admin.png");
 
         // The LAN section of the settings, with a device of each status.

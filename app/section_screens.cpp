@@ -4,6 +4,7 @@
 #include "ui/accounting/accounting_screens.hpp"
 #include "ui/checks/checks_screens.hpp"
 #include "ui/dashboard/dashboard_screens.hpp"
+#include "ui/ecommerce/ecommerce_screens.hpp"
 #include "ui/insights/insight_screens.hpp"
 #include "ui/pos/pos_registration.hpp"
 #include "ui/backoffice/backoffice_screens.hpp"
@@ -38,6 +39,7 @@ void register_section_screens() {
         register_insight_screens();
         register_parties_screens();
         register_purchases_screens();
+        register_ecommerce_screens();
         return true;
     }();
     (void)registered;

@@ -12,6 +12,7 @@
 
 #include "app/workstation_id.hpp"
 #include "devices/biometric/zk_terminal_client.hpp"
+#include "cli/ecommerce_commands.hpp"
 #include "cli/receipt_commands.hpp"
 #include "devices/printing/workstation_printer.hpp"
 #include "net/lan_server.hpp"
@@ -48,6 +49,8 @@ const char* const kUsageText =
     "                 local_config.json, else the store's setting); prints the outcome as JSON\n"
     "  receipt-bytes INVOICE_ID [--png FILE]  write the invoice's raw receipt stream (ESC/POS) to standard output,\n"
     "                 or a picture of what the receipt printer prints from it\n"
+    "  ecommerce test|import|export-stock|orders|products [--search TEXT] [--branch N]  the web store engine on\n"
+    "                 the store's settings; prints its answer (or the store's orders and products) as JSON\n"
     "  --remote HOST[:PORT]  act as a LAN client of that server: `register` announces this machine (its\n"
     "                 identifier and secret live in the data folder, DIR or the default one), `call` forwards\n"
     "                 an operation (as --as USERNAME, logged in on the server, or anonymously).\n";
@@ -271,8 +274,9 @@ int main(int argc, char** argv) {
         if (!remote.empty())
             return run_remote(remote, data_dir.empty() ? data_folder() : fs::path(data_dir), as_user, command, rest);
         const bool receipt_command = command == "print-receipt" || command == "receipt-bytes";
+        const bool ecommerce = command == "ecommerce";
         if (command != "init" && command != "call" && command != "backup" && command != "restore" && command != "serve-lan" &&
-            command != "demo-seed" && !receipt_command)
+            command != "demo-seed" && !receipt_command && !ecommerce)
             return usage("unknown command: " + command);
         Database db = db_path.empty() ? Database() : Database(db_path);
         if (command == "init") {
@@ -292,7 +296,7 @@ int main(int argc, char** argv) {
                       << " (its carton: " << demo.carton_barcode << "), F10 takes cash." << std::endl;
             return 0;
         }
-        if (command == "call" || receipt_command) {
+        if (command == "call" || receipt_command || ecommerce) {
             Actor actor = Actor::local_owner();
             if (as_user && !sign_in(db, *as_user, actor)) return kRefused;
             if (command == "print-receipt") {
@@ -301,6 +305,7 @@ int main(int argc, char** argv) {
                 return print_receipt_command(db, actor, rest);
             }
             if (command == "receipt-bytes") return receipt_bytes_command(db, actor, rest);
+            if (ecommerce) return ecommerce_command(db, actor, rest);
             return call_operation(db, actor, rest);
         }
         if (command == "serve-lan") {

@@ -21,6 +21,7 @@
 #include "store/parties/party_operations.hpp"
 #include "store/pricing/pricing_operations.hpp"
 #include "store/purchasing/purchases.hpp"
+#include "store/sales/web_orders.hpp"
 #include "store/sales/checkout_operations.hpp"
 #include "store/sales/receipt_reads.hpp"
 #include "store/sales/returns_operations.hpp"
@@ -46,6 +47,7 @@ void register_all_operations(OperationRegistry& registry) {
     register_party_operations(registry);
     register_pricing_operations(registry);
     register_sales_operations(registry);
+    register_web_order_operations(registry);
     register_return_operations(registry);
     register_checkout_operations(registry);
     orders::register_order_operations(registry);

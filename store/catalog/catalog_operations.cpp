@@ -1,6 +1,7 @@
 // The catalog module's entry in the operation registry.
 #include "store/catalog/catalog.hpp"
 #include "store/catalog/catalog_registration.hpp"
+#include "store/catalog/web_links.hpp"
 
 namespace orvessa {
 
@@ -17,6 +18,7 @@ void register_catalog_operations(OperationRegistry& registry) {
     commerce::register_pos_product_operations(registry);
     commerce::register_product_page_operations(registry);
     commerce::register_product_form_operations(registry);
+    commerce::register_web_link_operations(registry);
 }
 
 }  // namespace orvessa

@@ -18,6 +18,7 @@
 #include "ui/backoffice/backoffice_screens.hpp"
 #include "ui/backoffice/product_dialog.hpp"
 #include "ui/backoffice/products_model.hpp"
+#include "ui/backoffice/web_store_import_dialog.hpp"
 #include "devices/labels/barcode_sheet.hpp"
 #include "store/core/text.hpp"
 #include "ui/pos/weight_label_dialog.hpp"
@@ -49,6 +50,7 @@ ProductsView::ProductsView(const ScreenArgs& args) : BackofficeScreen(args, "scr
     m_deactivate = action_button("deactivate_product_button", "🗑 حذف (إيقاف)", "🗑 Delete (deactivate)", "danger");
     m_weight_label = action_button("weight_label_button", "⚖️ طباعة باركود وزن", "⚖️ Print weight barcode", "plain");
     m_barcode_sheet = action_button("barcode_sheet_button", "🏷️ ملصقات باركود", "🏷️ Barcode labels", "plain");
+    m_web_import = action_button("web_import_button", "🌐 استيراد من متجر إلكتروني", "🌐 Import from web store", "plain");
     m_weight_label->show();
     m_barcode_sheet->show();
     label_opener = devices::open_in_browser;
@@ -57,6 +59,7 @@ ProductsView::ProductsView(const ScreenArgs& args) : BackofficeScreen(args, "scr
     filters->addWidget(m_low_stock);
     filters->addWidget(m_weight_label);
     filters->addWidget(m_barcode_sheet);
+    filters->addWidget(m_web_import);
     filters->addWidget(m_edit);
     filters->addWidget(m_deactivate);
     filters->addWidget(m_add);
@@ -98,6 +101,7 @@ ProductsView::ProductsView(const ScreenArgs& args) : BackofficeScreen(args, "scr
     connect(m_deactivate, &QPushButton::clicked, this, &ProductsView::deactivate_selected);
     connect(m_weight_label, &QPushButton::clicked, this, &ProductsView::print_weight_label_for_selected);
     connect(m_barcode_sheet, &QPushButton::clicked, this, &ProductsView::print_barcode_sheet_for_selected);
+    connect(m_web_import, &QPushButton::clicked, this, &ProductsView::open_web_store_import);
     connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) { edit_row(index.row()); });
     connect(m_model, &ProductsModel::page_arrived, this, [this] {
         m_status->setText(m_model->has_more()
@@ -121,12 +125,20 @@ ProductsView::ProductsView(const ScreenArgs& args) : BackofficeScreen(args, "scr
 void ProductsView::show_rights() {
     m_rights_known = true;
     m_add->setVisible(may("products_add"));
+    m_web_import->setVisible(may("products_add") && may("products_edit"));
     m_edit->setVisible(may("products_edit"));
     m_deactivate->setVisible(may("products_delete"));
     if (m_add_wanted) {
         m_add_wanted = false;
         show_add_dialog();
     }
+}
+
+void ProductsView::open_web_store_import() {
+    auto* dialog = new WebStoreImportDialog(context().db, context().actor(), current_branch_id(context()),
+                                            [this] { m_model->reload(); }, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
 }
 
 void ProductsView::apply_filter() {

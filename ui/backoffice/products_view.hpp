@@ -34,6 +34,8 @@ public:
     void deactivate_selected();
     void print_weight_label_for_selected();
     void print_barcode_sheet_for_selected();
+    // The import from a WooCommerce or Shopify store (the `ecommerce_sync` dialog).
+    void open_web_store_import();
     // How a label page reaches the printer: the system's web browser unless replaced (tests).
     std::function<bool(const std::filesystem::path&)> label_opener;
 
@@ -50,6 +52,7 @@ private:
     QPushButton* m_deactivate;
     QPushButton* m_weight_label;
     QPushButton* m_barcode_sheet;
+    QPushButton* m_web_import;
     QTableView* m_table;
     QLabel* m_status;
     QTimer* m_typing;

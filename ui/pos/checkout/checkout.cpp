@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "net/webstore/ecommerce_engine.hpp"
 #include "store/catalog/catalog_support.hpp"
 #include "store/core/errors.hpp"
 #include "store/core/store.hpp"
@@ -34,6 +35,15 @@ struct SaleOutcome {
     bool short_stock = false;
     bool user_error = false;
 };
+
+// The products of a sale's lines, for the web store's stock push.
+std::vector<int64_t> sold_products(const Json& items) {
+    std::vector<int64_t> ids;
+    for (const Json& item : items.is_array() ? items : Json::array())
+        if (item.is_object() && item.contains("product_id") && item["product_id"].is_number_integer())
+            ids.push_back(item["product_id"].get<int64_t>());
+    return ids;
+}
 
 QString no_receipt_printer_text() {
     return pair_text("لم يتم إعداد طابعة إيصالات أو درج نقود على هذا الجهاز", "No receipt printer or cash drawer is set up on this workstation");
@@ -184,6 +194,8 @@ void Checkout::run_sale(const char* operation, Json kwargs, int token, std::func
             Json id = store->call(actor, name, Json::array(), kwargs);
             outcome.invoice_id = id.is_number_integer() ? id.get<int64_t>() : 0;
             if (!outcome.invoice_id) outcome.error = pair_text("تعذر إنشاء الفاتورة", "Failed to create invoice");
+            // Queued for the web store's own worker: the sale never waits for the web.
+            if (outcome.invoice_id) net::get_ecommerce_engine(*store)->push_after_sale(actor, sold_products(kwargs.value("items", Json::array())));
         } catch (const UserError& error) {
             outcome.error = error_text(error);
             outcome.user_error = true;
