@@ -20,6 +20,7 @@
 #include "store/orders/orders_operations.hpp"
 #include "store/parties/party_operations.hpp"
 #include "store/pricing/pricing_operations.hpp"
+#include "store/production/production_operations.hpp"
 #include "store/purchasing/purchases.hpp"
 #include "store/sales/checkout_operations.hpp"
 #include "store/sales/receipt_reads.hpp"
@@ -68,6 +69,7 @@ void register_all_operations(OperationRegistry& registry) {
     register_admin_confirmation_operations(registry);
     register_hr_operations(registry);
     register_insight_operations(registry);
+    register_production_operations(registry);
 }
 
 }  // namespace orvessa
