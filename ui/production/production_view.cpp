@@ -11,6 +11,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "i18n/qt/text_bindings.hpp"
 #include "ui/common/snack_bar.hpp"

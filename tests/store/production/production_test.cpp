@@ -104,7 +104,10 @@ TEST_F(ProductionTest, ATwoComponentOrderGoesThroughEveryStage) {
     EXPECT_DOUBLE_EQ(get_account_balance_snapshot(*db, account("117")), 0);   // WIP cleared
     EXPECT_DOUBLE_EQ(get_account_balance_snapshot(*db, account("118")), 90);  // finished goods
     EXPECT_DOUBLE_EQ(scalar("SELECT cost_price FROM products WHERE id = ?", Json::array({cake})).get<double>(), 10);
-    for (int64_t product : {flour, sugar, cake}) EXPECT_DOUBLE_EQ(stock(product), moved(product));
+    // Each change went through the stock ledger (the opening stock of the components predates it).
+    EXPECT_DOUBLE_EQ(moved(flour), -20);
+    EXPECT_DOUBLE_EQ(moved(sugar), -7.5);
+    EXPECT_DOUBLE_EQ(moved(cake), stock(cake));
     // Repeating a stage already reached changes nothing.
     EXPECT_EQ(complete_production_order(*db, order, owner), order);
     EXPECT_EQ(release_production_order(*db, order, owner), order);
@@ -177,7 +180,7 @@ TEST_F(ProductionTest, ReleaseNeedsMaterialsAndOneCallProductionPostsBothEntries
 
 TEST_F(ProductionTest, CancelNeedsAnotherUsersApprovalAndReturnsTheIssuedMaterials) {
     int64_t worker = add_user("worker", "cashier");
-    int64_t boss = add_user("boss", "manager");
+    int64_t boss = add_user("boss", "admin");
     int64_t order = add_production_order(*db, nine_cakes(), false);  // completed: a cancel must refuse it
     ProductionDraft draft = nine_cakes();
     draft.status = "materials_issued";
@@ -241,7 +244,7 @@ TEST_P(ProductionClosedYearTest, AStageFailingOnAClosedYearLeavesEverythingAsItW
     ProductionDraft draft = nine_cakes();
     draft.status = GetParam().start_status;
     int64_t order = add_production_order(*db, draft);
-    std::string token = approved_cancel_token(owner, add_user("boss", "manager"));
+    std::string token = approved_cancel_token(owner, add_user("boss", "admin"));
     conn().exec("UPDATE fiscal_years SET status = 'closed'");
     Json before = store_state(conn());
     std::string stage = GetParam().name;

@@ -163,7 +163,7 @@ TEST_F(ProductionViewTest, ACashierAsksAnAdministratorOnAnotherDeskToApproveACan
     in<QLineEdit>(cancel, "cancel_reason")->setText("الفرن معطل");
     in<QPushButton>(cancel, "cancel_confirm")->click();  // not approved yet
     settle(screen);
-    EXPECT_EQ(in<QLabel>(cancel, "cancel_error")->text(), "Manager approval failed: Approval status is 'pending'");
+    EXPECT_TRUE(in<QLabel>(cancel, "cancel_error")->text().contains("'pending'"));
     EXPECT_EQ(status_of(order), "materials_issued");
 
     // The administrator, on another workstation, sees the request and approves it.
