@@ -16,6 +16,7 @@
 #include "store/banking/banking_operations.hpp"
 #include "store/catalog/catalog.hpp"
 #include "store/hr/hr_operations.hpp"
+#include "store/import/import_operations.hpp"
 #include "store/insights/insights.hpp"
 #include "store/orders/orders_operations.hpp"
 #include "store/parties/party_operations.hpp"
@@ -70,6 +71,7 @@ void register_all_operations(OperationRegistry& registry) {
     register_hr_operations(registry);
     register_insight_operations(registry);
     register_production_operations(registry);
+    register_import_operations(registry);
 }
 
 }  // namespace orvessa

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace orvessa::import {
+namespace orvessa::external_import {
 
 struct ImportTable {
     std::string name;
@@ -25,4 +25,4 @@ using WorkbookReader = std::function<std::vector<ImportTable>(const std::filesys
 void install_workbook_reader(WorkbookReader reader);
 std::vector<ImportTable> read_workbook(const std::filesystem::path& path);
 
-}  // namespace orvessa::import
+}  // namespace orvessa::external_import

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-namespace orvessa::import {
+namespace orvessa::external_import {
 
 namespace {
 
@@ -86,4 +86,4 @@ CellNumber read_cell_number(std::string_view raw) {
     return {CellNumber::State::Number, value};
 }
 
-}  // namespace orvessa::import
+}  // namespace orvessa::external_import

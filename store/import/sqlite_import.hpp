@@ -10,8 +10,8 @@ namespace orvessa {
 class Database;
 }
 
-namespace orvessa::import {
+namespace orvessa::external_import {
 
 Json import_external_sqlite_db(Database& db, const std::filesystem::path& path, std::optional<int64_t> user_id);
 
-}  // namespace orvessa::import
+}  // namespace orvessa::external_import

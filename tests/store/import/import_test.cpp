@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "store/accounting/trial_balance.hpp"
+#include "store/core/errors.hpp"
 #include "store/import/import_numbers.hpp"
 #include "store/import/import_operations.hpp"
 #include "store/import/import_tables.hpp"
@@ -20,12 +21,12 @@ namespace {
 
 struct NumberCase {
     const char* text;
-    import::CellNumber::State state;
+    external_import::CellNumber::State state;
     double value;
 };
 
 TEST(ImportNumbers, CellsAreReadAsWrittenAndNeverSilentlyZero) {
-    using S = import::CellNumber::State;
+    using S = external_import::CellNumber::State;
     const NumberCase cases[] = {
         {"1,234.50", S::Number, 1234.5},  {"١٢٣٤٫٥", S::Number, 1234.5},    {"1٬250,5", S::Number, 1250.5},
         {"1.234,50", S::Number, 1234.5},  {"1,234,567", S::Number, 1234567}, {" -12.5 ", S::Number, -12.5},
@@ -34,14 +35,14 @@ TEST(ImportNumbers, CellsAreReadAsWrittenAndNeverSilentlyZero) {
         {"-", S::Unreadable, 0},
     };
     for (const NumberCase& c : cases) {
-        import::CellNumber cell = import::read_cell_number(c.text);
+        external_import::CellNumber cell = external_import::read_cell_number(c.text);
         EXPECT_EQ(cell.state, c.state) << c.text;
         EXPECT_DOUBLE_EQ(cell.value, c.value) << c.text;
     }
 }
 
 TEST(ImportTables, CsvKeepsQuotedDelimitersAndFindsTheSemicolon) {
-    import::ImportTable table = import::read_csv_table("\xEF\xBB\xBF" "a;b\r\n\"x;1\";\"say \"\"hi\"\"\"\n\n3;4", "t");
+    external_import::ImportTable table = external_import::read_csv_table("\xEF\xBB\xBF" "a;b\r\n\"x;1\";\"say \"\"hi\"\"\"\n\n3;4", "t");
     ASSERT_EQ(table.rows.size(), 3u);
     EXPECT_EQ(table.rows[0], (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(table.rows[1], (std::vector<std::string>{"x;1", "say \"hi\""}));

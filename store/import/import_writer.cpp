@@ -21,7 +21,7 @@
 #include "store/parties/party_records.hpp"
 #include "store/stock/stock_documents.hpp"
 
-namespace orvessa::import {
+namespace orvessa::external_import {
 
 namespace {
 
@@ -273,7 +273,7 @@ bool ImportWriter::transaction(PartyKind kind, int64_t party_id, const std::stri
 void ImportWriter::account(const AccountRecord& record) {
     std::string code = trim_text(record.code);
     if (code.empty()) {
-        char digits[8];
+        char digits[24];
         std::snprintf(digits, sizeof digits, "%06llu", static_cast<unsigned long long>(fnv1a(record.name) % 1000000));
         code = std::string("EXT-") + digits;
     }
@@ -304,4 +304,4 @@ void ImportWriter::account(const AccountRecord& record) {
     create_journal_entry(m_db, entry);
 }
 
-}  // namespace orvessa::import
+}  // namespace orvessa::external_import

@@ -21,7 +21,7 @@
 #include "store/import/import_writer.hpp"
 #include "store/parties/party_repairs.hpp"
 
-namespace orvessa::import {
+namespace orvessa::external_import {
 
 namespace {
 
@@ -370,4 +370,4 @@ Json import_external_tabular_file(Database& db, const std::filesystem::path& pat
     return import_tables(db, tables, path.filename().string(), user_id);
 }
 
-}  // namespace orvessa::import
+}  // namespace orvessa::external_import

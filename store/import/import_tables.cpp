@@ -6,7 +6,7 @@
 #include <sstream>
 #include <stdexcept>
 
-namespace orvessa::import {
+namespace orvessa::external_import {
 
 namespace {
 
@@ -108,4 +108,4 @@ std::vector<ImportTable> read_workbook(const std::filesystem::path& path) {
     return reader(path);
 }
 
-}  // namespace orvessa::import
+}  // namespace orvessa::external_import

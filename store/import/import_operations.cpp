@@ -108,8 +108,8 @@ Json import_external_data_file(Database& db, const std::filesystem::path& path, 
                         "Unsupported file type. Supported: db/sqlite/sqlite3/csv/xlsx/xls");
     if (!std::filesystem::is_regular_file(path))
         throw UserError("file_not_found", "ملف الاستيراد غير موجود", "The import file does not exist");
-    Json result = database ? import::import_external_sqlite_db(db, path, user_id)
-                           : import::import_external_tabular_file(db, path, user_id);
+    Json result = database ? external_import::import_external_sqlite_db(db, path, user_id)
+                           : external_import::import_external_tabular_file(db, path, user_id);
     result["source_type"] = database ? "sqlite" : "tabular";
     return result;
 }
@@ -121,10 +121,10 @@ void register_import_operations(OperationRegistry& r) {
     });
     r.add<ImportDatabasePath>({"import_external_sqlite_db", Access::local_owner()},
                               [](Database& db, const ImportDatabasePath& q) -> Json {
-                                  return import::import_external_sqlite_db(db, q.source_db_path, q.user_id);
+                                  return external_import::import_external_sqlite_db(db, q.source_db_path, q.user_id);
                               });
     r.add<ImportPath>({"import_external_tabular_file", Access::local_owner()}, [](Database& db, const ImportPath& q) -> Json {
-        return import::import_external_tabular_file(db, q.source_path, q.user_id);
+        return external_import::import_external_tabular_file(db, q.source_path, q.user_id);
     });
     r.add<ImportContent>({"import_external_data_content", Access::needs("settings_access")},
                          [](Database& db, const ImportContent& q) -> Json { return import_content(db, q); });

@@ -2,7 +2,7 @@
 #pragma once
 #include <string_view>
 
-namespace orvessa::import {
+namespace orvessa::external_import {
 
 struct CellNumber {
     enum class State { Empty, Number, Unreadable };
@@ -18,4 +18,4 @@ struct CellNumber {
 // points) is Unreadable, never a silent 0.
 CellNumber read_cell_number(std::string_view text);
 
-}  // namespace orvessa::import
+}  // namespace orvessa::external_import

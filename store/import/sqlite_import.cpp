@@ -17,7 +17,7 @@
 #include "store/import/import_numbers.hpp"
 #include "store/import/import_writer.hpp"
 
-namespace orvessa::import {
+namespace orvessa::external_import {
 
 namespace {
 
@@ -176,4 +176,4 @@ Json import_external_sqlite_db(Database& db, const std::filesystem::path& path, 
     return result;
 }
 
-}  // namespace orvessa::import
+}  // namespace orvessa::external_import

@@ -13,7 +13,7 @@ namespace orvessa {
 class Database;
 }
 
-namespace orvessa::import {
+namespace orvessa::external_import {
 
 struct ImportCounts {
     int64_t categories_created = 0;
@@ -97,4 +97,4 @@ int64_t row_fingerprint(const std::string& table, size_t row_index, const std::v
 // An account type from the words the sources use; "asset" when unknown.
 std::string account_type_of(const std::string& text);
 
-}  // namespace orvessa::import
+}  // namespace orvessa::external_import
