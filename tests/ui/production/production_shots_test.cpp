@@ -32,7 +32,8 @@ protected:
         int64_t butter = product("زبدة", "9003", {{"is_raw_material", 1}, {"cost_price", 18}, {"stock_qty", 40}});
         int64_t cake = product("كعكة الشوكولاتة", "8001", {{"cost_price", 0}});
         int64_t biscuits = product("بسكويت بالزبدة", "8002", {{"cost_price", 0}});
-        for (auto [component, quantity] : {std::pair{flour, 0.5}, {sugar, 0.2}, {butter, 0.1}})
+        const std::pair<int64_t, double> recipe[] = {{flour, 0.5}, {sugar, 0.2}, {butter, 0.1}};
+        for (const auto& [component, quantity] : recipe)
             call("set_product_component", Json::array({cake, component, quantity}));
         auto lines = [](std::initializer_list<std::pair<int64_t, double>> items) {
             Json out = Json::array();
