@@ -22,37 +22,35 @@ int64_t branch_or_main(const Json& value) {
 
 std::vector<ProductionComponent> components_of(const Json& value) { return production_components_from_json(value); }
 
+// The parameters a draft and the one-call production share, before and after the one-call's cost flag.
+template <class R>
+auto order_head() {
+    return std::tuple{field("product_id", &R::product_id),
+                      field("quantity", &R::quantity),
+                      field("labor_cost", &R::labor_cost),
+                      field("other_costs", &R::other_costs),
+                      parsed("components", &R::components, components_of),
+                      parsed("user_id", &R::user_id, json_id, nullptr).acting()};
+}
+
+template <class R>
+auto order_tail(const char* default_status) {
+    return std::tuple{parsed("branch_id", &R::branch_id, branch_or_main, 1),
+                      field("notes", &R::notes, nullptr),
+                      field("waste_quantity", &R::waste_quantity, 0).null_as_fallback(),
+                      field("status", &R::status, default_status).blank_as_fallback()};
+}
+
 struct DraftRequest : ProductionDraft {
-    static auto fields() {
-        using R = DraftRequest;
-        return std::tuple{field("product_id", &R::product_id),
-                          field("quantity", &R::quantity),
-                          field("labor_cost", &R::labor_cost),
-                          field("other_costs", &R::other_costs),
-                          parsed("components", &R::components, components_of),
-                          parsed("user_id", &R::user_id, json_id, nullptr).acting(),
-                          parsed("branch_id", &R::branch_id, branch_or_main, 1),
-                          field("notes", &R::notes, nullptr),
-                          field("waste_quantity", &R::waste_quantity, 0).null_as_fallback(),
-                          field("status", &R::status, "draft").blank_as_fallback()};
-    }
+    static auto fields() { return std::tuple_cat(order_head<DraftRequest>(), order_tail<DraftRequest>("draft")); }
 };
 
 struct OneCallRequest : ProductionDraft {
     bool update_cost_price = false;
     static auto fields() {
-        using R = OneCallRequest;
-        return std::tuple{field("product_id", &R::product_id),
-                          field("quantity", &R::quantity),
-                          field("labor_cost", &R::labor_cost),
-                          field("other_costs", &R::other_costs),
-                          parsed("components", &R::components, components_of),
-                          parsed("user_id", &R::user_id, json_id, nullptr).acting(),
-                          field("update_cost_price", &R::update_cost_price, false),
-                          parsed("branch_id", &R::branch_id, branch_or_main, 1),
-                          field("notes", &R::notes, nullptr),
-                          field("waste_quantity", &R::waste_quantity, 0).null_as_fallback(),
-                          field("status", &R::status, "completed").blank_as_fallback()};
+        return std::tuple_cat(order_head<OneCallRequest>(),
+                              std::tuple{field("update_cost_price", &OneCallRequest::update_cost_price, false)},
+                              order_tail<OneCallRequest>("completed"));
     }
 };
 
