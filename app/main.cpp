@@ -18,7 +18,7 @@
 #include "app/workstation_id.hpp"
 #include "devices/biometric/zk_terminal_client.hpp"
 #include "devices/printing/workstation_printer.hpp"
-#include "devices/spreadsheet/workbook_reader.hpp"
+#include "devices/export/workbook_reader.hpp"
 #include "i18n/language.hpp"
 #include "net/lan_server_switch.hpp"
 #include "i18n/qt/text_bindings.hpp"

@@ -14,7 +14,7 @@
 #include "devices/biometric/zk_terminal_client.hpp"
 #include "cli/receipt_commands.hpp"
 #include "devices/printing/workstation_printer.hpp"
-#include "devices/spreadsheet/workbook_reader.hpp"
+#include "devices/export/workbook_reader.hpp"
 #include "net/lan_server.hpp"
 #include "net/remote_database.hpp"
 #include "store/core/backup.hpp"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "devices/spreadsheet/workbook_reader.hpp"
+#include "devices/export/workbook_reader.hpp"
 #include "tests/support/store_fixture.hpp"
 
 using namespace orvessa;

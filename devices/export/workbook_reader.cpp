@@ -1,12 +1,13 @@
 // Workbook readers. An XLSX is a zip of XML parts: the workbook lists the sheets, its relations name their
 // parts, shared strings hold the texts. Sizes are bounded so that a crafted file cannot exhaust memory.
-#include "devices/spreadsheet/workbook_reader.hpp"
+#include "devices/export/workbook_reader.hpp"
 
 #include <freexl.h>
 #include <minizip/unzip.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <cstdio>
 #include <map>
