@@ -40,7 +40,7 @@ products.append(["Name", "Barcode", "Cost Price", "Price", "Qty"])
 products.append(["Tea", "T-1", 2.5, 4, 10])
 products.append(["Coffee", "C-1", "1,234.50", 9, None])
 customers = book.create_sheet("العملاء")
-customers.append(["الاسم", "جوال", "الرصيد"])
+customers.append(["اسم العميل", "جوال", "الرصيد"])
 customers.append(["سامي", "0599", 100])
 debts = book.create_sheet("Receivables")
 debts.append(["Customer", "Debit", "Credit"])
@@ -60,6 +60,7 @@ book.save(sys.argv[1])
     EXPECT_EQ(result["customer_transactions_created"], 1);
     EXPECT_TRUE(result["errors"].empty()) << result.dump();
     EXPECT_DOUBLE_EQ(scalar("SELECT cost_price FROM products WHERE name = 'Coffee'").get<double>(), 1234.5);
+    EXPECT_EQ(scalar("SELECT name FROM customers"), "سامي");
     EXPECT_DOUBLE_EQ(scalar("SELECT balance FROM customers").get<double>(), 170);
 
     Json again = run(file);
