@@ -24,7 +24,7 @@ protected:
     bool python_writes(const std::string& script, const std::filesystem::path& file) {
         std::filesystem::path source = temp.path() / "write_fixture.py";
         std::ofstream(source) << script;
-        std::string command = "python3 '" + source.string() + "' '" + file.string() + "' >/dev/null 2>&1";
+        std::string command = "/usr/bin/python3 '" + source.string() + "' '" + file.string() + "' >/dev/null 2>&1";
         return std::system(command.c_str()) == 0 && std::filesystem::exists(file);
     }
     Json run(const std::filesystem::path& path) { return call("import_external_data_file", Json::array({path.string()})); }
