@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "devices/export/workbook_reader.hpp"
+#include "store/core/errors.hpp"
 #include "tests/support/store_fixture.hpp"
 
 using namespace orvessa;

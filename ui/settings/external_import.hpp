@@ -7,6 +7,7 @@
 #include "store/core/json.hpp"
 
 class QBoxLayout;
+class QWidget;
 
 namespace orvessa::ui {
 

@@ -58,12 +58,13 @@ void confirm_reset(SettingsView& view, const Json& count) {
     password->setEchoMode(QLineEdit::Password);
     // The reset waits for a manager's approval, asked for here and decided on the approvals screen.
     auto* approval_holder = new QWidget;
-    ApprovalRequestRow approval = add_approval_request(&view, approval_holder, view.bindings(), "invoice_reset",
-                                                       [archive] { return Json{{"keep_archive", archive->isChecked()}}; });
-    approval_holder->setLayout(approval.row);
-    approval.row->setContentsMargins(0, 0, 0, 0);
+    ApprovalRequestRow approval_row = add_approval_request(
+        &view, approval_holder, view.bindings(), "invoice_reset",
+        [archive] { return Json{{"keep_archive", archive->isChecked()}}; });
+    approval_holder->setLayout(approval_row.row);
+    approval_row.row->setContentsMargins(0, 0, 0, 0);
     dialog.add(pair_text("رمز موافقة المدير", "Manager approval token"), approval_holder);
-    QLineEdit* token = approval.token;
+    QLineEdit* token = approval_row.token;
     if (!dialog.confirmed(pair_text("تأكيد إعادة التهيئة", "Confirm the reset"))) return;
     if (password->text().isEmpty()) {
         show_snack(&view, tr_text("الرجاء إدخال كلمة المرور"), SnackKind::Warning);
