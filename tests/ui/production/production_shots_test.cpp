@@ -16,7 +16,7 @@ class ProductionShots : public ShotsTest {
 protected:
     ProductionShots() : ShotsTest("ORVESSA_PRODUCTION_SHOTS") {}
     int64_t product(const char* name, const char* barcode, Json extra) {
-        Json kwargs = {{"name", name}, {"barcode", barcode}, {"unit", "كغ"}, {"sell_price", 30}};
+        Json kwargs = {{"name", name}, {"barcode", barcode}, {"unit", "كغ"}, {"sell_price", 30}, {"category_id", nullptr}, {"cost_price", 0}};
         for (const auto& [key, value] : extra.items()) kwargs[key] = value;
         return call("add_product", Json::array(), kwargs).get<int64_t>();
     }

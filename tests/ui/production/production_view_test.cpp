@@ -31,7 +31,7 @@ protected:
         cake = product("كعكة", "2001", {{"cost_price", 0}});
     }
     int64_t product(const std::string& name, const std::string& barcode, const Json& extra) {
-        Json kwargs = {{"name", name}, {"barcode", barcode}, {"unit", "كغ"}, {"sell_price", 20}};
+        Json kwargs = {{"name", name}, {"barcode", barcode}, {"unit", "كغ"}, {"sell_price", 20}, {"category_id", nullptr}, {"cost_price", 0}};
         for (const auto& [key, value] : extra.items()) kwargs[key] = value;
         return call("add_product", Json::array(), kwargs).get<int64_t>();
     }
