@@ -157,7 +157,12 @@ void ImportWriter::product(const ProductRecord& record) {
     double current = number_of(*existing, "stock_qty");
     if (record.quantity && std::fabs(*record.quantity - current) > 1e-9) {
         Json item = {{"product_id", id}, {"expected", current}, {"actual", *record.quantity}};
-        commerce::create_stock_adjustment(m_db, 1, user, "import", Json::array({item}), kImportNote);
+        // An adjustment names who made it; an import run by the store's owner is the first administrator's.
+        Json adjuster = m_user ? user
+                               : connection.scalar("SELECT id FROM users WHERE role = 'admin' ORDER BY id LIMIT 1",
+                                                   Json::array())
+                                     .value_or(Json(nullptr));
+        commerce::create_stock_adjustment(m_db, 1, adjuster, "import", Json::array({item}), kImportNote);
     }
     ++m_counts.products_updated;
 }
@@ -211,10 +216,17 @@ std::optional<int64_t> ImportWriter::party(PartyKind kind, const PartyRecord& re
 }
 
 void ImportWriter::opening_balance(PartyKind kind, int64_t party_id, double balance, const std::string& name) {
+    // The balance a source gives is the party's opening balance: what earlier imports already brought in is
+    // counted from their opening lines, so a second import adds nothing and later movements stay on top.
     Connection& connection = m_db.get_connection();
+    bool customer = kind == PartyKind::Customer;
     double current = json_number(
-        connection.scalar(std::string("SELECT COALESCE(balance, 0) FROM ") + table_of(kind) + " WHERE id = ?",
-                          Json::array({party_id}))
+        connection
+            .scalar(std::string("SELECT COALESCE(SUM(CASE WHEN transaction_type = 'opening_balance' THEN amount "
+                                "ELSE -amount END), 0) FROM ") +
+                        (customer ? "customer_transactions WHERE customer_id = ?" : "supplier_transactions WHERE supplier_id = ?") +
+                        " AND reference_type = 'external_import_opening'",
+                    Json::array({party_id}))
             .value_or(Json(0)));
     double delta = round_money(round_money(balance) - current);
     if (std::fabs(delta) <= kMoneyTolerance) return;

@@ -31,8 +31,9 @@ protected:
         return call("add_product", Json::array(), kwargs).get<int64_t>();
     }
     // Nine cakes and one wasted: 20 kg flour (50.00) and 7.5 kg sugar (30.00), labour 15, overhead 5.
-    ProductionDraft nine_cakes() {
+    ProductionDraft nine_cakes(const char* status = "draft") {
         ProductionDraft draft;
+        draft.status = status;
         draft.product_id = cake;
         draft.quantity = 9;
         draft.waste_quantity = 1;
@@ -168,7 +169,7 @@ TEST_F(ProductionTest, ReleaseNeedsMaterialsAndOneCallProductionPostsBothEntries
     bad.status = "shipped";
     EXPECT_THROW(add_production_order(*db, bad), UserError);
 
-    int64_t order = add_production_order(*db, nine_cakes(), false);
+    int64_t order = add_production_order(*db, nine_cakes("completed"), false);
     EXPECT_EQ(status_of(order), "completed");
     EXPECT_GT(entry_of(order, "production_issue"), 0);
     EXPECT_GT(entry_of(order, "production_complete"), 0);
@@ -181,7 +182,7 @@ TEST_F(ProductionTest, ReleaseNeedsMaterialsAndOneCallProductionPostsBothEntries
 TEST_F(ProductionTest, CancelNeedsAnotherUsersApprovalAndReturnsTheIssuedMaterials) {
     int64_t worker = add_user("worker", "cashier");
     int64_t boss = add_user("boss", "admin");
-    int64_t order = add_production_order(*db, nine_cakes(), false);  // completed: a cancel must refuse it
+    int64_t order = add_production_order(*db, nine_cakes("completed"), false);  // completed: a cancel must refuse it
     ProductionDraft draft = nine_cakes();
     draft.status = "materials_issued";
     int64_t open = add_production_order(*db, draft);
