@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -151,7 +152,10 @@ void ApprovalsView::show_rows() {
         connect(reject, &QPushButton::clicked, this, [this, token] { decide(token, false); });
         m_table->setCellWidget(r, 7, hr::cell_buttons(m_table, {approve, reject}));
     }
+    // The row's buttons take the width they need; the request's details give way instead.
+    m_table->horizontalHeader()->setStretchLastSection(false);
     m_table->resizeColumnsToContents();
+    m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
     m_table->resizeRowsToContents();
 }
 

@@ -4,6 +4,7 @@
 #include <QDateTime>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -143,7 +144,10 @@ void ProductionView::show_rows() {
         m_table->setItem(r, 8, cell(hr::money_text(number_of(row, "total_cost"))));
         m_table->setCellWidget(r, 9, actions_for(row));
     }
+    // The row's buttons take the width they need; the product's name gives way instead.
+    m_table->horizontalHeader()->setStretchLastSection(false);
     m_table->resizeColumnsToContents();
+    m_table->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
 }
 
 QWidget* ProductionView::actions_for(const Json& row) {
