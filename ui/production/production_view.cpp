@@ -62,7 +62,7 @@ ProductionView::ProductionView(const ScreenArgs& args) : BackofficeScreen(args, 
     bind_pair(texts(), m_search, "placeholderText", "رقم الأمر أو اسم المنتج", "Order number or product name");
     top->addWidget(m_search, 1);
     QPushButton* variance = row_button(top, "production_variance", "تحليل التصنيع", "Production analysis", "plain");
-    QPushButton* open_orders = row_button(top, "production_open_orders", "الأوامر المفتوحة وWIP", "Open orders & WIP", "plain");
+    QPushButton* open_orders = row_button(top, "production_open_orders", "الأوامر المفتوحة وWIP", "Open orders && WIP", "plain");
     QPushButton* refresh = row_button(top, "production_refresh", "تحديث", "Refresh", "plain");
     QPushButton* add = row_button(top, "production_new", "أمر إنتاج جديد", "New production order", "primary");
     body()->addLayout(top);
@@ -186,6 +186,7 @@ QWidget* ProductionView::actions_for(const Json& row) {
         button->setParent(holder);
         layout->addWidget(button);
     }
+    layout->addStretch();  // buttons keep their own width in a wide column
     return holder;
 }
 
