@@ -18,6 +18,7 @@
 #include "app/workstation_id.hpp"
 #include "devices/biometric/zk_terminal_client.hpp"
 #include "devices/printing/workstation_printer.hpp"
+#include "devices/export/workbook_reader.hpp"
 #include "i18n/language.hpp"
 #include "net/lan_server_switch.hpp"
 #include "i18n/qt/text_bindings.hpp"
@@ -227,6 +228,7 @@ int run_window(QApplication& app, const Options& options) {
 int main(int argc, char** argv) {
     prepare_process_environment();
     orvessa::devices::install_zk_terminal_client();
+    orvessa::devices::install_workbook_reader();
     auto lock = SingleInstanceLock::acquire(SingleInstanceLock::default_lock_file());
     if (!lock) return 0;  // another copy is running: leave silently
 

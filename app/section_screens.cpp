@@ -18,6 +18,8 @@
 #include "ui/reports/reports_screens.hpp"
 #include "ui/parties/parties_screens.hpp"
 #include "ui/purchases/purchases_screens.hpp"
+#include "ui/production/production_screens.hpp"
+#include "ui/approvals/approvals_screens.hpp"
 
 namespace orvessa::ui {
 
@@ -40,6 +42,8 @@ void register_section_screens() {
         register_parties_screens();
         register_purchases_screens();
         register_ecommerce_screens();
+        register_production_screens();
+        register_approvals_screens();
         return true;
     }();
     (void)registered;

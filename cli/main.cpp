@@ -15,6 +15,7 @@
 #include "cli/ecommerce_commands.hpp"
 #include "cli/receipt_commands.hpp"
 #include "devices/printing/workstation_printer.hpp"
+#include "devices/export/workbook_reader.hpp"
 #include "net/lan_server.hpp"
 #include "net/remote_database.hpp"
 #include "store/core/backup.hpp"
@@ -252,6 +253,7 @@ int run_remote(const std::string& address, const fs::path& folder, const std::op
 
 int main(int argc, char** argv) {
     devices::install_zk_terminal_client();
+    devices::install_workbook_reader();
     std::vector<std::string> words(argv + 1, argv + argc);
     std::string db_path;
     std::optional<std::string> as_user;

@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   qt6-base-dev libqt6svg6-dev libxlsxwriter-dev libfribidi-dev
   qt6-serialport-dev
-  libcurl4-openssl-dev libasio-dev fonts-noto-core poppler-utils python3-openpyxl
+  libcurl4-openssl-dev libasio-dev libminizip-dev libpugixml-dev libfreexl-dev python3-xlwt fonts-noto-core poppler-utils python3-openpyxl
   xvfb xauth bc fonts-noto-color-emoji xdotool libzint-dev python3-pil
 )
 missing=()

@@ -16,10 +16,12 @@
 #include "store/banking/banking_operations.hpp"
 #include "store/catalog/catalog.hpp"
 #include "store/hr/hr_operations.hpp"
+#include "store/import/import_operations.hpp"
 #include "store/insights/insights.hpp"
 #include "store/orders/orders_operations.hpp"
 #include "store/parties/party_operations.hpp"
 #include "store/pricing/pricing_operations.hpp"
+#include "store/production/production_operations.hpp"
 #include "store/purchasing/purchases.hpp"
 #include "store/sales/web_orders.hpp"
 #include "store/sales/checkout_operations.hpp"
@@ -70,6 +72,8 @@ void register_all_operations(OperationRegistry& registry) {
     register_admin_confirmation_operations(registry);
     register_hr_operations(registry);
     register_insight_operations(registry);
+    register_production_operations(registry);
+    register_import_operations(registry);
 }
 
 }  // namespace orvessa

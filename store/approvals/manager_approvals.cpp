@@ -69,17 +69,20 @@ std::string request_manager_approval(Database& db, const std::string& action_cod
 
 Json get_manager_approvals(Database& db, const std::optional<std::string>& status,
                            const std::optional<std::string>& action_code, int64_t limit) {
-    std::string sql = "SELECT * FROM manager_approvals WHERE 1 = 1";
+    // The names let a manager on another workstation see who asked and who decided.
+    std::string sql =
+        "SELECT m.*, r.full_name AS requested_by_name, a.full_name AS approved_by_name FROM manager_approvals m "
+        "LEFT JOIN users r ON r.id = m.requested_by LEFT JOIN users a ON a.id = m.approved_by WHERE 1 = 1";
     Json params = Json::array();
     if (status && !trim_text(*status).empty()) {
-        sql += " AND status = ?";
+        sql += " AND m.status = ?";
         params.push_back(ascii_lower(trim_text(*status)));
     }
     if (action_code && !trim_text(*action_code).empty()) {
-        sql += " AND action_code = ?";
+        sql += " AND m.action_code = ?";
         params.push_back(trim_text(*action_code));
     }
-    sql += " ORDER BY requested_at DESC, id DESC LIMIT ?";
+    sql += " ORDER BY m.requested_at DESC, m.id DESC LIMIT ?";
     params.push_back(limit);
     Json rows = db.get_connection().query(sql, params);
     for (Json& row : rows) {

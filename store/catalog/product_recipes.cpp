@@ -34,6 +34,21 @@ void add_product_component(Database& db, const Json& product_id, const Json& com
     tx.commit();
 }
 
+// The recipe editor's one line per component: a component already in the recipe gets the new quantity.
+void set_product_component(Database& db, const Json& product_id, const Json& component_id, double quantity) {
+    Connection& connection = db.get_connection();
+    validate_component(connection, component_id, quantity, "ولا يمكن إضافته كمكون");
+    WriteTransaction tx(connection);
+    int64_t updated = connection.execute(
+        "UPDATE product_components SET quantity = ? WHERE product_id = ? AND component_product_id = ?",
+        Json::array({quantity, product_id, component_id}));
+    if (updated == 0)
+        connection.execute(
+            "INSERT INTO product_components (product_id, component_product_id, quantity) VALUES (?, ?, ?)",
+            Json::array({product_id, component_id, quantity}));
+    tx.commit();
+}
+
 void add_size_component(Database& db, const Json& product_id, const Json& component_id, double quantity,
                         const Json& size_id) {
     Connection& connection = db.get_connection();
@@ -133,6 +148,15 @@ struct ComponentAdd {
     }
 };
 
+struct ComponentRemove {
+    Json product_id;
+    Json component_product_id;
+    static auto fields() {
+        return std::tuple{field("product_id", &ComponentRemove::product_id),
+                          field("component_product_id", &ComponentRemove::component_product_id)};
+    }
+};
+
 struct SizeComponentAdd : ComponentAdd {
     Json size_id;
     static auto fields() {
@@ -186,6 +210,21 @@ void register_recipe_operations(OperationRegistry& registry) {
                                    add_product_component(db, q.product_id, q.component_product_id, q.quantity);
                                    return nullptr;
                                });
+    registry.add<ComponentAdd>({"set_product_component", Access::needs("products_add")},
+                               [](Database& db, const ComponentAdd& q) -> Json {
+                                   set_product_component(db, q.product_id, q.component_product_id, q.quantity);
+                                   return nullptr;
+                               });
+    registry.add<ComponentRemove>({"remove_product_component", Access::needs("products_delete")},
+                                  [](Database& db, const ComponentRemove& q) -> Json {
+                                      Connection& connection = db.get_connection();
+                                      WriteTransaction tx(connection);
+                                      int64_t removed = connection.execute(
+                                          "DELETE FROM product_components WHERE product_id = ? AND component_product_id = ?",
+                                          Json::array({q.product_id, q.component_product_id}));
+                                      tx.commit();
+                                      return removed > 0;
+                                  });
     registry.add<SizeComponentAdd>({"add_size_component", Access::needs("products_add")},
                                    [](Database& db, const SizeComponentAdd& q) -> Json {
                                        add_size_component(db, q.product_id, q.component_product_id, q.quantity, q.size_id);

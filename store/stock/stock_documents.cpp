@@ -4,6 +4,7 @@
 #include "store/access/audit.hpp"
 #include "store/catalog/catalog_support.hpp"
 #include "store/stock/stock.hpp"
+#include "store/stock/stock_documents.hpp"
 #include "store/stock/stock_registration.hpp"
 #include "store/core/clock.hpp"
 #include "store/core/database.hpp"
@@ -99,6 +100,8 @@ std::pair<int64_t, std::string> create_warehouse_transfer(Database& db, int64_t 
     return {transfer_id, number};
 }
 
+}  // namespace
+
 std::pair<int64_t, std::string> create_stock_adjustment(Database& db, int64_t branch_id, const Json& user_id,
                                                         const std::string& adjustment_type, const Json& items,
                                                         const Json& notes) {
@@ -138,6 +141,8 @@ std::pair<int64_t, std::string> create_stock_adjustment(Database& db, int64_t br
                   Json{{"number", number}, {"items_count", count}}, "إنشاء تسوية مخزنية " + number);
     return {adjustment_id, number};
 }
+
+namespace {
 
 Json as_pair(const std::pair<int64_t, std::string>& result) { return Json::array({result.first, result.second}); }
 

@@ -18,6 +18,7 @@
 #include "i18n/qt/text_bindings.hpp"
 #include "store/core/paths.hpp"
 #include "store/core/store.hpp"
+#include "ui/common/approval_request.hpp"
 #include "ui/settings/settings_cards.hpp"
 #include "ui/settings/settings_dialog.hpp"
 #include "ui/settings/settings_view.hpp"
@@ -55,8 +56,15 @@ void confirm_reset(SettingsView& view, const Json& count) {
     auto* password = dialog.add(pair_text("كلمة مرور المسؤول للتأكيد", "Administrator password to confirm"), new QLineEdit());
     password->setObjectName("admin_password");
     password->setEchoMode(QLineEdit::Password);
-    auto* token = dialog.add(pair_text("رمز موافقة المدير", "Manager approval token"), new QLineEdit());
-    token->setObjectName("approval_token");
+    // The reset waits for a manager's approval, asked for here and decided on the approvals screen.
+    auto* approval_holder = new QWidget;
+    ApprovalRequestRow approval_row = add_approval_request(
+        &view, approval_holder, view.bindings(), "invoice_reset",
+        [archive] { return Json{{"keep_archive", archive->isChecked()}}; });
+    approval_holder->setLayout(approval_row.row);
+    approval_row.row->setContentsMargins(0, 0, 0, 0);
+    dialog.add(pair_text("رمز موافقة المدير", "Manager approval token"), approval_holder);
+    QLineEdit* token = approval_row.token;
     if (!dialog.confirmed(pair_text("تأكيد إعادة التهيئة", "Confirm the reset"))) return;
     if (password->text().isEmpty()) {
         show_snack(&view, tr_text("الرجاء إدخال كلمة المرور"), SnackKind::Warning);

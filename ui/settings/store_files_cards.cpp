@@ -21,6 +21,7 @@
 #include "net/lan_server_switch.hpp"
 #include "store/core/paths.hpp"
 #include "ui/lan/lan_section.hpp"
+#include "ui/settings/external_import.hpp"
 #include "ui/settings/settings_cards.hpp"
 #include "ui/settings/settings_view.hpp"
 #include "ui/common/snack_bar.hpp"
@@ -205,6 +206,7 @@ QWidget* build_backup_card(SettingsView& view, const Json& settings) {
             }, [&view](const QString& message) { show_snack(&view, tr_text("❌ خطأ في قراءة النسخ: ") + message, SnackKind::Failure); });
         });
     }
+    add_external_import_button(view, row);
     if (local) {
         QPushButton* open = add_button(view, row, "open_backup_folder", "فتح مجلد النسخ", "Open backup folder");
         view.bindings().bind_key(open, "text", "open_backup_folder");

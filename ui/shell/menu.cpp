@@ -54,6 +54,7 @@ const std::vector<MenuEntry>& menu_table() {
         {"ai_reports", "عين أورفيسا", "Orvessa Eye", "ai_reports_view", "can_reports", "👁"},
         {"gemini_assistant", "مساعد Gemini", "Gemini Assistant", "ai_reports_view", "", "✨"},
         {"audit", "سجل التدقيق", "Audit Log", "users_manage", "", "🔍"},
+        {"approvals", "موافقات المدير", "Manager Approvals", "manager_approve_risky_actions", "", "✅"},
         {"promotions", "العروض", "Promotions", "promotions_manage", "", "🎁"},
         {"ecommerce", "المتجر الإلكتروني", "E-commerce", "settings_access", "", "🌐"},
         {"settings", "الإعدادات", "Settings", "settings_access", "can_settings", "⚙"},
