@@ -147,7 +147,7 @@ Json dynamic_pricing(const ActionContext& c, const Json& args) {
     for (int i = 0; i < apply_top && i < static_cast<int>(decisions.size()); ++i) {
         try {
             Json outcome = c.call("apply_ai_decision", Json{{"decision_id", decisions[static_cast<size_t>(i)].value("id", Json())},
-                                                            {"user_id", c.user.document_user_id()}});
+                                                            {"user_id", opt_json(c.user.document_user_id())}});
             if (outcome.is_boolean() ? outcome.get<bool>() : json_flag(outcome.value("success", Json(false)))) ++applied;
         } catch (const UserError&) {
             // a decision the store refuses is simply not counted
@@ -187,7 +187,7 @@ Json period_close_ai(const ActionContext& c, const Json& args) {
     }
     Json data = {{"copilot", copilot}};
     if (reconcile)
-        data["reconciliation"] = c.call("run_strict_rebuild_and_reconcile", Json{{"user_id", c.user.document_user_id()}, {"tolerance", 0.01}});
+        data["reconciliation"] = c.call("run_strict_rebuild_and_reconcile", Json{{"user_id", opt_json(c.user.document_user_id())}, {"tolerance", 0.01}});
     Json alerts = copilot.value("alerts", Json::array());
     if (!alerts.is_array()) alerts = Json::array();
     size_t high = static_cast<size_t>(std::count_if(alerts.begin(), alerts.end(), [](const Json& a) {

@@ -269,7 +269,7 @@ Json AssistantService::execute_checked(const Json& request, const AssistantUser&
             if (token.empty()) {
                 Json issued = context.call("request_manager_approval", Json{{"action_code", code},
                                                                             {"payload", payload},
-                                                                            {"requested_by", user.document_user_id()},
+                                                                            {"requested_by", opt_json(user.document_user_id())},
                                                                             {"ttl_minutes", 30}});
                 Json result = refusal(context.say("This action requires manager approval. Approval request created.",
                                                   "يتطلب هذا الأمر اعتماد مدير. تم إنشاء طلب اعتماد."), confidence);

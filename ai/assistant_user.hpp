@@ -15,8 +15,10 @@ struct AssistantUser {
 
     static AssistantUser local_owner() { return {}; }
     bool is_admin() const { return actor.is_local_owner() || role == "admin"; }
-    // The user id written on documents: the logged-in user, else the first user (the owner's own work).
-    int64_t document_user_id() const { return actor.is_user() ? actor.user_id : 1; }
+    // The user written on documents and history: the logged-in user; none for the owner's own maintenance.
+    std::optional<int64_t> document_user_id() const {
+        return actor.is_user() ? std::optional<int64_t>(actor.user_id) : std::nullopt;
+    }
 };
 
 // The user's own consent: set by the screen's Execute button (or `--execute` on the command line), never by

@@ -24,7 +24,7 @@ UserError missing(const ActionContext& context, const char* code, const std::str
 // The assistant's own record beside the store's; a failure to write it never fails the action.
 void audit(const ActionContext& context, const char* table, const Json& record_id, std::string_view action, const Json& args) {
     try {
-        context.call("log_audit", Json{{"user_id", context.user.document_user_id()},
+        context.call("log_audit", Json{{"user_id", opt_json(context.user.document_user_id())},
                                        {"action", "GEMINI_EXECUTE"},
                                        {"table_name", table},
                                        {"record_id", record_id},
@@ -95,12 +95,12 @@ Json add_product(const ActionContext& context, const Json& args) {
                                                {"sell_price", sell},
                                                {"stock_qty", arg_number(args, "stock_qty")},
                                                {"is_service", is_service},
-                                               {"user_id", context.user.document_user_id()}});
+                                               {"user_id", opt_json(context.user.document_user_id())}});
     Json result = action_result(true, context.say("Product added successfully (ID: " + json_text(id) + ").",
                                                   "تمت إضافة المنتج بنجاح (رقم: " + json_text(id) + ")."),
                                 Json{{"product_id", id}});
     result["action_id"] = append_history(context.store, "add_product", args, Json{{"product_id", id}}, true,
-                                         context.user.document_user_id());
+                                         context.user.document_user_id().value_or(0));
     audit(context, "products", id, "add_product", args);
     return result;
 }
@@ -112,7 +112,7 @@ void move_stock(const ActionContext& context, const Json& product_id, double cha
                                       {"movement_type", movement},
                                       {"reference_type", "gemini_assistant"},
                                       {"reference_id", 0},
-                                      {"user_id", context.user.document_user_id()},
+                                      {"user_id", opt_json(context.user.document_user_id())},
                                       {"branch_id", 1},
                                       {"notes", notes}});
 }
@@ -129,7 +129,7 @@ Json update_stock(const ActionContext& context, const Json& args) {
     move_stock(context, product["id"], change, "ai_adjustment", reason);
     Json record = {{"product_id", product["id"]}, {"quantity_change", change}};
     Json result = action_result(true, context.say("Stock updated successfully.", "تم تحديث المخزون بنجاح."), record);
-    result["action_id"] = append_history(context.store, "update_stock", args, record, true, context.user.document_user_id());
+    result["action_id"] = append_history(context.store, "update_stock", args, record, true, context.user.document_user_id().value_or(0));
     audit(context, "inventory_movements", product["id"], "update_stock", args);
     return result;
 }
@@ -146,7 +146,7 @@ Json import_purchase_document(const ActionContext& context, const Json& args) {
                    {"invoice_number", analysis.value("invoice_number", Json(""))},
                    {"items_count", applied["items_count"]}};
     append_history(context.store, "import_purchase_document", Json{{"branch_id", booking.branch_id}}, record, false,
-                   context.user.document_user_id());
+                   context.user.document_user_id().value_or(0));
     std::string id = json_text(applied["purchase_id"]), count = json_text(applied["items_count"]);
     return action_result(true, context.say("Purchase #" + id + " was created with " + count + " items.",
                                            "تم إنشاء المشتريات رقم " + id + " بعدد " + count + " بنود."),

@@ -137,7 +137,7 @@ Json book_purchase_analysis(const ActionContext& context, const Json& analysis, 
                                                        {"cost_price", cost},
                                                        {"sell_price", cost > 0 ? round_money(cost * 1.18) : 1.0},
                                                        {"stock_qty", 0},
-                                                       {"user_id", context.user.document_user_id()}});
+                                                       {"user_id", opt_json(context.user.document_user_id())}});
             product = Json{{"id", id}, {"name", name}};
             created_products.push_back(product);
         } else {
@@ -171,7 +171,7 @@ Json book_purchase_analysis(const ActionContext& context, const Json& analysis, 
     if (currency.empty()) currency = context.settings.currency;
 
     Json created = context.call("create_purchase", Json{{"branch_id", booking.branch_id},
-                                                        {"user_id", context.user.document_user_id()},
+                                                        {"user_id", opt_json(context.user.document_user_id())},
                                                         {"supplier_id", supplier_id},
                                                         {"items", lines},
                                                         {"total", total},
