@@ -2,6 +2,7 @@
 #include "app/section_screens.hpp"
 
 #include "ui/accounting/accounting_screens.hpp"
+#include "ui/assistant/assistant_screens.hpp"
 #include "ui/checks/checks_screens.hpp"
 #include "ui/dashboard/dashboard_screens.hpp"
 #include "ui/insights/insight_screens.hpp"
@@ -38,6 +39,7 @@ void register_section_screens() {
         register_insight_screens();
         register_parties_screens();
         register_purchases_screens();
+        register_assistant_screens();
         return true;
     }();
     (void)registered;
