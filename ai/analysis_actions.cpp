@@ -14,13 +14,6 @@ namespace orvessa::ai {
 
 namespace {
 
-Json rows_of(const Json& answer) {
-    if (answer.is_array()) return answer;
-    if (answer.is_object())
-        for (const char* key : {"rows", "data", "items"})
-            if (answer.contains(key) && answer[key].is_array()) return answer[key];
-    return Json::array();
-}
 
 Json first_rows(const Json& rows, size_t count) {
     Json kept = Json::array();
@@ -148,7 +141,9 @@ Json dynamic_pricing(const ActionContext& c, const Json& args) {
         try {
             Json outcome = c.call("apply_ai_decision", Json{{"decision_id", decisions[static_cast<size_t>(i)].value("id", Json())},
                                                             {"user_id", opt_json(c.user.document_user_id())}});
-            if (outcome.is_boolean() ? outcome.get<bool>() : json_flag(outcome.value("success", Json(false)))) ++applied;
+            bool success = outcome.is_boolean() ? outcome.get<bool>()
+                                                : outcome.is_object() && json_flag(outcome.value("success", Json(false)));
+            if (success) ++applied;
         } catch (const UserError&) {
             // a decision the store refuses is simply not counted
         }

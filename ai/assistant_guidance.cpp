@@ -23,11 +23,6 @@ namespace {
 
 constexpr size_t kLargestImage = 15 * 1024 * 1024;  // what the web API takes inline
 
-Json rows_of(const Json& answer) {
-    if (answer.is_array()) return answer;
-    if (answer.is_object() && answer.contains("rows") && answer["rows"].is_array()) return answer["rows"];
-    return Json::array();
-}
 
 std::string base64(const std::string& bytes) {
     if (sodium_init() < 0) throw std::runtime_error("libsodium could not start");

@@ -29,7 +29,7 @@ void audit(const ActionContext& context, const char* table, const Json& record_i
                                        {"table_name", table},
                                        {"record_id", record_id},
                                        {"old_values", nullptr},
-                                       {"new_values", Json{{"action", action}, {"args", args}}},
+                                       {"new_values", Json{{"action", std::string(action)}, {"args", args}}},
                                        {"description", "Gemini execute " + std::string(action)}});
     } catch (const std::exception& error) {
         log::debug("GEMINI_AUDIT_WARN", error.what());

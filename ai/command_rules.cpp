@@ -2,6 +2,7 @@
 #include "ai/command_rules.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>

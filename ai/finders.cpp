@@ -12,11 +12,6 @@ namespace orvessa::ai {
 
 namespace {
 
-Json rows_of(const Json& answer) {
-    if (answer.is_array()) return answer;
-    if (answer.is_object() && answer.contains("rows") && answer["rows"].is_array()) return answer["rows"];
-    return Json::array();
-}
 
 bool found(const Json& row) { return row.is_object() && !row.empty(); }
 

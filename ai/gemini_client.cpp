@@ -1,5 +1,6 @@
 // The model's web API: the Gemini generateContent format and the chat-completions format.
 #include <algorithm>
+#include <cctype>
 #include <nlohmann/json.hpp>
 
 #include "ai/assistant_settings.hpp"

@@ -141,23 +141,40 @@ void FakeModelServer::handle(int connection) {
 }
 
 std::string FakeModelServer::content_answer(const std::string& text) {
-    return nlohmann::json{{"candidates", {{{"content", {{"parts", {{{"text", text}}}}, {"role", "model"}}}}}}}.dump();
+    nlohmann::json part = nlohmann::json::object();
+    part["text"] = text;
+    nlohmann::json candidate = nlohmann::json::object();
+    candidate["content"]["parts"] = nlohmann::json::array({part});
+    candidate["content"]["role"] = "model";
+    nlohmann::json answer = nlohmann::json::object();
+    answer["candidates"] = nlohmann::json::array({candidate});
+    return answer.dump();
 }
 
 std::string FakeModelServer::blocked_answer(const std::string& reason) {
-    return nlohmann::json{{"promptFeedback", {{"blockReason", reason}}}}.dump();
+    nlohmann::json answer = nlohmann::json::object();
+    answer["promptFeedback"]["blockReason"] = reason;
+    return answer.dump();
 }
 
 std::string FakeModelServer::models_answer(const std::vector<std::string>& generating_models) {
     nlohmann::json models = nlohmann::json::array();
     for (const std::string& name : generating_models)
-        models.push_back({{"name", "models/" + name}, {"supportedGenerationMethods", {"generateContent", "countTokens"}}});
-    models.push_back({{"name", "models/embedding-001"}, {"supportedGenerationMethods", {"embedContent"}}});
-    return nlohmann::json{{"models", models}}.dump();
+        models.push_back({{"name", "models/" + name}, {"supportedGenerationMethods", nlohmann::json::array({"generateContent", "countTokens"})}});
+    models.push_back({{"name", "models/embedding-001"}, {"supportedGenerationMethods", nlohmann::json::array({"embedContent"})}});
+    nlohmann::json answer = nlohmann::json::object();
+    answer["models"] = models;
+    return answer.dump();
 }
 
 std::string FakeModelServer::chat_answer(const std::string& text) {
-    return nlohmann::json{{"choices", {{{"index", 0}, {"message", {{"role", "assistant"}, {"content", text}}}}}}}.dump();
+    nlohmann::json choice = nlohmann::json::object();
+    choice["index"] = 0;
+    choice["message"]["role"] = "assistant";
+    choice["message"]["content"] = text;
+    nlohmann::json answer = nlohmann::json::object();
+    answer["choices"] = nlohmann::json::array({choice});
+    return answer.dump();
 }
 
 }  // namespace orvessa::testing
