@@ -8,6 +8,7 @@
 #include "i18n/language.hpp"
 #include "store/core/store.hpp"
 #include "ui/assistant/assistant_screen.hpp"
+#include "ui/assistant/purchase_image_import.hpp"
 #include "ui/common/outside_services.hpp"
 #include "ui/common/window_context.hpp"
 
@@ -82,6 +83,7 @@ private:
 
 void register_assistant_screens() {
     register_screen("gemini_assistant", [](const ScreenArgs& args) -> Screen* { return new assistant::AssistantScreen(args); });
+    assistant::install_purchase_image_import();
 }
 
 std::shared_ptr<AssistantService> make_window_assistant(WindowContext& context) {
