@@ -7,7 +7,10 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "tests/support/fake_model_server.hpp"
+#include "tests/support/temp_dir.hpp"
 #include "tests/ui/backoffice/backoffice_fixture.hpp"
+#include "ui/assistant/purchase_image_import.hpp"
 #include "ui/assistant/assistant_screen.hpp"
 #include "ui/assistant/assistant_screens.hpp"
 #include "ui/common/ui_text.hpp"
@@ -101,6 +104,33 @@ TEST_F(AssistantScreenTest, TheAlertMonitorReportsLowStockThroughTheAssistant) {
     bool low_stock = false;
     for (const ui::AssistantAlert& alert : delivered) low_stock = low_stock || alert.key == "low_stock_1";
     EXPECT_TRUE(low_stock);
+}
+
+TEST_F(AssistantScreenTest, APurchaseImageIsReviewedThenBookedOnExecute) {
+    FakeModelServer model;
+    db->set_setting("gemini_enabled", "1");
+    db->set_setting("gemini_api_key", "ui-test-key");
+    db->set_setting("gemini_base_url", model.base_url());
+    model.answer(":generateContent",
+                 {200, FakeModelServer::content_answer(
+                           R"({"supplier_name":"Al Noor Trading Co.","invoice_number":"INV-5521","total":153,
+                               "items":[{"name":"Olive Oil 1L","quantity":6,"unit_price":25.5}]})")});
+    as_role("admin");
+    const QString image = QString::fromStdString(
+        (source_file_path(__FILE__).parent_path().parent_path().parent_path() / "ai" / "fixtures" / "purchase_invoice.png").string());
+    ui::assistant::install_purchase_image_import([image](QWidget*) { return image; });
+    auto* purchases = open_section("purchases");
+    ASSERT_TRUE(purchases);
+    QTest::mouseClick(in<QPushButton>(purchases, "purchase_image"), Qt::LeftButton);
+    auto* dialog = purchases->findChild<ui::assistant::PurchaseImageDialog*>("purchase_image_dialog");
+    ASSERT_TRUE(dialog);
+    settle(purchases);
+    EXPECT_TRUE(in<QLabel>(dialog, "purchase_image_summary")->text().contains("INV-5521"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM purchases"), 0);  // nothing is booked before Execute
+    QTest::mouseClick(in<QPushButton>(dialog, "purchase_image_execute"), Qt::LeftButton);
+    settle(purchases);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM purchases WHERE total = 153"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE name = 'Olive Oil 1L' AND stock_qty = 6"), 1);
 }
 
 }  // namespace
