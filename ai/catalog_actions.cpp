@@ -105,9 +105,10 @@ Json add_product(const ActionContext& context, const Json& args) {
     return result;
 }
 
+// The store answers false when the product is gone (and refuses a change below zero with its own message).
 void move_stock(const ActionContext& context, const Json& product_id, double change, const char* movement,
                 const std::string& notes) {
-    context.call("update_stock", Json{{"product_id", product_id},
+    Json moved = context.call("update_stock", Json{{"product_id", product_id},
                                       {"quantity_change", change},
                                       {"movement_type", movement},
                                       {"reference_type", "gemini_assistant"},
@@ -115,6 +116,10 @@ void move_stock(const ActionContext& context, const Json& product_id, double cha
                                       {"user_id", opt_json(context.user.document_user_id())},
                                       {"branch_id", 1},
                                       {"notes", notes}});
+    if (moved.is_boolean() && !moved.get<bool>())
+        throw UserError("stock_update_refused", context.say("The product of this stock change no longer exists.",
+                                                            "منتج تغيير المخزون هذا لم يعد موجوداً."),
+                        "The product of this stock change no longer exists.");
 }
 
 Json update_stock(const ActionContext& context, const Json& args) {

@@ -34,7 +34,7 @@ TEST_F(AssistantTest, CopilotRefusesAnUnapprovedProductAndAddsItWhenApproved) {
     EXPECT_EQ(history[0]["action"], "add_product");
     EXPECT_TRUE(history[0]["reversible"].get<bool>());
     EXPECT_EQ(history[0]["action_id"].get<std::string>().size(), 32u);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM audit_log WHERE action = 'GEMINI_EXECUTE'"), 1);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM audit_logs WHERE action = 'GEMINI_EXECUTE'"), 1);
 }
 
 TEST_F(AssistantTest, AutopilotRunsAllowedReadsAtOnceButNeverCatalogChanges) {
