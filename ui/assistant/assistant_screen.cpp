@@ -16,6 +16,7 @@
 #include "ai/assistant_text.hpp"
 #include "i18n/language.hpp"
 #include "store/core/store.hpp"
+#include "ui/assistant/assistant_screens.hpp"
 #include "ui/common/theme.hpp"
 #include "ui/common/ui_text.hpp"
 #include "ui/common/window_context.hpp"
@@ -105,12 +106,7 @@ AssistantScreen::AssistantScreen(const ScreenArgs& args) : BackofficeScreen(args
     on_reopen();
 }
 
-ai::AssistantUser AssistantScreen::user() const {
-    ai::AssistantUser who;
-    who.actor = context().actor();
-    who.role = context().current_user ? context().current_user->role : std::string();
-    return who;
-}
+ai::AssistantUser AssistantScreen::user() const { return window_user(context()); }
 
 void AssistantScreen::on_reopen() {
     refresh_status();

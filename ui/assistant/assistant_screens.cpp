@@ -69,17 +69,19 @@ private:
                action == "project_profitability_ai" || action == "stock_anomalies_ai" || action == "aging_ai" ||
                action == "gift_cards";
     }
-    ai::AssistantUser user() const {
-        ai::AssistantUser who;
-        who.actor = m_context.actor();
-        who.role = m_context.current_user ? m_context.current_user->role : std::string();
-        return who;
-    }
+    ai::AssistantUser user() const { return window_user(m_context); }
 
     WindowContext& m_context;
 };
 
 }  // namespace
+
+ai::AssistantUser window_user(const WindowContext& context) {
+    ai::AssistantUser who;
+    who.actor = context.actor();
+    who.role = context.current_user ? context.current_user->role : std::string();
+    return who;
+}
 
 void register_assistant_screens() {
     register_screen("gemini_assistant", [](const ScreenArgs& args) -> Screen* { return new assistant::AssistantScreen(args); });

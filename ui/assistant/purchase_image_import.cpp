@@ -12,6 +12,7 @@
 #include "ai/assistant_service.hpp"
 #include "ai/assistant_text.hpp"
 #include "store/core/store.hpp"
+#include "ui/assistant/assistant_screens.hpp"
 #include "ui/common/backoffice_screen.hpp"
 #include "ui/common/ui_text.hpp"
 #include "ui/common/window_context.hpp"
@@ -20,13 +21,6 @@
 namespace orvessa::ui::assistant {
 
 namespace {
-
-ai::AssistantUser user_of(const WindowContext& context) {
-    ai::AssistantUser who;
-    who.actor = context.actor();
-    who.role = context.current_user ? context.current_user->role : std::string();
-    return who;
-}
 
 std::string text_of(const Json& row, const char* key) {
     return row.is_object() && row.contains(key) && row[key].is_string() ? row[key].get<std::string>() : std::string();
@@ -105,7 +99,7 @@ void PurchaseImageDialog::execute() {
     m_execute->setEnabled(false);
     WindowContext& context = m_screen.context();
     Store& store = *context.db;
-    const ai::AssistantUser who = user_of(context);
+    const ai::AssistantUser who = window_user(context);
     // The request waits for this button: pressing it is the user's consent.
     Json request = {{"action", "import_purchase_document"},
                     {"args", {{"analysis", m_analysis}, {"branch_id", context.current_branch.value_or(1)}}},
