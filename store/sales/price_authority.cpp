@@ -11,6 +11,7 @@
 #include "store/core/money.hpp"
 #include "store/core/number_text.hpp"
 #include "store/core/operation_registry.hpp"
+#include "store/core/row_values.hpp"
 #include "store/core/sqlite.hpp"
 #include "store/pricing/pos_promotion_book.hpp"
 #include "store/pricing/pricing_rules.hpp"
@@ -52,7 +53,7 @@ StorePrice store_price(Database& db, const InvoiceLineInput& line, const std::st
     std::optional<Json> product = row_of(connection, "SELECT * FROM products WHERE id = ?", Json::array({line.product_id}));
     if (!product) return {0, false};
     StorePrice result;
-    result.open_price = commerce::row_flag(*product, "has_open_price");
+    result.open_price = flag_of(*product, "has_open_price");
     double size = line.quantity_per_unit;
     double level = customer_type_price(*product, customer_type) * size;
     double retail = commerce::row_number(*product, "sell_price") * size;

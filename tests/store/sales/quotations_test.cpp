@@ -194,7 +194,7 @@ TEST_F(QuotationRaceTest, TwoProcessesConvertingOneQuotationMakeExactlyOneInvoic
         Json saved = quote(Json::array({qline(tea, 1, 10)}), 10);
         db->close_connection();
         std::vector<std::string> outcomes = race_in_processes(path, 2, [&](Database& till) {
-            till.call(Actor::local_owner(), "convert_quotation_to_invoice", Json::array({saved[0], 1}));
+            till.call(Actor::local_owner(), "convert_quotation_to_invoice", Json::array({saved[0], 1}), Json::object());
         });
         ASSERT_EQ(outcomes.size(), 2u);
         ASSERT_EQ((outcomes[0] == "ok") + (outcomes[1] == "ok"), 1) << outcomes[0] << " | " << outcomes[1];
