@@ -185,7 +185,7 @@ TEST_F(AssistantTest, AnalysesClampTheirWindowAndReport) {
 
 TEST_F(AssistantTest, ProactiveAlertsReportLowStock) {
     add_product("Flour", "4001", 0);
-    conn().execute("UPDATE products SET min_stock_qty = 5 WHERE barcode = '4001'");
+    conn().execute("UPDATE products SET min_stock_qty = 5 WHERE barcode = '4001'", Json::array());
     Json alerts = service->get_proactive_alerts(owner, 5);
     bool low_stock = false;
     for (const Json& alert : alerts)

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "ai/action_journal.hpp"
 #include "ai/model_client.hpp"
 #include "tests/ai/assistant_fixture.hpp"
 #include "tests/support/fake_model_server.hpp"
