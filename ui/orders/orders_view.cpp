@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "devices/export/formatting.hpp"
+#include "i18n/qt/text_bindings.hpp"
 #include "store/catalog/catalog_support.hpp"
 #include "ui/common/row_text.hpp"
 #include "store/core/store.hpp"

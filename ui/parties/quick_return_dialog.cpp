@@ -77,23 +77,18 @@ void QuickReturnDialog::load_invoice() {
     m_table->setRowCount(0);
     if (m_invoices->currentIndex() < 0) return;
     Json id = m_invoices->currentData().toLongLong();
+    // Per sold line: what is left of it and what was paid for it, as the store counts them.
     m_screen->run_calls({{"get_invoice_by_id", Json::array({id}), {}},
-                         {"get_invoice_items", Json::array({id}), {}},
-                         {"get_returned_quantities", Json::array({id}), {}}},
+                         {"get_returnable_lines", Json::array({id}), {}}},
                         [this](const Json& results) {
                             m_invoice = results[0];
-                            std::map<int64_t, double> returned = returned_by_product(results[2]);
-                            m_lines = Json::array();
-                            for (Json line : results[1]) {
-                                int64_t product = line.value("product_id", int64_t{0});
-                                double left = party_number(line, "quantity") - returned[product];
-                                line["left"] = std::max(0.0, left);
-                                m_lines.push_back(line);
-                            }
+                            m_lines = results[1].is_array() ? results[1] : Json::array();
                             m_table->setRowCount(static_cast<int>(m_lines.size()));
                             for (int r = 0; r < static_cast<int>(m_lines.size()); ++r) {
                                 const Json& line = m_lines[static_cast<size_t>(r)];
                                 std::string name = party_text(line, "product_name");
+                                if (!name.empty() && !party_text(line, "unit_name").empty())
+                                    name += " - " + party_text(line, "unit_name");
                                 auto fixed = [](const QString& text) {
                                     auto* item = new QTableWidgetItem(text);
                                     item->setFlags(item->flags() & ~Qt::ItemIsEditable);
@@ -103,8 +98,8 @@ void QuickReturnDialog::load_invoice() {
                                                                                        value_text(line["product_id"])
                                                                                  : qs(name)));
                                 m_table->setItem(r, kSold, fixed(value_text(line["quantity"])));
-                                m_table->setItem(r, kLeft, fixed(value_text(line["left"])));
-                                m_table->setItem(r, kPrice, fixed(value_text(line.value("unit_price", Json()), 2)));
+                                m_table->setItem(r, kLeft, fixed(value_text(line.value("left_units", Json()))));
+                                m_table->setItem(r, kPrice, fixed(value_text(line.value("paid_unit_price", Json()), 2)));
                                 m_table->setItem(r, kReturn, new QTableWidgetItem("0"));
                             }
                         });
@@ -116,8 +111,9 @@ void QuickReturnDialog::save() {
         const Json& line = m_lines[static_cast<size_t>(r)];
         ReturnLineChoice choice;
         choice.product_id = line.value("product_id", int64_t{0});
-        choice.sold = party_number(line, "left");
-        choice.unit_price = party_number(line, "unit_price");
+        choice.invoice_item_id = line.value("invoice_item_id", int64_t{0});
+        choice.sold = party_number(line, "left_units");  // a line gives back at most what is left of it
+        choice.unit_price = party_number(line, "paid_unit_price");
         choice.quantity_text = utf8(m_table->item(r, kReturn)->text());
         choice.ticked = true;
         choices.push_back(choice);

@@ -1,5 +1,6 @@
 // The quick order's customer choice and its checkout: cash, credit, and the quick mixed payment, each one
 // invoice saved whole by the store, printed in the background.
+#include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>

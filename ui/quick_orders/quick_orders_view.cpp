@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include "devices/export/formatting.hpp"
+#include "i18n/qt/text_bindings.hpp"
 #include "store/catalog/pos_products.hpp"
 #include "store/catalog/catalog_support.hpp"
 #include "ui/common/row_text.hpp"
@@ -38,7 +39,7 @@ namespace {
 constexpr size_t kProductSuggestions = 20;
 constexpr size_t kCustomerSuggestions = 12;
 
-QString lower(const std::string& text) { return qs(text).toLower(); }
+QString folded(const std::string& text) { return qs(text).toLower(); }
 
 // "{code} - {name} - {site_code}", empty parts left out.
 std::string project_label(const Json& project) {
@@ -320,8 +321,8 @@ void QuickOrdersView::load_base_data() {
             for (const Json& row : data["products"]) {
                 Product product{row["id"].get<int64_t>(), row["name"].get<std::string>(), row["barcode"].get<std::string>(),
                                 row["sell_price"].get<double>(), {}, {}};
-                product.lower_name = lower(product.name);
-                product.lower_barcode = lower(product.barcode);
+                product.lower_name = folded(product.name);
+                product.lower_barcode = folded(product.barcode);
                 m_products.push_back(std::move(product));
             }
             m_customers = data["customers"].is_array() ? data["customers"] : Json::array();
@@ -421,7 +422,7 @@ void QuickOrdersView::update_customer_suggestions() {
     if (!wanted.isEmpty() && !is_chosen) {
         for (size_t index = 0; index < m_customers.size() && m_customer_matches.size() < kCustomerSuggestions; ++index) {
             const Json& customer = m_customers[index];
-            if (lower(row_text(customer, "name")).contains(wanted) || lower(row_text(customer, "phone")).contains(wanted))
+            if (folded(row_text(customer, "name")).contains(wanted) || folded(row_text(customer, "phone")).contains(wanted))
                 m_customer_matches.push_back(index);
         }
     }

@@ -17,6 +17,7 @@
 
 #include "devices/export/export_engine.hpp"
 #include "devices/export/formatting.hpp"
+#include "i18n/qt/text_bindings.hpp"
 #include "i18n/language.hpp"
 #include "store/catalog/catalog_support.hpp"
 #include "ui/common/row_text.hpp"

@@ -230,11 +230,11 @@ TEST_P(ReturnFiguresTest, GrossOfTheTickedLines) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ReturnFiguresTest,
-    ::testing::Values(FiguresCase{"tax_on_top", {{1, 1, 100, true, "1"}}, 16, 116},
-                      FiguresCase{"capped_at_sold", {{1, 3, 10, true, "7"}}, 0, 30},
-                      FiguresCase{"not_a_number_left_out", {{1, 3, 10, true, "abc"}, {2, 2, 4, true, "2"}}, 0, 8},
-                      FiguresCase{"unticked_left_out", {{1, 3, 10, false, "3"}, {2, 1.5, 4, true, "1.5"}}, 0, 6},
-                      FiguresCase{"nothing_ticked", {{1, 3, 10, false, "3"}}, 16, 0}),
+    ::testing::Values(FiguresCase{"tax_on_top", {{1, 0, 1, 100, true, "1"}}, 16, 116},
+                      FiguresCase{"capped_at_sold", {{1, 0, 3, 10, true, "7"}}, 0, 30},
+                      FiguresCase{"not_a_number_left_out", {{1, 0, 3, 10, true, "abc"}, {2, 0, 2, 4, true, "2"}}, 0, 8},
+                      FiguresCase{"unticked_left_out", {{1, 0, 3, 10, false, "3"}, {2, 0, 1.5, 4, true, "1.5"}}, 0, 6},
+                      FiguresCase{"nothing_ticked", {{1, 0, 3, 10, false, "3"}}, 16, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
