@@ -148,7 +148,7 @@ TEST_F(ModelEndpointTest, ChatCompletionsServersAndTheEnvironmentsAddress) {
     ::unsetenv("ORVESSA_GEMINI_URL");
     EXPECT_EQ(request["action"], "aging_ai");
     ASSERT_EQ(server.requests().size(), 1u);
-    const auto& received = server.requests()[0];
+    const FakeModelServer::Received received = server.requests()[0];
     EXPECT_EQ(received.headers.at("authorization"), std::string("Bearer ") + kKey);
     Json body = Json::parse(received.body);
     EXPECT_EQ(body["messages"][0]["role"], "user");

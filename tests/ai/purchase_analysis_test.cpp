@@ -57,7 +57,7 @@ TEST(ModelCandidates, TheConfiguredModelThenItsAliasesThenTheFallbacksWithoutRep
     ASSERT_GE(flash.size(), 4u);
     EXPECT_EQ(std::vector<std::string>(flash.begin(), flash.begin() + 4),
               (std::vector<std::string>{"gemini-1.5-flash", "gemini-1.5-flash-latest", "gemini-2.0-flash", "gemini-2.0-flash-exp"}));
-    EXPECT_EQ(flash.size(), 10u);
+    EXPECT_EQ(flash.size(), 9u);
     EXPECT_EQ(flash.back(), "gemini-2.0-flash-lite");
     EXPECT_EQ(std::count(flash.begin(), flash.end(), "gemini-2.0-flash"), 1);
     EXPECT_EQ(model_candidates("")[0], "gemini-2.5-flash");

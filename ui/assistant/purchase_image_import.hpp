@@ -6,6 +6,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "store/core/json.hpp"
+
 class QLabel;
 class QPushButton;
 class QTableWidget;
