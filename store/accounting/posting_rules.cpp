@@ -267,16 +267,22 @@ std::vector<PostedEntry> post_return_journal_entries(Database& db, const ReturnD
     try {
         const std::string& number = return_doc.return_number;
         double rate = return_doc.exchange_rate > 0 ? return_doc.exchange_rate : 1.0;
-        double total = return_doc.total * rate;
-        double base = total / (1 + return_doc.tax_rate / 100);
-        double tax = total - base;
+        // Posted in cents, as the sale was: the tax share is what is left of the rounded total.
+        double total = round_money(return_doc.total * rate);
+        double base = round_money(total / (1 + return_doc.tax_rate / 100));
+        double tax = round_money(total - base);
         AccountId tax_account = mapped(db, "pos_tax");
         std::vector<JournalLine> lines;
         add_line(lines, sales, tax > 0 && !tax_account ? total : base, 0, "Sales Return - " + number);
         if (tax > 0) add_line(lines, tax_account, tax, 0, "VAT Reversal - Return " + number);
         std::string method = ascii_lower(trim_text(return_doc.refund_method));
-        if (method == "cash") add_line(lines, mapped(db, "pos_cash"), 0, total, "Refund Paid - Return " + number);
-        if (method == "credit") add_line(lines, mapped(db, "pos_credit"), 0, total, "Credit Note - Return " + number);
+        // The drawer pays back at most the cash the sale took; the rest lowers what the customer owes.
+        double cash = method != "cash"            ? 0
+                      : return_doc.cash_amount ? std::min(total, round_money(*return_doc.cash_amount * rate))
+                                               : total;
+        if (cash > 0) add_line(lines, mapped(db, "pos_cash"), 0, cash, "Refund Paid - Return " + number);
+        if (total - cash > 0)
+            add_line(lines, mapped(db, "pos_credit"), 0, round_money(total - cash), "Credit Note - Return " + number);
         lines = balance_journal_lines(std::move(lines), sales, "Return balancing adjustment");
         posted.push_back(post_deferred(db, today(), "مرتجع مبيعات " + number, std::move(lines), "return",
                                        return_doc.id, return_doc.user_id, return_doc.branch_id));

@@ -209,16 +209,20 @@ int64_t insert_return_row(Connection& connection, const ReturnRequest& request, 
     return connection.last_insert_rowid();
 }
 
-// Frees `count` of the serials sold on the invoice line, oldest row first. Releasing is a courtesy to the
-// next sale: a failure here is undone alone and never costs the return.
-void release_sold_serials(Connection& connection, int64_t invoice_item_id, int64_t product_id, int64_t count) {
+// Frees `count` of the serials sold on the invoice line, oldest row first; for a return that named no line,
+// the oldest of the serials sold on any line of the invoice. Releasing is a courtesy to the next sale: a
+// failure here is undone alone and never costs the return.
+void release_sold_serials(Connection& connection, const sales::ReturnableLine& from, bool named_line, int64_t count) {
     try {
         Savepoint step(connection, "return_serials");
         Statement release = connection.cached(
             "UPDATE product_serials SET status = 'in_stock', invoice_item_id = NULL WHERE id IN ("
-            "SELECT s.id FROM product_serials s WHERE s.product_id = ?1 AND s.status = 'sold' AND s.invoice_item_id = ?2 "
+            "SELECT s.id FROM product_serials s WHERE s.product_id = ?1 AND s.status = 'sold' AND ("
+            "(?4 AND s.invoice_item_id = ?2) OR (NOT ?4 AND s.invoice_item_id IN "
+            "(SELECT i.id FROM invoice_items i WHERE i.invoice_id = (SELECT invoice_id FROM invoice_items WHERE id = ?2)))) "
             "ORDER BY s.id LIMIT ?3)");
-        release.bind_int(1, product_id).bind_int(2, invoice_item_id).bind_int(3, count).run();
+        release.bind_int(1, from.product_id).bind_int(2, from.invoice_item_id).bind_int(3, count);
+        release.bind_int(4, named_line ? 1 : 0).run();
         step.release();
     } catch (const std::exception&) {
         // undone by the savepoint
@@ -261,7 +265,7 @@ std::vector<ReturnItem> write_lines(Database& db, const ReturnRequest& request, 
             stocked.push_back({line.product_id, part.pieces, from.cost_per_piece});
             auto pieces = static_cast<int64_t>(std::nearbyint(part.pieces));  // ties to even
             if (kind.has_serials && pieces > 0)
-                release_sold_serials(connection, from.invoice_item_id, line.product_id, pieces);
+                release_sold_serials(connection, from, line.invoice_item_id.has_value(), pieces);
         }
     }
     return stocked;

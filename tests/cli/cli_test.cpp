@@ -81,8 +81,7 @@ TEST(Cli, DemoSeedFillsANewStoreOnceAndTellsHowToLogInAndWhatToScan) {
 TEST(Cli, ASaleWhoseTotalIsNotItsLinesIsRefusedAndWritesNothing) {
     Cli cli;
     ASSERT_EQ(cli.run("init").status, 0);
-    ASSERT_EQ(cli.run("call add_product '[]' '{\"name\": \"tea\", \"barcode\": \"100\", \"sell_price\": 10, "
-                      "\"stock_qty\": 5}'").status, 0);
+    ASSERT_EQ(cli.run("call add_product '[\"tea\", \"100\", null, \"piece\", 5, 10, 5]'").status, 0);
     auto sale = [&](double total) {
         return cli.run("call create_invoice '[]' '{\"branch_id\": 1, \"user_id\": 1, \"customer_id\": null, \"items\": "
                        "[{\"product_id\": 1, \"quantity\": 2, \"unit_price\": 10}], \"subtotal\": 20, \"discount_type\": "

@@ -42,12 +42,12 @@ protected:
 };
 
 TEST_F(BackupRestoreTest, RestoringABackupDropsLaterSalesAndKeepsTheReplacedStoreBesideIt) {
-    sale({line(tea, 2, 10)}, 20);
+    sale(Json::array({line(tea, 2, 10)}), 20);
     fs::path copy = create_backup(*db, folder());
     const Json entries_at_backup = scalar("SELECT COUNT(*) FROM journal_entries");
     EXPECT_EQ(copy.filename().string().rfind("orvessa_backup_", 0), 0u);
-    sale({line(tea, 3, 10)}, 30);
-    sale({line(tea, 1, 10)}, 10);
+    sale(Json::array({line(tea, 3, 10)}), 30);
+    sale(Json::array({line(tea, 1, 10)}), 10);
     ASSERT_EQ(invoices(), 3);
 
     RestoreOutcome outcome = restore_from_file(*db, copy);
@@ -63,12 +63,12 @@ TEST_F(BackupRestoreTest, RestoringABackupDropsLaterSalesAndKeepsTheReplacedStor
     Connection before(outcome.safety_copy.string());
     EXPECT_EQ(before.scalar("SELECT COUNT(*) FROM invoices", Json::array())->get<int64_t>(), 3);
     // The store goes on working after the restore: the next sale takes the next free number.
-    sale({line(tea, 1, 10)}, 10);
+    sale(Json::array({line(tea, 1, 10)}), 10);
     EXPECT_EQ(invoices(), 2);
 }
 
 TEST_F(BackupRestoreTest, FilesThatAreNotSoundStoresAreRefusedAndChangeNothing) {
-    sale({line(tea, 2, 10)}, 20);
+    sale(Json::array({line(tea, 2, 10)}), 20);
     fs::create_directories(folder());
     const fs::path text = folder() / "notes.db";
     std::ofstream(text) << "this is not a database\n";
@@ -80,18 +80,18 @@ TEST_F(BackupRestoreTest, FilesThatAreNotSoundStoresAreRefusedAndChangeNothing) 
     Connection(foreign.string()).exec("CREATE TABLE notes (body TEXT)");
 
     for (const fs::path& file : {text, truncated, foreign, folder() / "missing.db"}) expect_refused(file);
-    sale({line(tea, 1, 10)}, 10);  // the store still takes sales
+    sale(Json::array({line(tea, 1, 10)}), 10);  // the store still takes sales
     EXPECT_EQ(invoices(), 2);
 }
 
 TEST_F(BackupRestoreTest, ARestoreWhileAnotherThreadHoldsWrittenLogPagesNeverMixesThemIn) {
-    sale({line(tea, 2, 10)}, 20);
+    sale(Json::array({line(tea, 2, 10)}), 20);
     const fs::path copy = create_backup(*db, folder());
     // Another thread's connection writes (its pages stay in the write-ahead log) and stays open over the restore.
     std::promise<void> written, restored;
     std::future<int64_t> seen_by_writer = std::async(std::launch::async, [&] {
         db->get_connection().exec("PRAGMA wal_autocheckpoint=0");
-        for (int i = 0; i < 3; ++i) sale({line(tea, 1, 10)}, 10);
+        for (int i = 0; i < 3; ++i) sale(Json::array({line(tea, 1, 10)}), 10);
         written.set_value();
         restored.get_future().wait();
         return db->get_connection().scalar("SELECT COUNT(*) FROM invoices", Json::array())->get<int64_t>();
@@ -117,7 +117,7 @@ TEST_F(BackupRestoreTest, TheRestoreOperationTakesOnlyABackupOfTheFolderByName) 
     EXPECT_EQ(call("list_backups")["files"], Json::array({name}));
     for (const std::string& bad : {std::string("../") + name, (folder() / name).string(), std::string("other.db")})
         EXPECT_THROW(call("restore_backup", Json::array({bad})), UserError) << bad;
-    sale({line(tea, 1, 10)}, 10);
+    sale(Json::array({line(tea, 1, 10)}), 10);
     EXPECT_TRUE(call("restore_backup", Json::array({name}))["ok"].get<bool>());
     EXPECT_EQ(invoices(), 0);
 }

@@ -63,15 +63,16 @@ TEST_F(InvoiceCreateTest, CreditSaleWithoutCustomerStillPostsTheReceivable) {
 TEST_F(InvoiceCreateTest, ForeignCurrencySalePostsBaseAmountsAndKeepsTheCustomerLineInItsCurrency) {
     int64_t customer = add_customer("John");
     int64_t service = add_product("توصيل", "200", {{"is_service", 1}, {"cost_price", 0}});
-    int64_t id = sale(Json::array({line(service, 1, 10)}), 10,
-                      {{"customer_id", customer}, {"paid_amount", 0}, {"payment_method", "credit"},
-                       {"tax_amount", 1.5}, {"currency_code", "USD"}, {"exchange_rate", 3.75}})
+    // 10 USD and 16 % tax: 11.60 USD owed, 43.50 in the base currency (37.50 revenue, 6.00 tax).
+    int64_t id = sale(Json::array({line(service, 1, 10)}), 11.6,
+                      {{"subtotal", 10}, {"customer_id", customer}, {"paid_amount", 0}, {"payment_method", "credit"},
+                       {"tax_rate", 16}, {"tax_amount", 1.6}, {"currency_code", "USD"}, {"exchange_rate", 3.75}})
                      .get<int64_t>();
-    EXPECT_EQ(entry_lines("invoice", id), (Lines{{"113", 37.5, 0}, {"41", 0, 31.88}, {"212", 0, 5.62}}));
+    EXPECT_EQ(entry_lines("invoice", id), (Lines{{"113", 43.5, 0}, {"41", 0, 37.5}, {"212", 0, 6}}));
     Json ledger = query("SELECT amount, currency_code FROM customer_transactions");
-    EXPECT_DOUBLE_EQ(ledger[0]["amount"].get<double>(), 10);
+    EXPECT_DOUBLE_EQ(ledger[0]["amount"].get<double>(), 11.6);
     EXPECT_EQ(ledger[0]["currency_code"], "USD");
-    EXPECT_DOUBLE_EQ(customer_balance(customer), 37.5);
+    EXPECT_DOUBLE_EQ(customer_balance(customer), 43.5);
 }
 
 TEST_F(InvoiceCreateTest, ServiceLineMovesNoStockAndAddsNoCost) {
@@ -97,7 +98,9 @@ TEST_F(InvoiceCreateTest, LoyaltyPointsFollowNetSalesAndTheRatio) {
     db->set_setting("loyalty_enabled", "1");
     db->set_setting("loyalty_ratio", "0.1");
     int64_t customer = add_customer("ليلى");
-    sale(Json::array({line(tea, 12, 11)}), 132, {{"customer_id", customer}, {"tax_amount", 12}});
+    // 120 of goods and 12 of tax: the points follow the 120.
+    sale(Json::array({line(tea, 12, 10)}), 132,
+         {{"customer_id", customer}, {"subtotal", 120}, {"tax_rate", 10}, {"tax_amount", 12}});
     EXPECT_DOUBLE_EQ(scalar("SELECT loyalty_points FROM customers WHERE id = ?", Json::array({customer})).get<double>(),
                      12);
 }
@@ -222,8 +225,8 @@ INSTANTIATE_TEST_SUITE_P(
     Amounts, InvoiceRefusalTest,
     ::testing::Values(Refusal{-1, 0, "قيم الإجمالي أو المدفوع لا يمكن أن تكون سالبة"},
                       Refusal{10, -0.5, "قيم الإجمالي أو المدفوع لا يمكن أن تكون سالبة"},
-                      Refusal{50, 60, "المبلغ المدفوع (60.0) لا يمكن أن يتجاوز إجمالي الفاتورة (50.0)"},
-                      Refusal{50, 50.5, "المبلغ المدفوع (50.5) لا يمكن أن يتجاوز إجمالي الفاتورة (50.0)"}));
+                      Refusal{10, 20, "المبلغ المدفوع (20.0) لا يمكن أن يتجاوز إجمالي الفاتورة (10.0)"},
+                      Refusal{10, 10.5, "المبلغ المدفوع (10.5) لا يمكن أن يتجاوز إجمالي الفاتورة (10.0)"}));
 
 }  // namespace
 }  // namespace orvessa::testing

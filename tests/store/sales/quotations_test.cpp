@@ -183,7 +183,7 @@ TEST_F(QuotationTest, RefusedConversionLeavesTheQuotationOpenAndWritesNothing) {
     }
     EXPECT_EQ(call("get_quotation_with_items", Json::array({too_many[0]}))[0]["status"], "open");
     EXPECT_EQ(count("SELECT COUNT(*) FROM invoices"), 0);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM journal_entries"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM journal_entries WHERE reference_type <> 'opening_stock'"), 0);
     EXPECT_DOUBLE_EQ(total_stock(tea), 50);
 }
 

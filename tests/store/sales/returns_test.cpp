@@ -59,7 +59,7 @@ struct AlignmentCase {
 class ReturnTaxAlignmentTest : public ReturnsTest, public ::testing::WithParamInterface<AlignmentCase> {};
 
 TEST_P(ReturnTaxAlignmentTest, TotalAtTheNetOrTheGrossTakesTheInvoiceTaxAndAnyOtherIsRefused) {
-    int64_t invoice = sale(Json::array({line(tea, 10, 10)}), 116, {{"tax_rate", 16}, {"tax_amount", 16}}).get<int64_t>();
+    int64_t invoice = sale(Json::array({line(tea, 10, 10)}), 116, {{"subtotal", 100}, {"tax_rate", 16}, {"tax_amount", 16}}).get<int64_t>();
     if (GetParam().stored == 0) {
         std::string got = refusal([&] { give_back(invoice, Json::array({back(tea, 10, 10)}), GetParam().given); });
         EXPECT_EQ(got.substr(0, got.find(':')), "totals_mismatch") << got;
@@ -214,7 +214,13 @@ TEST_F(ReturnsTest, SerialsComeBackOldestFirstAndServicesMoveNoStock) {
     EXPECT_EQ(serials[2]["status"], "sold");
     EXPECT_EQ(serials[3]["status"], "sold");
     EXPECT_DOUBLE_EQ(total_stock(phone), 2);
-    EXPECT_EQ(count("SELECT COUNT(*) FROM return_items WHERE return_id = ?", Json::array({id})), 2);
+    // The two phones are counted against the sold lines in order, one row per line.
+    EXPECT_DOUBLE_EQ(scalar("SELECT TOTAL(quantity) FROM return_items WHERE return_id = ? AND product_id = ?",
+                            Json::array({id, phone}))
+                         .get<double>(),
+                     2);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM return_items WHERE return_id = ? AND product_id = ?", Json::array({id, fitting})),
+              1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM inventory_movements WHERE reference_type = 'return' AND product_id = ?",
                     Json::array({fitting})),
               0);

@@ -114,7 +114,7 @@ TEST_F(SaleArithmeticTest, TheMessageNamesBothFigures) {
 }
 
 TEST_F(SaleArithmeticTest, AmountsAreStoredRoundedToTheCurrencyOnce) {
-    int64_t nuts = add_product("مكسرات", "300", {{"stock_qty", 10}, {"is_weighted", 1}, {"sell_price", 8.12}});
+    int64_t nuts = add_product("مكسرات", "300", {{"stock_qty", 10}, {"is_weighted", 1}, {"weight_code", "31"}, {"sell_price", 8.12}});
     int64_t customer = add_customer("عميل آجل");
     struct Case {
         const char* currency;
