@@ -58,7 +58,7 @@ TEST_F(AssistantScreenTest, ACommandIsPreviewedWithItsConfidenceAndRunsOnlyOnExe
     QTest::mouseClick(execute, Qt::LeftButton);
     settle(screen);
     EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE barcode = '7001' AND stock_qty = 3"), 1);
-    EXPECT_TRUE(last_reply(screen).startsWith("Product added successfully")) << utf8(last_reply(screen));
+    EXPECT_TRUE(last_reply(screen).startsWith("Product added successfully")) << ui::utf8(last_reply(screen));
     EXPECT_FALSE(execute->isVisible());
     EXPECT_FALSE(screen->has_pending());
 }
