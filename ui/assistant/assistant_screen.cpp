@@ -68,7 +68,7 @@ AssistantScreen::AssistantScreen(const ScreenArgs& args) : BackofficeScreen(args
     auto* pending_row = new QHBoxLayout;
     m_token = new QLineEdit(this);
     m_token->setObjectName("assistant_approval_token");
-    m_token->setPlaceholderText(pair_text("رمز اعتماد المدير (عند طلبه)", "Manager approval token (when asked)"));
+    bind_pair(texts(), m_token, "placeholderText", "رمز اعتماد المدير (عند طلبه)", "Manager approval token (when asked)");
     m_token->setVisible(false);
     pending_row->addWidget(m_token, 1);
     m_execute = row_button(pending_row, "assistant_execute_command", "تنفيذ الأمر", "Execute command", "primary");
@@ -81,12 +81,13 @@ AssistantScreen::AssistantScreen(const ScreenArgs& args) : BackofficeScreen(args
 
     m_input = new QPlainTextEdit(this);
     m_input->setObjectName("assistant_command_input");
-    m_input->setPlaceholderText(pair_text("اكتب أمرك", "Type your command"));
-    m_input->setToolTip(pair_text("مثال: أضف منتج قهوة سعر 12 باركود 123", "Example: add product coffee price 12 barcode 123"));
+    bind_pair(texts(), m_input, "placeholderText", "اكتب أمرك", "Type your command");
+    bind_pair(texts(), m_input, "toolTip", "مثال: أضف منتج قهوة سعر 12 باركود 123", "Example: add product coffee price 12 barcode 123");
     m_input->setMaximumHeight(4 * m_input->fontMetrics().lineSpacing() + 14);
     m_input->installEventFilter(this);
     body()->addWidget(m_input);
-    auto* hint = new QLabel(pair_text("مثال: أضف منتج قهوة سعر 12 باركود 123", "Example: add product coffee price 12 barcode 123"), this);
+    auto* hint = new QLabel(this);
+    bind_pair(texts(), hint, "text", "مثال: أضف منتج قهوة سعر 12 باركود 123", "Example: add product coffee price 12 barcode 123");
     set_variant(hint, "caption");
     body()->addWidget(hint);
 
