@@ -280,9 +280,9 @@ std::vector<PostedEntry> post_return_journal_entries(Database& db, const ReturnD
         double cash = method != "cash"            ? 0
                       : return_doc.cash_amount ? std::min(total, round_money(*return_doc.cash_amount * rate))
                                                : total;
+        double on_account = method == "credit" ? total : method == "cash" ? round_money(total - cash) : 0;
         if (cash > 0) add_line(lines, mapped(db, "pos_cash"), 0, cash, "Refund Paid - Return " + number);
-        if (total - cash > 0)
-            add_line(lines, mapped(db, "pos_credit"), 0, round_money(total - cash), "Credit Note - Return " + number);
+        if (on_account > 0) add_line(lines, mapped(db, "pos_credit"), 0, on_account, "Credit Note - Return " + number);
         lines = balance_journal_lines(std::move(lines), sales, "Return balancing adjustment");
         posted.push_back(post_deferred(db, today(), "مرتجع مبيعات " + number, std::move(lines), "return",
                                        return_doc.id, return_doc.user_id, return_doc.branch_id));

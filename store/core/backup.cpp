@@ -56,10 +56,11 @@ public:
         std::vector<std::string> values;
         sqlite3_stmt* statement = nullptr;
         int code = sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr);
-        while (code == SQLITE_OK && (code = sqlite3_step(statement)) == SQLITE_ROW) {
-            const unsigned char* text = sqlite3_column_text(statement, 0);
-            values.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
-        }
+        if (code == SQLITE_OK)
+            while ((code = sqlite3_step(statement)) == SQLITE_ROW) {
+                const unsigned char* text = sqlite3_column_text(statement, 0);
+                values.emplace_back(text ? reinterpret_cast<const char*>(text) : "");
+            }
         if (code != SQLITE_DONE) m_error = sqlite3_errmsg(m_db);
         sqlite3_finalize(statement);
         if (code != SQLITE_DONE) return std::nullopt;

@@ -111,7 +111,8 @@ TEST_F(TillFeedsDisplayTest, EveryCartChangeReachesTheDisplayScreen) {
     scan("2*6221000000024");
     EXPECT_EQ(names(display), (std::vector<std::string>{"حليب", "خبز"}));
     EXPECT_EQ(display.total_text(), "8.50");
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);  // clears the cart
+    QWidget* focused = QApplication::focusWidget();
+    QTest::keyClick(focused ? focused : window.get(), Qt::Key_Escape);  // clears the cart
     ui::finish_background_work();
     EXPECT_TRUE(display.lines().empty());
 }

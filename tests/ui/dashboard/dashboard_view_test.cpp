@@ -3,6 +3,8 @@
 // due, the weekly chart's bars are the days' net sales, and the quick actions open their sections.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -29,11 +31,12 @@ protected:
         Json product = query("SELECT id, sell_price FROM products WHERE barcode = ?", Json::array({demo.cashier_barcode}))[0];
         // A taxed cash sale today and an expense of this month, so that the cards and charts are not empty.
         double price = product["sell_price"].get<double>();
+        double tax = std::round(2 * price * 16) / 100;  // 16 % of the two, in cents
         call("create_invoice", Json::array(),
              {{"branch_id", 1}, {"user_id", nullptr}, {"customer_id", nullptr},
               {"items", Json::array({{{"product_id", product["id"]}, {"quantity", 2}, {"unit_price", price}, {"total", 2 * price}}})},
               {"subtotal", 2 * price}, {"discount_type", "amount"}, {"discount_value", 0}, {"tax_rate", 16},
-              {"tax_amount", 3}, {"total", 2 * price + 3}, {"paid_amount", 2 * price + 3}, {"payment_method", "cash"}});
+              {"tax_amount", tax}, {"total", 2 * price + tax}, {"paid_amount", 2 * price + tax}, {"payment_method", "cash"}});
         insert_expense("إيجار", 400);
         insert_expense("كهرباء", 120);
         db->set_setting("tax_rate", "16");

@@ -83,7 +83,7 @@ TEST_F(CustomersViewTest, AddSellOnCreditCollectInDollarsAndReadTheStatement) {
     settle(view);
     auto* name = dialog_field<QLineEdit>("party_form", "party_name");
     ASSERT_NE(name, nullptr);
-    QTest::keyClicks(name, QString::fromUtf8("سامي الخطيب"));
+    name->insert(QString::fromUtf8("سامي الخطيب"));  // QTest types Latin keys only
     QTest::keyClicks(dialog_field<QLineEdit>("party_form", "party_phone"), "059 123 4567");
     QTest::mouseClick(dialog_field<QPushButton>("party_form", "party_save"), Qt::LeftButton);
     settle(view);
@@ -231,6 +231,7 @@ TEST_F(CustomersViewTest, AMixedCollectionAgainstAnInvoiceAndTheExportOfEveryCus
 
     // The quick return: nothing chosen is refused; one unit comes back on the customer's account.
     click("customers_quick_return");
+    settle(view);  // the dialog opens once the customer's invoices are read
     auto* quick = view->findChild<QDialog*>("quick_return_dialog");
     ASSERT_NE(quick, nullptr);
     auto* lines = quick->findChild<QTableWidget*>("quick_return_lines");

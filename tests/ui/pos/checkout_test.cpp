@@ -506,7 +506,8 @@ TEST_F(CheckoutTest, TheInvoiceDiscountIsRefusedToACashierAndGivenByAManager) {
     settle();
     Json invoice = only_invoice();
     EXPECT_NEAR(invoice["discount_value"].get<double>(), subtotal * 0.1, 1e-6);
-    EXPECT_NEAR(invoice["total"].get<double>(), subtotal * 0.9 * 1.16, 1e-4);
+    // Stored once, rounded to the cent.
+    EXPECT_NEAR(invoice["total"].get<double>(), std::round(subtotal * 0.9 * 1.16 * 100) / 100, 1e-9);
     expect_recorded(invoice, 1, invoice["total"].get<double>());
 }
 

@@ -79,7 +79,7 @@ protected:
         click(view, "purchase_add_supplier");
         auto* form = view->findChild<QDialog*>("party_form");
         ASSERT_NE(form, nullptr);
-        QTest::keyClicks(form->findChild<QLineEdit*>("party_name"), name);
+        form->findChild<QLineEdit*>("party_name")->insert(name);  // QTest types Latin keys only
         QTest::mouseClick(form->findChild<QPushButton*>("party_save"), Qt::LeftButton);
         settle(view);
     }
@@ -155,7 +155,7 @@ TEST_F(PurchasesViewTest, CartonsPiecesAndSerialsBoughtOnCreditThenThePaymentByC
     auto* channel = pay->findChild<QComboBox*>("money_channel");
     channel->setCurrentIndex(channel->findData("check"));
     QTest::keyClicks(pay->findChild<QLineEdit*>("money_check_number"), "CHK-501");
-    QTest::keyClicks(pay->findChild<QLineEdit*>("money_check_bank"), QString::fromUtf8("بنك فلسطين"));
+    pay->findChild<QLineEdit*>("money_check_bank")->insert(QString::fromUtf8("بنك فلسطين"));
     QTest::mouseClick(pay->findChild<QPushButton*>("money_save"), Qt::LeftButton);
     settle(suppliers);
     EXPECT_DOUBLE_EQ(scalar("SELECT balance FROM suppliers WHERE id = ?", Json::array({supplier})).get<double>(), total - 100);
@@ -207,7 +207,7 @@ TEST_F(PurchasesViewTest, TheFastEntryIsDrivenByTheKeyboardAlone) {
     auto* dialog = view->findChild<ui::FastPurchaseDialog*>("fast_purchase_dialog");
     ASSERT_NE(dialog, nullptr);
     auto* search = dialog->findChild<QLineEdit*>("fast_search");
-    QTest::keyClicks(search, QString::fromUtf8("كولا"));
+    search->insert(QString::fromUtf8("كولا"));  // QTest types Latin keys only
     settle(view);
     ASSERT_EQ(dialog->findChild<QListWidget*>("fast_results")->count(), 2);
     EXPECT_EQ(dialog->highlighted(), 0);
