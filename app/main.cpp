@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "app/section_screens.hpp"
+#include "ui/assistant/assistant_screens.hpp"
 #include "app/backups.hpp"
 #include "app/crash_reporter.hpp"
 #include "app/single_instance.hpp"
@@ -99,6 +100,7 @@ int run_window(QApplication& app, const Options& options) {
     // 1. The window.
     ui::WindowContext context;
     ui::register_section_screens();
+    context.assistant = ui::make_window_assistant(context);
     ui::AppWindow window(context);
     // The "/customer-display" route: the same screen as the display program, fed by the till's messages.
     window.customer_display_builder = [](ui::WindowContext& window_context, QWidget* parent) -> QWidget* {

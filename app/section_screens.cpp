@@ -2,6 +2,7 @@
 #include "app/section_screens.hpp"
 
 #include "ui/accounting/accounting_screens.hpp"
+#include "ui/assistant/assistant_screens.hpp"
 #include "ui/checks/checks_screens.hpp"
 #include "ui/dashboard/dashboard_screens.hpp"
 #include "ui/ecommerce/ecommerce_screens.hpp"
@@ -44,6 +45,7 @@ void register_section_screens() {
         register_ecommerce_screens();
         register_production_screens();
         register_approvals_screens();
+        register_assistant_screens();
         return true;
     }();
     (void)registered;

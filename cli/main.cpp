@@ -13,6 +13,7 @@
 #include "app/workstation_id.hpp"
 #include "devices/biometric/zk_terminal_client.hpp"
 #include "cli/ecommerce_commands.hpp"
+#include "cli/assistant_command.hpp"
 #include "cli/receipt_commands.hpp"
 #include "devices/printing/workstation_printer.hpp"
 #include "devices/export/workbook_reader.hpp"
@@ -48,6 +49,10 @@ const char* const kUsageText =
     "  print-receipt INVOICE_ID [--printer TARGET]  print an invoice as the till does (TARGET: tcp:HOST[:PORT],\n"
     "                 a device or file path, or a spooler queue; without it, `printer_name` of this machine's\n"
     "                 local_config.json, else the store's setting); prints the outcome as JSON\n"
+    "  assistant [--execute] [--token TOKEN] \"TEXT\"  classify a request for the assistant and print it with its plan\n"
+    "                 as JSON; --execute runs it as the user (or the owner) with the consent of the Execute button,\n"
+    "                 TOKEN being a manager's approval when one was asked for\n"
+    "  assistant --image FILE [--supplier NAME] [--execute]  read a photographed purchase document; --execute books it\n"
     "  receipt-bytes INVOICE_ID [--png FILE]  write the invoice's raw receipt stream (ESC/POS) to standard output,\n"
     "                 or a picture of what the receipt printer prints from it\n"
     "  ecommerce test|import|export-stock|orders|products [--search TEXT] [--branch N]  the web store engine on\n"
@@ -90,7 +95,7 @@ std::string read_password() {
 }
 
 // Signs in USERNAME through the store's own login; the password never appears on the command line.
-bool sign_in(Database& db, const std::string& username, Actor& actor) {
+bool sign_in(Database& db, const std::string& username, Actor& actor, std::string* role = nullptr) {
     std::string password = read_password();
     Json user = db.call(Actor::anonymous(), "verify_login", Json::array({username, password}), Json::object());
     if (!user.is_object() || !user.contains("id")) {
@@ -98,6 +103,7 @@ bool sign_in(Database& db, const std::string& username, Actor& actor) {
         return false;
     }
     actor = Actor::user(user["id"].get<int64_t>(), username);
+    if (role) *role = user.value("role", std::string());
     return true;
 }
 
@@ -278,7 +284,7 @@ int main(int argc, char** argv) {
         const bool receipt_command = command == "print-receipt" || command == "receipt-bytes";
         const bool ecommerce = command == "ecommerce";
         if (command != "init" && command != "call" && command != "backup" && command != "restore" && command != "serve-lan" &&
-            command != "demo-seed" && !receipt_command && !ecommerce)
+            command != "demo-seed" && command != "assistant" && !receipt_command && !ecommerce)
             return usage("unknown command: " + command);
         Database db = db_path.empty() ? Database() : Database(db_path);
         if (command == "init") {
@@ -310,12 +316,17 @@ int main(int argc, char** argv) {
             if (ecommerce) return ecommerce_command(db, actor, rest);
             return call_operation(db, actor, rest);
         }
+        if (command == "assistant") {
+            ai::AssistantUser user = ai::AssistantUser::local_owner();
+            if (as_user && !sign_in(db, *as_user, user.actor, &user.role)) return kRefused;
+            return assistant_command(db, user, rest);
+        }
         if (command == "serve-lan") {
             if (as_user) return usage("serve-lan acts as the local owner; its clients log in themselves");
             return serve_lan(db, rest);
         }
         // A backup or a restore works on the file itself: only whoever can open the file may do it.
-        if (as_user) return usage(command + " acts as the local owner; --as applies to call only");
+        if (as_user) return usage(command + " acts as the local owner; --as applies to call and assistant only");
         if (command == "restore") return restore(db, rest);
         return backup(db, rest);
     } catch (const ArgumentError& error) {

@@ -310,6 +310,15 @@ void register_reports(OperationRegistry& r) {
                          });
 }
 
+// True when the caller is the logged-in user who requested the approval behind the token.
+bool requested_by_caller(Database& db, const Args& args, const std::string& token) {
+    const Actor* actor = args.actor();
+    if (!actor || !actor->is_user()) return false;
+    auto row = db.get_connection().query_one("SELECT requested_by FROM manager_approvals WHERE approval_token = ?",
+                                             Json::array({trim_text(token)}));
+    return row && json_id(column_value(*row, "requested_by")) == actor->user_id;
+}
+
 void register_approvals(OperationRegistry& r) {
     r.add<ApprovalRequest>({"request_manager_approval", Access::logged_in()}, [](Database& db, const ApprovalRequest& q) -> Json {
         return request_manager_approval(db, q.action_code, q.payload, q.requested_by, q.ttl_minutes);
@@ -329,8 +338,10 @@ void register_approvals(OperationRegistry& r) {
                             });
     r.add<ApprovalCheck>({"validate_manager_approval", Access::logged_in()},
                          [](Database& db, const ApprovalCheck& q, const Args& a) -> Json {
-                             // Anyone may look at a token; spending one belongs to the operation it was asked for.
-                             if (q.consume) require_access(db, a, Access::local_owner(), "consume");
+                             // Anyone may look at a token; spending one belongs to the operation it was asked for,
+                             // or to the user who asked for it (the assistant spends its user's approved request).
+                             if (q.consume && !requested_by_caller(db, a, q.approval_token))
+                                 require_access(db, a, Access::local_owner(), "consume");
                              auto [valid, detail] = validate_manager_approval(db, q.approval_token, q.action_code, q.consume);
                              return Json::array({valid, detail});
                          });

@@ -1,6 +1,7 @@
 // Operation handlers of the party module: JSON in, typed calls, JSON out.
 #include "store/parties/party_operations.hpp"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "store/parties/gift_cards_ledger.hpp"
@@ -11,7 +12,9 @@
 #include "store/parties/party_repairs.hpp"
 #include "store/parties/party_reports.hpp"
 #include "store/parties/party_statements.hpp"
+#include "store/core/common_requests.hpp"
 #include "store/core/database.hpp"
+#include "store/core/sqlite.hpp"
 #include "store/core/typed_request.hpp"
 
 namespace orvessa {
@@ -277,6 +280,11 @@ void register_repairs(OperationRegistry& r) {
 void register_gift_cards_and_points(OperationRegistry& r) {
     r.add<GiftCardIssueRequest>({"issue_gift_card", Access::needs("gift_cards_manage")},
                                 [](Database& db, const GiftCardIssueRequest& issue) -> Json { return issue_gift_card(db, issue); });
+    r.add<Limit<20>>({"get_gift_cards", Access::needs("gift_cards_manage")}, [](Database& db, const Limit<20>& q) -> Json {
+        return db.get_connection().query(
+            "SELECT id, card_code, balance, status, currency_code, expires_at FROM gift_cards ORDER BY id DESC LIMIT ?",
+            Json::array({std::clamp<int64_t>(q.limit, 1, 1000)}));
+    });
     r.add<CardCode>({"get_gift_card", Access::needs("pos_access")},
                     [](Database& db, const CardCode& q) -> Json { return get_gift_card(db, q.card_code); });
     r.add<GiftCardRedemption>({"redeem_gift_card", Access::needs("pos_access")},

@@ -1,0 +1,2 @@
+// The assistant layer has no Qt.
+#include <QString>
